@@ -1,0 +1,36 @@
+# Registers test programs with ctest, each run under Wine in a 64-bit and a 32-bit prefix.
+set(TN_PREFIX_ROOT ${CMAKE_BINARY_DIR}/wine CACHE PATH "Where the tests' Wine prefixes live")
+set(TN_WINE_SCRIPTS ${CMAKE_SOURCE_DIR}/tests/wine)
+set(TN_ARCHES win64 win32)
+
+foreach(arch ${TN_ARCHES})
+  add_test(NAME prefix.template.${arch}
+           COMMAND bash ${TN_WINE_SCRIPTS}/prefix.sh template ${arch} ${TN_PREFIX_ROOT})
+  set_tests_properties(prefix.template.${arch} PROPERTIES FIXTURES_SETUP template_${arch} TIMEOUT 600)
+  add_test(NAME prefix.shared.${arch}
+           COMMAND bash ${TN_WINE_SCRIPTS}/prefix.sh shared ${arch} ${TN_PREFIX_ROOT})
+  set_tests_properties(prefix.shared.${arch} PROPERTIES FIXTURES_SETUP shared_${arch}
+                       FIXTURES_REQUIRED template_${arch} TIMEOUT 300)
+  add_test(NAME prefix.stop.${arch}
+           COMMAND bash ${TN_WINE_SCRIPTS}/prefix.sh stop ${arch} ${TN_PREFIX_ROOT})
+  set_tests_properties(prefix.stop.${arch} PROPERTIES FIXTURES_CLEANUP shared_${arch})
+endforeach()
+
+# tn_add_wine_test(TARGET MODE [ARGS...]): MODE shared (unit tests) or private (a prefix of its own).
+function(tn_add_wine_test target mode)
+  foreach(arch ${TN_ARCHES})
+    set(name ${target}.${arch})
+    add_test(NAME ${name}
+             COMMAND bash ${TN_WINE_SCRIPTS}/run-test.sh ${arch} ${mode} ${name} ${TN_PREFIX_ROOT}
+                     $<TARGET_FILE:${target}> ${ARGN})
+    if(mode STREQUAL shared)
+      set(fixture shared_${arch})
+    else()
+      set(fixture template_${arch})
+    endif()
+    set_tests_properties(${name} PROPERTIES
+      FIXTURES_REQUIRED ${fixture}
+      TIMEOUT 900
+      ENVIRONMENT "TN_INSTALLER=$<TARGET_FILE:TnSshServer-Inst>;TN_BIN_DIR=${CMAKE_BINARY_DIR};TN_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  endforeach()
+endfunction()

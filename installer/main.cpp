@@ -1,0 +1,5 @@
+// Entry point of the installer.
+int wmain()
+{
+    return 0;
+}

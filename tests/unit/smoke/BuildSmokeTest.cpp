@@ -1,0 +1,7 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+TEST(BuildSmoke, RunsUnderWindows)
+{
+    EXPECT_NE(GetCurrentProcessId(), 0u);
+}

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Wine prefixes for the tests.
+#   prefix.sh template ARCH ROOT   make ROOT/template-ARCH once (ARCH: win64 or win32)
+#   prefix.sh shared ARCH ROOT     make ROOT/shared-ARCH afresh from the template and keep its server running
+#   prefix.sh stop ARCH ROOT       stop and remove ROOT/shared-ARCH
+set -euo pipefail
+action=$1 arch=$2 root=$3
+export WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
+template=$root/template-$arch
+case $action in
+  template)
+    if [ -f "$template/.ready" ]; then exit 0; fi
+    rm -rf "$template"; mkdir -p "$root"
+    if [ "$arch" = win32 ]; then export WINEARCH=win32; else export WINEARCH=win64; fi
+    # Output to a file: Wine's background processes would otherwise hold the caller's pipe open.
+    WINEPREFIX=$template wineboot -i </dev/null >"$root/template-$arch.log" 2>&1
+    WINEPREFIX=$template wineserver -w
+    touch "$template/.ready"
+    ;;
+  shared)
+    shared=$root/shared-$arch
+    WINEPREFIX=$shared wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$shared"; cp -a "$template" "$shared"
+    WINEPREFIX=$shared wineserver -p </dev/null >/dev/null 2>&1
+    WINEPREFIX=$shared wine cmd /c exit </dev/null >/dev/null 2>&1
+    ;;
+  stop)
+    shared=$root/shared-$arch
+    WINEPREFIX=$shared wineserver -k >/dev/null 2>&1 || true
+    [ -n "${TN_KEEP_PREFIX:-}" ] || rm -rf "$shared"
+    ;;
+esac
