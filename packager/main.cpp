@@ -1,0 +1,99 @@
+// tn-packager: builds the installer's package stream and reads it back.
+//   tn-packager build MANIFEST OUTPUT         container of the manifest's entries, LZMA-compressed to OUTPUT
+//   tn-packager list STREAM                   header of an LZMA stream, then its entries
+//   tn-packager list-container CONTAINER      entries of an uncompressed container
+//   tn-packager resource EXE TYPE ID OUTPUT   copies a resource of a Windows executable to OUTPUT
+// Entries are listed one a line: name, group, platform, size, separated by tabs.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ContainerReader.h"
+#include "ContainerWriter.h"
+#include "LzmaAlone.h"
+#include "PackageManifest.h"
+#include "PeResource.h"
+
+namespace {
+
+constexpr const char* Usage =
+    "usage: tn-packager build MANIFEST OUTPUT\n"
+    "       tn-packager list STREAM\n"
+    "       tn-packager list-container CONTAINER\n"
+    "       tn-packager resource EXE TYPE ID OUTPUT\n";
+
+// The uncompressed container is kept beside the stream, so that an unchanged package is not compressed again.
+std::string ContainerPathFor(const std::string& output) { return output + ".container"; }
+
+int Build(const std::string& manifest, const std::string& output)
+{
+    const Bytes container = WriteContainer(ReadPackageManifest(manifest));
+    const std::string containerPath = ContainerPathFor(output);
+    if (FileHasContent(containerPath, container) && IsNonEmptyFile(output))
+        return 0;
+    WriteWholeFile(output, CompressLzmaAlone(container));
+    WriteWholeFile(containerPath, container);
+    return 0;
+}
+
+void PrintEntries(const std::vector<ListedEntry>& entries)
+{
+    for (const ListedEntry& entry : entries)
+        std::printf("%s\t%u\t%s\t%llu\n", entry.name.c_str(), entry.group, PlatformText(entry.platform).c_str(),
+                    static_cast<unsigned long long>(entry.size));
+}
+
+int List(const std::string& streamPath)
+{
+    const Bytes stream = ReadWholeFile(streamPath);
+    const LzmaAloneHeader header = ReadLzmaAloneHeader(stream);
+    std::printf("properties 0x%02X dictionary %u size %llu\n", header.properties, header.dictionarySize,
+                static_cast<unsigned long long>(header.decompressedSize));
+    PrintEntries(ReadContainer(DecompressLzmaAlone(stream)));
+    return 0;
+}
+
+int ListContainer(const std::string& containerPath)
+{
+    PrintEntries(ReadContainer(ReadWholeFile(containerPath)));
+    return 0;
+}
+
+int CopyResource(const std::string& exe, const std::string& type, const std::string& id, const std::string& output)
+{
+    char* end = nullptr;
+    const unsigned long number = std::strtoul(id.c_str(), &end, 10);
+    if (id.empty() || *end != '\0' || number > 0xFFFF)
+        throw std::runtime_error("invalid resource identifier '" + id + "'");
+    WriteWholeFile(output, ReadPeResource(ReadWholeFile(exe), type, static_cast<uint16_t>(number)));
+    return 0;
+}
+
+int Run(const std::vector<std::string>& args)
+{
+    if (args.size() == 3 && args[0] == "build")
+        return Build(args[1], args[2]);
+    if (args.size() == 2 && args[0] == "list")
+        return List(args[1]);
+    if (args.size() == 2 && args[0] == "list-container")
+        return ListContainer(args[1]);
+    if (args.size() == 5 && args[0] == "resource")
+        return CopyResource(args[1], args[2], args[3], args[4]);
+    std::fputs(Usage, stderr);
+    return 2;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    try {
+        return Run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tn-packager: %s\n", e.what());
+        return 1;
+    }
+}
