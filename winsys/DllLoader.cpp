@@ -1,0 +1,85 @@
+#include "winsys/DllLoader.h"
+#include "winsys/Kernel32Functions.h"
+#if __has_include("foundation/Assert.h")
+#include "foundation/Assert.h"
+#else
+#include <cassert>
+#define TN_ASSERT(expr) assert(expr)
+#endif
+#include "foundation/TextConversion.h"
+#include "foundation/WException.h"
+
+namespace Ravix
+{
+
+std::wstring SystemDllDirectory(const wchar_t*& failedFunction)
+{
+    wchar_t buffer[MAX_PATH + 1] = {};
+    UINT length = Kernel32::GetSystemWow64DirectoryW(buffer);
+    if (length == 0 && GetLastError() == ERROR_CALL_NOT_IMPLEMENTED)
+    {
+        length = GetSystemDirectoryW(buffer, MAX_PATH);
+        failedFunction = L"GetSystemDirectory()";
+    }
+    else
+    {
+        failedFunction = L"GetSystemWow64Directory()";
+    }
+    if (length == 0 || length >= MAX_PATH)
+    {
+        if (length >= MAX_PATH)
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return {};
+    }
+    return std::wstring(buffer, length);
+}
+
+void DllLoader::Load(std::wstring_view name, DWORD flags)
+{
+    TN_ASSERT(module_ == nullptr);
+    const bool raise = (flags & NoThrowLoad) == 0;
+    std::wstring path(name);
+    if (flags & FromSystemDirectory)
+    {
+        const wchar_t* failedFunction = nullptr;
+        std::wstring directory = SystemDllDirectory(failedFunction);
+        if (directory.empty())
+        {
+            if (raise)
+                throw SystemError(failedFunction, GetLastError());
+            return;
+        }
+        if (directory.back() != L'\\')
+            directory += L'\\';
+        path = directory + path;
+    }
+    module_ = LoadLibraryExW(path.c_str(), nullptr, (flags & AlteredSearchPath) ? LOAD_WITH_ALTERED_SEARCH_PATH : 0);
+    if (!module_ && raise)
+        throw SystemError(L"LoadLibraryEx(" + path + L")", GetLastError());
+}
+
+void DllLoader::Free()
+{
+    if (module_)
+        FreeLibrary(module_);
+    module_ = nullptr;
+}
+
+FARPROC DllLoader::GetProcAddressOrNull(const char* functionName) const
+{
+    if (!module_)
+        return nullptr;
+    return ::GetProcAddress(module_, functionName);
+}
+
+FARPROC DllLoader::GetProcAddressOrRaise(const char* functionName) const
+{
+    if (!module_)
+        throw SystemError(L"GetProcAddress(" + Utf8ToWide(functionName) + L")", ERROR_PROC_NOT_FOUND);
+    if (FARPROC address = ::GetProcAddress(module_, functionName))
+        return address;
+    const DWORD error = GetLastError();
+    throw SystemError(L"GetProcAddress(" + Utf8ToWide(functionName) + L")", error);
+}
+
+}

@@ -1,0 +1,23 @@
+#pragma once
+#include "winsys/FileException.h"
+#include "winsys/WinApiBase.h"
+#include <string>
+
+namespace Ravix
+{
+
+// CopyFileW, failing when newFile exists (error 80).
+template <int Throwing>
+class CFileCopy : public CWinApiBase<Throwing>
+{
+public:
+    CFileCopy(const std::wstring& existingFile, const std::wstring& newFile)
+    {
+        if (!CopyFileW(existingFile.c_str(), newFile.c_str(), TRUE))
+            this->template SetFailure<FileException>(L"CopyFileW()", GetLastError());
+    }
+    CFileCopy(const CFileCopy&) = delete;
+    CFileCopy& operator=(const CFileCopy&) = delete;
+};
+
+}

@@ -1,0 +1,25 @@
+#include "winsys/Path.h"
+
+std::wstring JoinPath(std::wstring_view a, std::wstring_view b)
+{
+    if (a.empty())
+        return std::wstring(b);
+    if (a.back() == L'\\')
+        a.remove_suffix(1);
+    if (!b.empty() && b.front() == L'\\')
+        b.remove_prefix(1);
+    std::wstring joined;
+    joined.reserve(a.size() + 1 + b.size());
+    joined.append(a).append(1, L'\\').append(b);
+    return joined;
+}
+
+PathParts SplitPath(std::wstring_view path)
+{
+    while (!path.empty() && path.back() == L'\\')
+        path.remove_suffix(1);
+    const size_t slash = path.rfind(L'\\');
+    if (slash == std::wstring_view::npos)
+        return {std::wstring(), std::wstring(path)};
+    return {std::wstring(path.substr(0, slash)), std::wstring(path.substr(slash + 1))};
+}

@@ -1,0 +1,44 @@
+#include "winsys/RegCreate.h"
+#include "winsys/RegOpen.h"
+#include "winsys/SystemDlls.h"
+#include "winsys/WindowsVersion.h"
+
+namespace Ravix
+{
+
+namespace
+{
+
+using RegOpenKeyTransactedWFunction = LONG(WINAPI*)(HKEY, LPCWSTR, DWORD, REGSAM, PHKEY, HANDLE, PVOID);
+
+bool IsTransaction(HANDLE transaction)
+{
+    return transaction != nullptr && transaction != INVALID_HANDLE_VALUE;
+}
+
+}
+
+RegCallResult OpenRegistryKey(HKEY parent, const wchar_t* subKey, REGSAM access, HANDLE transaction, HKEY& key)
+{
+    if (IsTransaction(transaction))
+    {
+        constexpr const wchar_t* function = L"RegOpenKeyTransactedW()";
+        if (!IsAtLeast(CurrentWindowsVersion(), VER_PLATFORM_WIN32_NT, 6, 0))
+            return {ERROR_NOT_SUPPORTED, function};
+        const auto openTransacted =
+            DelayLoadAdvapi32Dll().GetFunctionOrRaise<RegOpenKeyTransactedWFunction>("RegOpenKeyTransactedW");
+        const LONG status = openTransacted(parent, subKey, 0, access, &key, transaction, nullptr);
+        return {static_cast<DWORD>(status), function};
+    }
+    const LONG status = RegOpenKeyExW(parent, subKey, 0, access, &key);
+    return {static_cast<DWORD>(status), L"RegOpenKeyExW()"};
+}
+
+RegCallResult CreateRegistryKey(HKEY parent, const wchar_t* subKey, REGSAM access, HKEY& key, DWORD& disposition)
+{
+    const LONG status = RegCreateKeyExW(parent, subKey ? subKey : L"", 0, nullptr, 0, access, nullptr, &key,
+                                        &disposition);
+    return {static_cast<DWORD>(status), L"RegCreateKeyExW()"};
+}
+
+}

@@ -1,0 +1,35 @@
+#include "winsys/SystemDlls.h"
+
+namespace Ravix
+{
+
+namespace
+{
+
+// Loaded before the entry point runs and kept until exit; none of its functions is looked up.
+class ThemeLibrary : public DllLoader
+{
+public:
+    ThemeLibrary() : DllLoader(L"Uxtheme.dll", NoThrowLoad | AlteredSearchPath | FromSystemDirectory) {}
+};
+
+ThemeLibrary themeLibrary;
+
+}
+
+Advapi32Dll& DelayLoadAdvapi32Dll()
+{
+    return LazySingleton<Advapi32Dll>::Instance();
+}
+
+KtmW32Dll& DelayLoadKtmW32Dll()
+{
+    return LazySingleton<KtmW32Dll>::Instance();
+}
+
+RichEditDll& LoadRichEditDll()
+{
+    return LazySingleton<RichEditDll>::Instance();
+}
+
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The system DLLs the installer loads, each by its own loader.
+#include "winsys/DllLoader.h"
+#include "winsys/LazySingleton.h"
+
+namespace Ravix
+{
+
+class Kernel32Dll : public DllLoader
+{
+public:
+    Kernel32Dll() : DllLoader(L"Kernel32.dll", AlteredSearchPath | FromSystemDirectory) {}
+};
+
+class Shell32Dll : public DllLoader
+{
+public:
+    Shell32Dll() : DllLoader(L"shell32.dll", AlteredSearchPath | FromSystemDirectory) {}
+};
+
+// Process-wide, created on first use (for RegOpenKeyTransactedW).
+class Advapi32Dll : public DllLoader, public LazySingletonObject<Advapi32Dll>
+{
+public:
+    Advapi32Dll() : DllLoader(L"Advapi32.dll", AlteredSearchPath | FromSystemDirectory) {}
+};
+
+// Process-wide, created on first use (for CreateTransaction, CommitTransaction); empty when KtmW32.dll is missing.
+class KtmW32Dll : public DllLoader, public LazySingletonObject<KtmW32Dll>
+{
+public:
+    KtmW32Dll() : DllLoader(L"KtmW32.dll", NoThrowLoad | AlteredSearchPath | FromSystemDirectory) {}
+};
+
+// Process-wide, created on first use: the rich-edit control library; stays loaded until exit.
+class RichEditDll : public DllLoader, public LazySingletonObject<RichEditDll>
+{
+public:
+    RichEditDll() : DllLoader(L"RICHED20.DLL", 0) {}
+};
+
+Advapi32Dll& DelayLoadAdvapi32Dll();
+KtmW32Dll& DelayLoadKtmW32Dll();
+// Raises SystemError "LoadLibraryEx(RICHED20.DLL)" when the library cannot be loaded (again on the next call).
+RichEditDll& LoadRichEditDll();
+
+}
