@@ -2,6 +2,8 @@
 get_filename_component(TN_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 
 add_compile_options(-Wall -Wextra)
+# Processor exceptions are thrown at the faulting instruction; destructors must still run.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fnon-call-exceptions>)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 
 # Fully static executables: they run with nothing beside them.
