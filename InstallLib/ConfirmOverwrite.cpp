@@ -1,0 +1,12 @@
+#include "InstallLib/ConfirmOverwrite.h"
+
+#include "installer/ExitCodes.h"
+#include "installer/FailurePolicy.h"
+
+void ConfirmOverwrite(const std::wstring& path)
+{
+    const std::wstring boxText =
+        std::wstring(ConfirmOverwriteText::BoxStart) + path + std::wstring(ConfirmOverwriteText::BoxEnd);
+    HandleOverridableError(ExitCode::TargetFileExists, ConfirmOverwriteText::Title, boxText,
+                           ConfirmOverwriteText::Console, {}, false);
+}

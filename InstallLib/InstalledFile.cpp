@@ -1,0 +1,41 @@
+#include "InstallLib/InstalledFile.h"
+
+#include <windows.h>
+
+#include "InstallLib/ConfirmOverwrite.h"
+#include "InstallLib/UninstallCommands.h"
+#include "foundation/Console.h"
+#include "foundation/WException.h"
+#include "installer/ExitCodes.h"
+#include "installer/FailurePolicy.h"
+#include "winsys/DeleteOnReboot.h"
+
+namespace {
+[[noreturn]] void Fail(std::wstring_view boxStart, std::wstring_view consoleStart, const std::wstring& path,
+                       const SystemError& error)
+{
+    const std::wstring description(error.Description());
+    FailInstallation(ExitCode::TargetFileWriteFailed, InstalledFileText::FailedTitle,
+                     std::wstring(boxStart) + path + std::wstring(InstalledFileText::BoxFailed) + description,
+                     std::wstring(consoleStart) + description);
+}
+} // namespace
+
+void PrepareInstalledFile(const std::wstring& path)
+{
+    PrintLine(std::wstring(InstalledFileText::Installing) + path + L"'");
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+        ConfirmOverwrite(path);
+    AppendUninstallCommand(UninstallCommand::DelFile, path);
+    Ravix::CancelDeleteOnReboot(path);
+}
+
+void FailCreatingInstalledFile(const std::wstring& path, const SystemError& error)
+{
+    Fail(InstalledFileText::CreatingBox, InstalledFileText::CreatingConsole, path, error);
+}
+
+void FailWritingInstalledFile(const std::wstring& path, const SystemError& error)
+{
+    Fail(InstalledFileText::WritingBox, InstalledFileText::WritingConsole, path, error);
+}

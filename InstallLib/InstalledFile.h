@@ -1,0 +1,25 @@
+#pragma once
+// The steps shared by every file the installation writes: announcement, overwrite confirmation,
+// uninstall command, and the failures that end the run.
+#include <string>
+#include <string_view>
+
+class SystemError;
+
+namespace InstalledFileText {
+inline constexpr std::wstring_view Installing = L"Installing file '";
+inline constexpr std::wstring_view FailedTitle = L"Installing file failed";
+inline constexpr std::wstring_view CreatingBox = L"Creating file '";
+inline constexpr std::wstring_view WritingBox = L"Writing file '";
+inline constexpr std::wstring_view BoxFailed = L"' failed.\n";
+inline constexpr std::wstring_view CreatingConsole = L"Creating file failed: ";
+inline constexpr std::wstring_view WritingConsole = L"Writing file failed: ";
+} // namespace InstalledFileText
+
+// Prints the progress line, confirms overwriting an existing path, records the " \"-delFile=" command and
+// withdraws a pending deletion of the path. Ends the run with 104 when overwriting is refused.
+void PrepareInstalledFile(const std::wstring& path);
+
+// End the run with 109.
+[[noreturn]] void FailCreatingInstalledFile(const std::wstring& path, const SystemError& error);
+[[noreturn]] void FailWritingInstalledFile(const std::wstring& path, const SystemError& error);

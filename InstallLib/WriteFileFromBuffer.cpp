@@ -1,0 +1,25 @@
+#include "InstallLib/WriteFileFromBuffer.h"
+
+#include "InstallLib/InstalledFile.h"
+#include "InstallLib/OutputFile.h"
+#include "InstallLib/RemoveCreatedFile.h"
+#include "foundation/WException.h"
+
+WriteFileFromBuffer::~WriteFileFromBuffer()
+{
+    if (RollbackDue(done))
+        RemoveCreatedFile(path);
+}
+
+void WriteFileFromBuffer::Write(const std::wstring& targetPath, const void* data, size_t size)
+{
+    done = false;
+    path = targetPath;
+    PrepareInstalledFile(path);
+    OutputFile file;
+    if (DWORD error = file.Create(path))
+        FailCreatingInstalledFile(path, SystemError(L"CreateFile()", error));
+    done = true;
+    if (DWORD error = file.Write(data, size))
+        FailWritingInstalledFile(path, SystemError(L"WriteFile()", error));
+}

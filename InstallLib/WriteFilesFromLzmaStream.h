@@ -1,0 +1,105 @@
+#pragma once
+// Installation operation: the package's files, unpacked from the LZMA-compressed container in the
+// executable's resource "BINARY"/130 while it is decoded.
+//
+// The container is a sequence of messages: a type byte, a 4-byte big-endian body length, the body.
+// Header messages (name, group tag, platform) describe an entry; data messages carry its content.
+#include <windows.h>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "InstallLib/InstallTargets.h"
+#include "InstallLib/OperationWithRollback.h"
+#include "InstallLib/OutputFile.h"
+
+namespace WriteFilesFromLzmaStreamText {
+inline constexpr std::wstring_view HeaderTooLong =
+    L"WriteFilesFromLzmaStream::ProcessOutBytes(): unsupported header message size ";
+inline constexpr std::wstring_view HeaderMaximum = L", maximum: ";
+inline constexpr std::wstring_view InvalidState = L"WriteFilesFromLzmaStream::ProcessOutBytes() - invalid state";
+inline constexpr std::wstring_view UnsupportedType =
+    L"WriteFilesFromLzmaStream::ProcessHeader() - unsupported header message type ";
+inline constexpr std::wstring_view NoName = L"WriteFilesFromLzmaStream::ProcessData() - file to write has no name";
+inline constexpr std::wstring_view CreatingFailed = L"Error creating target installation file '";
+inline constexpr std::wstring_view WritingFailed = L"Error writing to target installation file '";
+inline constexpr std::wstring_view FailureSeparator = L"' - ";
+} // namespace WriteFilesFromLzmaStreamText
+
+namespace PackageMessageType {
+constexpr BYTE Name = 1;
+constexpr BYTE Group1 = 2;
+constexpr BYTE Group2 = 3;
+constexpr BYTE Group4 = 4;
+constexpr BYTE Group8 = 5;
+constexpr BYTE Platform = 100;
+constexpr BYTE Data = 101;
+} // namespace PackageMessageType
+
+class WriteFilesFromLzmaStream : public OperationWithRollback
+{
+public:
+    // Group bit that also selects installation mode: progress lines, overwrite confirmation, uninstall
+    // commands, and file errors that end the run.
+    static constexpr DWORD InstallationMode = 16;
+    static constexpr DWORD AllGroups = 0x1F;
+    static constexpr size_t MaxHeaderSize = 4096;
+    static constexpr size_t DecodeChunkSize = 0x20000;
+    static constexpr WORD PackageResourceId = 130;
+    static constexpr const wchar_t* PackageResourceType = L"BINARY";
+
+    // Nothing on disk yet; Extract makes the change.
+    WriteFilesFromLzmaStream() = default;
+    // Unless committed or -noRollback, removes every file it created, newest first.
+    ~WriteFilesFromLzmaStream();
+
+    // Unpacks the package resource: the entries of the requested groups for this machine's platform.
+    // Raises InstallError for format and decoding errors, having removed the files it wrote; in
+    // installation mode a file error ends the run (109), outside it raises InstallError.
+    void Extract(const InstallTargets& targets, DWORD requestedGroups);
+    // The same for a stream in memory.
+    void ExtractFromMemory(const BYTE* stream, size_t size, const InstallTargets& targets, DWORD requestedGroups);
+
+    // The container parser on its own, fed with decoded bytes in pieces of any size.
+    void BeginContainer(const InstallTargets& targets, DWORD requestedGroups);
+    void ProcessOutBytes(const BYTE* bytes, size_t count);
+    void EndContainer();
+    // True once every requested group has been written, outside installation mode.
+    bool StopRequested() const { return stopRequested; }
+
+    // Full paths of the files created, oldest first.
+    const std::vector<std::wstring>& CreatedFiles() const { return createdFiles; }
+
+private:
+    enum class Phase { None, Header, Data };
+
+    void ProcessHeader(BYTE type, const BYTE* body, DWORD length);
+    void ProcessData(const BYTE* bytes, size_t count);
+    void OpenEntryFile(const std::wstring& path);
+    bool InstallationModeOn() const { return (requestedGroups & InstallationMode) != 0; }
+    std::wstring EntryPath() const;
+    void RemoveCreatedFiles() noexcept;
+
+    std::vector<std::wstring> createdFiles;
+
+    int state = 0;
+    BYTE messageType = 0;
+    DWORD length = 0;
+    DWORD expected = 0;
+    std::unique_ptr<BYTE[]> headerBuffer;
+    DWORD headerFill = 0;
+
+    std::wstring entryName;
+    DWORD entryGroup = InstallationMode;
+    BYTE entryPlatform = 3;
+    std::wstring entryPath;
+    OutputFile output;
+    Phase phase = Phase::None;
+
+    DWORD requestedGroups = 0;
+    DWORD completedGroups = 0;
+    bool stopRequested = false;
+    InstallTargets targets;
+};
