@@ -1,5 +1,6 @@
 #include "PeResource.h"
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace {
@@ -109,14 +110,27 @@ private:
 
 }
 
+uint16_t ParseResourceNumber(const std::string& text)
+{
+    char* end = nullptr;
+    const unsigned long number = std::strtoul(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || number > 0xFFFF)
+        throw std::runtime_error("invalid resource number '" + text + "'");
+    return static_cast<uint16_t>(number);
+}
+
 Bytes ReadPeResource(const Bytes& image, const std::string& type, uint16_t id)
 {
     const PeImage pe(image);
-    // Resource type names are upper-case ASCII in the image.
-    std::u16string typeName;
-    for (char c : type)
-        typeName.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
-    const uint32_t types = pe.FindEntry(0, &typeName, 0, false);
+    uint32_t types = 0;
+    if (!type.empty() && type[0] == '#') {
+        types = pe.FindEntry(0, nullptr, ParseResourceNumber(type.substr(1)), false);
+    } else {
+        std::u16string typeName;
+        for (char c : type)
+            typeName.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+        types = pe.FindEntry(0, &typeName, 0, false);
+    }
     if ((types & SubdirectoryFlag) == 0)
         throw std::runtime_error("malformed resource directory");
     const uint32_t ids = pe.FindEntry(types & ~SubdirectoryFlag, nullptr, id, false);

@@ -3,6 +3,7 @@
 //   tn-packager list STREAM                   header of an LZMA stream, then its entries
 //   tn-packager list-container CONTAINER      entries of an uncompressed container
 //   tn-packager resource EXE TYPE ID OUTPUT   copies a resource of a Windows executable to OUTPUT
+//                                             (TYPE a name such as BINARY, or #N for an integer type)
 // Entries are listed one a line: name, group, platform, size, separated by tabs.
 #include <cstdio>
 #include <cstdlib>
@@ -64,11 +65,7 @@ int ListContainer(const std::string& containerPath)
 
 int CopyResource(const std::string& exe, const std::string& type, const std::string& id, const std::string& output)
 {
-    char* end = nullptr;
-    const unsigned long number = std::strtoul(id.c_str(), &end, 10);
-    if (id.empty() || *end != '\0' || number > 0xFFFF)
-        throw std::runtime_error("invalid resource identifier '" + id + "'");
-    WriteWholeFile(output, ReadPeResource(ReadWholeFile(exe), type, static_cast<uint16_t>(number)));
+    WriteWholeFile(output, ReadPeResource(ReadWholeFile(exe), type, ParseResourceNumber(id)));
     return 0;
 }
 
