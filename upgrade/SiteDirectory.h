@@ -15,7 +15,3 @@ std::wstring DefaultInstallDir(std::wstring_view siteName);
 
 // The native Program Files directory; "C:\Program Files" when it cannot be read.
 std::wstring ProgramFilesDir();
-
-// The last component of a path and the text before it, ignoring trailing backslashes.
-std::wstring_view LastPathComponent(std::wstring_view path);
-std::wstring_view ParentPath(std::wstring_view path);

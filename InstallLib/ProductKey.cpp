@@ -1,0 +1,107 @@
+#include "InstallLib/ProductKey.h"
+#include <windows.h>
+#include <memory>
+#include <new>
+#include <string>
+#include "InstallLib/WinSecurityAdministrator.h"
+#include "InstallLib/WinSecurityFailureText.h"
+#include "foundation/Console.h"
+#include "foundation/WException.h"
+#include "foundation/WindowsErrorText.h"
+#include "installer/ExitCodes.h"
+#include "installer/FailurePolicy.h"
+#include "installer/InstallerState.h"
+#include "installer/SilentExit.h"
+#include "installer/SiteKey.h"
+
+namespace {
+constexpr DWORD SecurityBufferSize = 0x32000;
+
+class OpenKey
+{
+public:
+    OpenKey() = default;
+    ~OpenKey()
+    {
+        if (key)
+            RegCloseKey(key);
+    }
+    OpenKey(const OpenKey&) = delete;
+    OpenKey& operator=(const OpenKey&) = delete;
+
+    HKEY key = nullptr;
+};
+
+void ThrowIfFailed(LONG result, const wchar_t* callText)
+{
+    if (result != ERROR_SUCCESS)
+        throw InstallError(std::wstring(callText) + WindowsErrorText(static_cast<DWORD>(result)));
+}
+
+void CreateKeyWithSoftwareDacl(bool& keyCreated)
+{
+    OpenKey product;
+    DWORD disposition = 0;
+    const std::wstring path(ProductRegistryKey);
+    ThrowIfFailed(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                  READ_CONTROL | WRITE_DAC, nullptr, &product.key, &disposition),
+                  L"RegCreateKeyEx() failed: ");
+    keyCreated = true;
+    if (disposition != REG_CREATED_NEW_KEY)
+        return;
+
+    OpenKey software;
+    ThrowIfFailed(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, READ_CONTROL, &software.key),
+                  L"RegOpenKeyEx() failed: ");
+    std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[SecurityBufferSize]);
+    if (!buffer)
+        throw InstallError(WindowsErrorText(ERROR_NOT_ENOUGH_MEMORY));
+    DWORD size = SecurityBufferSize;
+    ThrowIfFailed(RegGetKeySecurity(software.key, DACL_SECURITY_INFORMATION, buffer.get(), &size),
+                  L"RegGetKeySecurity() failed: ");
+    ThrowIfFailed(RegSetKeySecurity(product.key, DACL_SECURITY_INFORMATION, buffer.get()),
+                  L"RegSetKeySecurity() failed: ");
+}
+
+void HandleProductKeyFailure(std::wstring message, bool keyCreated)
+{
+    const InstallerStateRecord& state = InstallerState();
+    const bool administrator = IsAdministrator(false);
+    const std::wstring_view title = keyCreated ? ProductKeyText::SecureFailedTitle : ProductKeyText::CreateFailedTitle;
+    bool abort = !(administrator && state.force);
+    if (abort && state.interactive) {
+        std::wstring text = std::wstring(title).append(L".\n").append(message);
+        if (administrator) {
+            text.append(NotRecommendedQuestion);
+            abort = MessageBoxW(nullptr, text.c_str(), ProductKeyText::BoxCaption.data(), MB_YESNO | MB_ICONWARNING) !=
+                    IDYES;
+        } else {
+            text.append(ProductKeyText::RunAsAdministratorBox);
+            MessageBoxW(nullptr, text.c_str(), ProductKeyText::BoxCaption.data(), MB_OK | MB_ICONWARNING);
+        }
+        if (message.empty() || message.back() != L'.')
+            message.push_back(L'.');
+    }
+    PrintLine(std::wstring(abort ? L"ERROR: " : L"Warning: ").append(title).append(L": ").append(message));
+    if (!abort) {
+        InstallerState().warnings |= WarningBit::ForcedContinue;
+        return;
+    }
+    if (!administrator)
+        PrintLine(ProductKeyText::RunAsAdministratorLine);
+    PrintLine(L"Aborting...");
+    PrintLine();
+    throw SilentExit{ExitCode::RegistryKeyFailed};
+}
+}
+
+void CreateProductKey()
+{
+    PrintLine(ProductKeyText::Creating);
+    bool keyCreated = false;
+    try {
+        CreateKeyWithSoftwareDacl(keyCreated);
+    } catch (const std::exception& error) {
+        HandleProductKeyFailure(FailureMessage(error), keyCreated);
+    }
+}

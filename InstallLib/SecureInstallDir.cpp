@@ -1,0 +1,166 @@
+#include "InstallLib/SecureInstallDir.h"
+#include <aclapi.h>
+#include "InstallLib/WinSecurityFailureText.h"
+#include "foundation/Console.h"
+#include "installer/ExitCodes.h"
+#include "installer/InstallerState.h"
+#include "installer/SilentExit.h"
+#include "winsys/Volume.h"
+#include "winsys/WindowsVersion.h"
+
+namespace {
+constexpr DWORD InstallDirFullAccess = FILE_ALL_ACCESS;
+constexpr DWORD InstallDirReadAccess = GENERIC_READ | GENERIC_EXECUTE;
+
+// The trustee of the read entry, chosen once per process.
+const Sid& ReadTrusteeSid()
+{
+    static const Sid& sid =
+        IsAtLeast(CurrentWindowsVersion(), VER_PLATFORM_WIN32_NT, 5, 0) ? AuthenticatedUsersSid() : EveryoneSid();
+    return sid;
+}
+
+class LocalMemory
+{
+public:
+    explicit LocalMemory(HLOCAL memory) : memory_(memory) {}
+    ~LocalMemory()
+    {
+        if (memory_)
+            LocalFree(memory_);
+    }
+    LocalMemory(const LocalMemory&) = delete;
+    LocalMemory& operator=(const LocalMemory&) = delete;
+
+private:
+    HLOCAL memory_;
+};
+
+// False when the directory's DACL is protected or holds an explicit entry: it is then left alone.
+// Leaves replace unchanged when the DACL cannot be read.
+void DecideReplace(const std::wstring& path, bool& replace)
+{
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    DWORD result = GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                         &dacl, nullptr, &descriptor);
+    if (result != ERROR_SUCCESS)
+        throw SystemError(L"GetNamedSecurityInfoW()", result);
+    LocalMemory descriptorMemory(descriptor);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (!GetSecurityDescriptorControl(descriptor, &control, &revision))
+        throw SystemError(L"GetSecurityDescriptorControl()", GetLastError());
+    if (!(control & SE_DACL_AUTO_INHERITED))
+        return;
+    if (control & SE_DACL_PROTECTED) {
+        replace = false;
+        return;
+    }
+    if (!dacl)
+        return;
+    ULONG count = 0;
+    PEXPLICIT_ACCESS_W entries = nullptr;
+    result = GetExplicitEntriesFromAclW(dacl, &count, &entries);
+    if (result != ERROR_SUCCESS)
+        throw SystemError(L"GetExplicitEntriesFromAcl()", result);
+    LocalMemory entriesMemory(entries);
+    if (count > 0)
+        replace = false;
+}
+}
+
+void SecureInstallDir::BuildInstallDirDacl(OwnedAcl& acl)
+{
+    ExplicitAccessList entries;
+    entries.Add(LocalSystemSid(), InstallDirFullAccess);
+    entries.Add(AdministratorsSid(), InstallDirFullAccess);
+    entries.Add(ReadTrusteeSid(), InstallDirReadAccess);
+    acl.Build(entries);
+}
+
+void SecureInstallDir::CheckFileSystem()
+{
+    if (failed)
+        return;
+    try {
+        if (Ravix::VolumeFlagsOf(InstallerState().installDir.c_str()) & FILE_PERSISTENT_ACLS)
+            return;
+        Fail(SecureInstallDirText::NoPersistentAcls);
+    } catch (const std::exception&) {
+        // A volume that cannot be queried is not reported.
+    }
+}
+
+void SecureInstallDir::MakeSecuredDir()
+{
+    CheckFileSystem();
+    dirOperation.reset();
+    const std::wstring& path = InstallerState().installDir;
+    if (!failed) {
+        try {
+            OwnedAcl acl;
+            BuildInstallDirDacl(acl);
+            SecurityDescriptor descriptor;
+            descriptor.SetDacl(acl.Get());
+            descriptor.ProtectDacl();
+            SECURITY_ATTRIBUTES attributes = descriptor.Attributes();
+            dirOperation = std::make_unique<MakeInstallDir>(path, &attributes, MakeInstallDir::SecurityOnlyHere);
+        } catch (const std::exception& error) {
+            Fail(FailureMessage(error));
+        }
+    }
+    if (!dirOperation)
+        dirOperation = std::make_unique<MakeInstallDir>(path, nullptr, MakeInstallDir::SecurityOnlyHere);
+    ApplyToExistingDir();
+}
+
+void SecureInstallDir::ApplyToExistingDir()
+{
+    if (failed)
+        return;
+    const std::wstring& path = InstallerState().installDir;
+    bool replace = true;
+    try {
+        DecideReplace(path, replace);
+    } catch (const std::exception&) {
+        // An unreadable DACL is replaced.
+    }
+    if (!replace)
+        return;
+    try {
+        OwnedAcl acl;
+        BuildInstallDirDacl(acl);
+        DWORD result = SetNamedSecurityInfoW(const_cast<LPWSTR>(path.c_str()), SE_FILE_OBJECT,
+                                             DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                             nullptr, nullptr, acl.Get(), nullptr);
+        if (result != ERROR_SUCCESS)
+            throw SystemError(L"SetNamedSecurityInfoW()", result);
+    } catch (const std::exception& error) {
+        Fail(FailureMessage(error));
+    }
+}
+
+void SecureInstallDir::Fail(std::wstring_view message)
+{
+    if (failed)
+        return;
+    failed = true;
+    InstallerStateRecord& state = InstallerState();
+    bool abort = !state.force;
+    if (abort && state.interactive) {
+        std::wstring text = std::wstring(message).append(SecureInstallDirText::BoxQuestion);
+        abort = MessageBoxW(nullptr, text.c_str(), SecureInstallDirText::BoxCaption.data(),
+                            MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES;
+    }
+    PrintLine(std::wstring(abort ? L"ERROR" : L"Warning").append(SecureInstallDirText::ConsoleText).append(message));
+    if (!abort) {
+        state.warnings |= WarningBit::ForcedContinue;
+        return;
+    }
+    if (!state.interactive && state.abortOnWarningMask == 0)
+        PrintLine(SecureInstallDirText::ForceNote);
+    PrintLine(L"Aborting...");
+    PrintLine();
+    throw SilentExit{ExitCode::SecureInstallDirFailed};
+}

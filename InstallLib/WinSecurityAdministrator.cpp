@@ -1,0 +1,78 @@
+#include "InstallLib/WinSecurityAdministrator.h"
+#include <windows.h>
+#include <exception>
+#include <vector>
+#include "InstallLib/WinSecurity.h"
+#include "foundation/WException.h"
+#include "foundation/WindowsErrorText.h"
+
+namespace {
+class AdministratorsGroupSid
+{
+public:
+    AdministratorsGroupSid()
+    {
+        SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
+        if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0,
+                                      0, 0, 0, 0, &sid_)) {
+            sid_ = nullptr;
+            throw InstallError(L"AllocateAndInitializeSid() failed: " + WindowsErrorText(GetLastError()));
+        }
+        if (!sid_)
+            throw InstallError(L"AllocateAndInitializeSid() failed: NULL SID returned.");
+        if (!IsValidSid(sid_))
+            throw InstallError(L"AllocateAndInitializeSid() failed: Invalid SID returned.");
+    }
+    ~AdministratorsGroupSid()
+    {
+        if (sid_)
+            FreeSid(sid_);
+    }
+    AdministratorsGroupSid(const AdministratorsGroupSid&) = delete;
+    AdministratorsGroupSid& operator=(const AdministratorsGroupSid&) = delete;
+
+    PSID Get() const { return sid_; }
+
+private:
+    PSID sid_ = nullptr;
+};
+
+class QueryToken
+{
+public:
+    QueryToken()
+    {
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token_)) {
+            token_ = nullptr;
+            throw InstallError(L"OpenProcessToken() failed: " + WindowsErrorText(GetLastError()));
+        }
+    }
+    ~QueryToken() { CloseHandle(token_); }
+    QueryToken(const QueryToken&) = delete;
+    QueryToken& operator=(const QueryToken&) = delete;
+
+    HANDLE Get() const { return token_; }
+
+private:
+    HANDLE token_ = nullptr;
+};
+}
+
+bool IsAdministrator(bool valueOnFailure)
+{
+    try {
+        AdministratorsGroupSid administrators;
+        QueryToken token;
+        std::vector<BYTE> buffer;
+        ReadTokenInformation(TokenGroups, token.Get(), buffer, false);
+        const auto* groups = reinterpret_cast<const TOKEN_GROUPS*>(buffer.data());
+        for (DWORD i = 0; i < groups->GroupCount; ++i) {
+            PSID sid = groups->Groups[i].Sid;
+            if (IsValidSid(sid) && EqualSid(sid, administrators.Get()))
+                return true;
+        }
+        return false;
+    } catch (const std::exception&) {
+        return valueOnFailure;
+    }
+}
