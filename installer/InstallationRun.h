@@ -1,0 +1,21 @@
+#pragma once
+// One installation run, from COM initialisation to the destruction of the last installation operation.
+#include <windows.h>
+#include <string>
+#include <string_view>
+
+inline constexpr std::wstring_view EulaNotAcceptedText =
+    L"Missing -acceptEULA parameter to indicate your acceptance of the Tandrel SSH Server End-User License "
+    L"Agreement. Please run this installer without parameters to read the EULA, then supply the -acceptEULA "
+    L"parameter for unattended installation.\n";
+inline constexpr std::wstring_view CompletedBoxCaption = L"Installation completed";
+inline constexpr std::wstring_view RestartRecommendedCaptionSuffix = L" - Windows restart is recommended";
+inline constexpr std::wstring_view InstallerRunKeyPath = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// "Tandrel SSH Server 6.31 installation completed."
+std::wstring CompletionText();
+
+// Performs every step of the installation in order and returns the warning bits as the exit code. Anything
+// that ends the run early leaves as an exception (SilentExit, CmdLine::Err, ...) for the outermost handling,
+// after the operations created so far have been destroyed.
+DWORD RunInstallation();
