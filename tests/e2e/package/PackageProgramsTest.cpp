@@ -1,0 +1,165 @@
+// The built installer and the package's programs under Windows: the installer starts, its resources are found
+// the way the product looks them up, every program runs and prints its banner, every library loads.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "testsupport/ProcessRunner.h"
+#include "testsupport/TestEnv.h"
+
+using testsupport::TestEnv;
+
+namespace {
+
+enum class Bits { x86, x64 };
+
+struct Program {
+    const wchar_t* fileName;
+    Bits bits;
+};
+
+const Program Executables[] = {
+    {L"uninst.exe", Bits::x86},      {L"TnSshServer.exe", Bits::x86}, {L"TnSshServer.exe", Bits::x64},
+    {L"TssCtrl.exe", Bits::x86},     {L"velso.exe", Bits::x86},       {L"ScpServer.exe", Bits::x86},
+    {L"SftpServer.exe", Bits::x86},  {L"pelvars.exe", Bits::x86},     {L"pelvars.exe", Bits::x64},
+    {L"TssCfg.exe", Bits::x86},      {L"TssCfgManip.exe", Bits::x86}, {L"tnPwd.exe", Bits::x86},
+    {L"tnRun.exe", Bits::x86},       {L"TssStat.exe", Bits::x86},
+};
+
+const Program Libraries[] = {
+    {L"Draxel32.dll", Bits::x86}, {L"CryptoPP530Fips32.dll", Bits::x86}, {L"TnLsa.dll", Bits::x86},
+    {L"pelvarh32.dll", Bits::x86}, {L"Draxel64.dll", Bits::x64},        {L"CryptoPP530Fips64.dll", Bits::x64},
+    {L"TnLsa.dll", Bits::x64},     {L"pelvarh64.dll", Bits::x64},
+};
+
+std::wstring ProgramPath(const Program& program)
+{
+    return TestEnv::BinDir() + (program.bits == Bits::x86 ? L"\\programs32\\bin\\" : L"\\programs64\\bin\\") +
+           program.fileName;
+}
+
+std::string Narrow(const wchar_t* text)
+{
+    return std::string(text, text + wcslen(text));
+}
+
+struct ModuleFree {
+    void operator()(HMODULE module) const { FreeLibrary(module); }
+};
+using ModuleHandle = std::unique_ptr<std::remove_pointer_t<HMODULE>, ModuleFree>;
+
+ModuleHandle LoadAsData(const std::wstring& path)
+{
+    return ModuleHandle(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+}
+
+// (major << 16 | minor, build << 16 | revision) of the file version, or zeros without a version resource.
+std::pair<DWORD, DWORD> FileVersion(const std::wstring& path)
+{
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    if (size == 0)
+        return {0, 0};
+    std::vector<BYTE> block(size);
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT fixedSize = 0;
+    if (!GetFileVersionInfoW(path.c_str(), 0, size, block.data()) ||
+        !VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixedSize) || fixedSize < sizeof *fixed)
+        return {0, 0};
+    return {fixed->dwFileVersionMS, fixed->dwFileVersionLS};
+}
+
+bool RunsHere(const Program& program)
+{
+    return program.bits == Bits::x86 || TestEnv::Is64BitPrefix();
+}
+
+}  // namespace
+
+TEST(Installer, StartsAndEnds)
+{
+    const testsupport::ProcessResult result =
+        testsupport::RunCaptured(testsupport::QuoteArgument(TestEnv::InstallerPath()) + L" -help");
+    EXPECT_FALSE(result.timedOut);
+    // The entry point's skeleton returns 0; the finished command line answers -help with 200.
+    EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 200) << result.exitCode;
+}
+
+TEST(Installer, ResourcesAreFoundAsTheProductLooksThemUp)
+{
+    const ModuleHandle installer = LoadAsData(TestEnv::InstallerPath());
+    ASSERT_TRUE(installer) << GetLastError();
+    // LOAD_LIBRARY_AS_DATAFILE tags the handle's low bits; resource calls accept it.
+    const HMODULE module = installer.get();
+
+    const HRSRC package = FindResourceW(module, MAKEINTRESOURCEW(130), L"BINARY");
+    ASSERT_TRUE(package) << GetLastError();
+    const DWORD size = SizeofResource(module, package);
+    const BYTE* data = static_cast<const BYTE*>(LockResource(LoadResource(module, package)));
+    ASSERT_TRUE(data);
+    ASSERT_GT(size, 13u);
+    EXPECT_EQ(data[0], 0x5D);
+
+    for (int document : {129, 130}) {
+        const HRSRC rtf = FindResourceW(module, MAKEINTRESOURCEW(document), L"RTF");
+        ASSERT_TRUE(rtf) << document;
+        const char* text = static_cast<const char*>(LockResource(LoadResource(module, rtf)));
+        ASSERT_TRUE(text);
+        EXPECT_EQ(std::string(text, 6), "{\\rtf1") << document;
+    }
+
+    EXPECT_TRUE(FindResourceW(module, MAKEINTRESOURCEW(103), RT_DIALOG));
+    for (const auto& [id, pixels] : {std::pair{117, 32}, std::pair{119, 16}}) {
+        HICON icon = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_ICON, 0, 0, 0));
+        ASSERT_TRUE(icon) << id;
+        ICONINFO info = {};
+        ASSERT_TRUE(GetIconInfo(icon, &info));
+        BITMAP bitmap = {};
+        GetObjectW(info.hbmMask, sizeof bitmap, &bitmap);
+        EXPECT_EQ(bitmap.bmWidth, pixels) << id;
+        DeleteObject(info.hbmMask);
+        if (info.hbmColor)
+            DeleteObject(info.hbmColor);
+        DestroyIcon(icon);
+    }
+}
+
+TEST(PackagePrograms, EachProgramPrintsItsNameAndVersion)
+{
+    for (const Program& program : Executables) {
+        if (!RunsHere(program))
+            continue;
+        const std::wstring path = ProgramPath(program);
+        const testsupport::ProcessResult result = testsupport::RunCaptured(testsupport::QuoteArgument(path));
+        EXPECT_EQ(result.exitCode, 0u) << Narrow(path.c_str());
+        EXPECT_EQ(result.output, Narrow(program.fileName) + " 6.31\r\n") << Narrow(path.c_str());
+    }
+}
+
+TEST(PackagePrograms, EachLibraryLoads)
+{
+    for (const Program& program : Libraries) {
+        const std::wstring path = ProgramPath(program);
+        if (program.bits == Bits::x86) {
+            const ModuleHandle library(LoadLibraryW(path.c_str()));
+            EXPECT_TRUE(library) << Narrow(path.c_str()) << " error " << GetLastError();
+        } else if (TestEnv::Is64BitPrefix()) {
+            // A 32-bit process cannot run 64-bit code; on 64-bit Windows it can map the image.
+            EXPECT_TRUE(LoadAsData(path)) << Narrow(path.c_str()) << " error " << GetLastError();
+        }
+    }
+}
+
+TEST(PackagePrograms, AuthenticationPackageHasFileVersion11)
+{
+    for (const Program& program : Libraries) {
+        if (std::wstring(program.fileName) != L"TnLsa.dll")
+            continue;
+        const std::pair<DWORD, DWORD> expected{11u << 16, 0};
+        EXPECT_EQ(FileVersion(ProgramPath(program)), expected) << (program.bits == Bits::x86 ? 32 : 64);
+    }
+}
