@@ -1,0 +1,13 @@
+#pragma once
+
+// Base of classes whose objects are not copied.
+class NoCopy
+{
+protected:
+    NoCopy() = default;
+    ~NoCopy() = default;
+
+public:
+    NoCopy(const NoCopy&) = delete;
+    NoCopy& operator=(const NoCopy&) = delete;
+};
