@@ -1,0 +1,63 @@
+#pragma once
+// Pending deletions of one file at the next restart, in "PendingFileRenameOperations".
+#include "foundation/WException.h"
+#include "winsys/RegSafeModify.h"
+
+#include <string>
+#include <string_view>
+
+namespace Ravix
+{
+constexpr std::wstring_view SessionManagerKeyPath = L"HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+constexpr std::wstring_view PendingFileRenameOperationsName = L"PendingFileRenameOperations";
+
+class DeleteOnReboot : public CRegSafeModify
+{
+public:
+    class TransactionAborted : public WLitException
+    {
+    public:
+        static constexpr std::wstring_view Text = L"Unable to complete the transaction.";
+        TransactionAborted() : WLitException(Text) {}
+    };
+    class MutexAcquireTimeout : public WLitException
+    {
+    public:
+        static constexpr std::wstring_view Text = L"Unable to acquire exclusive access.";
+        MutexAcquireTimeout() : WLitException(Text) {}
+    };
+
+    enum Mode : DWORD
+    {
+        CancelMode = 0,
+    };
+
+    // The path is made absolute and, where the file exists, long.
+    explicit DeleteOnReboot(std::wstring_view path);
+
+    const std::wstring& Path() const { return path; }
+
+    // Removes the file's pending deletions; true when any was removed.
+    bool Cancel();
+    // Asks Windows to delete the file at the next restart.
+    void Schedule();
+
+    std::wstring ValueKeyPath() const override;
+    std::wstring ValueName() const override;
+    bool Modify(StringList& list) override;
+    void OnConflict(DWORD attempt, DWORD elapsedMs) override;
+    DWORD MutexWaitTime(DWORD elapsedMs) override;
+    // An absent value reads as an empty list.
+    void ReadList(HKEY key, const std::wstring& name, StringList& list, DWORD& type) override;
+    // An empty list deletes the value.
+    void WriteList(HKEY key, const std::wstring& name, const StringList& list, DWORD type) override;
+
+private:
+    std::wstring path;
+    DWORD mode = CancelMode;
+};
+
+// DeleteOnReboot(path).Cancel() / .Schedule(): true on success, false for any WException.
+bool CancelDeleteOnReboot(std::wstring_view path);
+bool ScheduleDeleteOnReboot(std::wstring_view path);
+}

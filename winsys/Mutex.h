@@ -1,0 +1,54 @@
+#pragma once
+// Named mutexes: creation with initial ownership, and release.
+#include "winsys/BaseException.h"
+#include "winsys/Handle.h"
+
+#include <string>
+
+namespace Ravix
+{
+class MutexException : public BaseExceptionEx<DWORD>
+{
+public:
+    using BaseExceptionEx::BaseExceptionEx;
+};
+
+// mutexState of CMutexCreate.
+enum MutexState : DWORD
+{
+    MutexCreatedOwned = 1,
+    MutexAlreadyExisted = 2, // not owned yet: wait for it
+};
+
+template <int Throwing>
+class CMutexCreate : public CHandle<Throwing>
+{
+public:
+    explicit CMutexCreate(const std::wstring& name)
+    {
+        HANDLE mutex = CreateMutexW(nullptr, TRUE, name.c_str());
+        const DWORD error = GetLastError();
+        if (mutex == nullptr)
+        {
+            this->template SetFailure<MutexException>(L"CreateMutexW()", error);
+            return;
+        }
+        this->handle = mutex;
+        mutexState = error == ERROR_ALREADY_EXISTS ? MutexAlreadyExisted : MutexCreatedOwned;
+    }
+
+    DWORD mutexState = 0;
+};
+
+template <int Throwing>
+class CMutexRelease : public CHandle<Throwing>
+{
+public:
+    template <int MutexThrowing>
+    explicit CMutexRelease(const CHandle<MutexThrowing>& mutex) : CHandle<Throwing>(mutex)
+    {
+        if (!ReleaseMutex(this->handle))
+            this->template SetFailure<MutexException>(L"ReleaseMutex()", GetLastError());
+    }
+};
+}
