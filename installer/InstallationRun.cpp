@@ -13,14 +13,19 @@
 #include "installer/SilentExit.h"
 #include "installer/SiteInfo.h"
 #include "installer/SiteNames.h"
+#include "InstallLib/InstallTargets.h"
 #include "InstallLib/MakeInstallDir.h"
+#include "InstallLib/ProductKey.h"
 #include "InstallLib/RunUninstallCommands.h"
+#include "InstallLib/SecureInstallDir.h"
 #include "InstallLib/WriteFileFromBuffer.h"
+#include "InstallLib/WriteFilesFromLzmaStream.h"
 #include "upgrade/ExistingInstallation.h"
 #include "upgrade/RenameExistingDirCheck.h"
 #include "upgrade/SiteDirectory.h"
 #include "winsys/ComResult.h"
 #include "winsys/Path.h"
+#include "winsys/RegDeleteValue.h"
 
 namespace
 {
@@ -112,12 +117,7 @@ bool ServiceWasRunning(const std::wstring& normalisedSiteName)
 // Removes one installer-continuation value of an earlier run; a missing value or any failure is ignored.
 void DeleteContinuationValue(const std::wstring& valueName)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, std::wstring(InstallerRunKeyPath).c_str(), 0, KEY_SET_VALUE, &key)
-        != ERROR_SUCCESS)
-        return;
-    RegDeleteValueW(key, valueName.c_str());
-    RegCloseKey(key);
+    Ravix::CRegDeleteValue<0, 0> deletion(InstallerRunKeyPath, valueName);
 }
 
 void ShowCompletionBox(bool restartNoticeApplies)
@@ -170,7 +170,7 @@ void InstallSite(const ExistingInstallations& installations)
     secureInstallDir.MakeSecuredDir();
     MakeInstallDir termInfoDir(JoinPath(installDir, TermInfoDirName), nullptr, TermInfoDirFlags);
     WriteFilesFromLzmaStream packageFiles;
-    packageFiles.ExtractIntoInstallDir();
+    packageFiles.Extract(InstallTargets{installDir, {}, {}, {}}, WriteFilesFromLzmaStream::AllGroups);
     WriteFileFromBuffer markerFile;
     markerFile.Write(JoinPath(installDir, MarkerFileName), nullptr, 0);
     const std::wstring programMenuFolder = JoinPath(ProgramsFolder(), siteName);
@@ -203,7 +203,8 @@ void InstallSite(const ExistingInstallations& installations)
     packageFiles.Commit();
     markerFile.Commit();
     termInfoDir.Commit();
-    secureInstallDir.Commit();
+    if (MakeInstallDir* installDirOperation = secureInstallDir.DirOperation())
+        installDirOperation->Commit();
 
     if (tssState.startControlPanel)
         StartControlPanel(tssState.controlPanelWasRunning);

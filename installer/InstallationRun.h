@@ -10,7 +10,7 @@ inline constexpr std::wstring_view EulaNotAcceptedText =
     L"parameter for unattended installation.\n";
 inline constexpr std::wstring_view CompletedBoxCaption = L"Installation completed";
 inline constexpr std::wstring_view RestartRecommendedCaptionSuffix = L" - Windows restart is recommended";
-inline constexpr std::wstring_view InstallerRunKeyPath = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+inline constexpr std::wstring_view InstallerRunKeyPath = L"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 // "Tandrel SSH Server 6.31 installation completed."
 std::wstring CompletionText();

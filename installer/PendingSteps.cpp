@@ -7,17 +7,12 @@ PendingStepError::PendingStepError(std::wstring_view stepName)
 
 namespace PendingSteps
 {
-void SecureInstallDir::CheckFileSystem() { throw PendingStepError(L"SecureInstallDir::CheckFileSystem"); }
-void SecureInstallDir::MakeSecuredDir() { throw PendingStepError(L"SecureInstallDir::MakeSecuredDir"); }
-void CreateProductKey() { throw PendingStepError(L"CreateProductKey"); }
-
 bool IsServiceRunning(std::wstring_view) { throw PendingStepError(L"IsServiceRunning"); }
 bool IsControlPanelOpen(std::wstring_view) { throw PendingStepError(L"IsControlPanelOpen"); }
 
 void UninstallExisting(std::wstring_view, std::wstring_view) { throw PendingStepError(L"UninstallExisting"); }
 void MoveExistingInstallationDir(std::wstring_view) { throw PendingStepError(L"MoveExistingInstallationDir"); }
 
-void WriteFilesFromLzmaStream::ExtractIntoInstallDir() { throw PendingStepError(L"WriteFilesFromLzmaStream"); }
 std::wstring ProgramsFolder() { throw PendingStepError(L"ProgramsFolder"); }
 SiteShortcuts::SiteShortcuts(const std::wstring&, const std::wstring&) { throw PendingStepError(L"CreateShortcut"); }
 RegisterService::RegisterService(const std::wstring&) { throw PendingStepError(L"RegisterService"); }

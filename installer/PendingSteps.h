@@ -19,16 +19,6 @@ public:
 
 namespace PendingSteps
 {
-// The directory-securing object of the run.
-class SecureInstallDir
-{
-public:
-    void CheckFileSystem();
-    void MakeSecuredDir();
-    void Commit() {}
-};
-void CreateProductKey();
-
 // Service and control-panel state.
 bool IsServiceRunning(std::wstring_view serviceName);
 bool IsControlPanelOpen(std::wstring_view siteName);
@@ -38,12 +28,6 @@ void UninstallExisting(std::wstring_view existingKeyName, std::wstring_view site
 void MoveExistingInstallationDir(std::wstring_view siteName);
 
 // The installation operations.
-class WriteFilesFromLzmaStream
-{
-public:
-    void ExtractIntoInstallDir();
-    void Commit() {}
-};
 std::wstring ProgramsFolder();
 class SiteShortcuts
 {
@@ -100,13 +84,10 @@ struct InstallerWindowData
 INT_PTR ShowInstallerWindow(InstallerWindowData& data);
 }
 
-using PendingSteps::SecureInstallDir;
-using PendingSteps::CreateProductKey;
 using PendingSteps::IsServiceRunning;
 using PendingSteps::IsControlPanelOpen;
 using PendingSteps::UninstallExisting;
 using PendingSteps::MoveExistingInstallationDir;
-using PendingSteps::WriteFilesFromLzmaStream;
 using PendingSteps::ProgramsFolder;
 using PendingSteps::SiteShortcuts;
 using PendingSteps::RegisterService;
