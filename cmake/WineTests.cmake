@@ -34,3 +34,10 @@ function(tn_add_wine_test target mode)
       ENVIRONMENT "TN_INSTALLER=$<TARGET_FILE:TnSshServer-Inst>;TN_BIN_DIR=${CMAKE_BINARY_DIR};TN_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endforeach()
 endfunction()
+
+# Fixture programs and tools the tests start: all in one folder, TN_BIN_DIR\testbin (TestEnv::TestProgram).
+set(TN_TEST_PROGRAM_DIR ${CMAKE_BINARY_DIR}/testbin)
+function(tn_test_program target)
+  tn_console_exe(${target})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TN_TEST_PROGRAM_DIR})
+endfunction()

@@ -48,6 +48,11 @@ std::wstring TestEnv::SourceDir()
     return Required(L"TN_SOURCE_DIR");
 }
 
+std::wstring TestEnv::TestProgram(const std::wstring& fileName)
+{
+    return BinDir() + L"\\testbin\\" + fileName;
+}
+
 bool TestEnv::Is64BitPrefix()
 {
     std::wstring arch;
