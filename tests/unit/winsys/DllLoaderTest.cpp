@@ -1,0 +1,148 @@
+#include "testsupport/ImportSeam.h"
+#include "testsupport/ProcAddressSeam.h"
+#include "testsupport/TestEnv.h"
+#include "foundation/WException.h"
+#include "winsys/Path.h"
+#include "winsys/SystemDlls.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Ravix;
+
+namespace
+{
+
+struct LoadCall
+{
+    std::wstring path;
+    DWORD flags;
+};
+std::vector<LoadCall> loads;
+decltype(&::LoadLibraryExW) realLoad;
+
+HMODULE WINAPI RecordLoad(LPCWSTR path, HANDLE file, DWORD flags)
+{
+    loads.push_back({path, flags});
+    return realLoad(path, file, flags);
+}
+
+std::wstring WindowsFolder(const wchar_t* name)
+{
+    wchar_t windows[MAX_PATH];
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    return JoinPath(windows, name);
+}
+
+std::wstring SystemDllFolder()
+{
+    return WindowsFolder(testsupport::TestEnv::Is64BitPrefix() ? L"SysWOW64" : L"System32");
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b)
+{
+    return _wcsicmp(a.c_str(), b.c_str()) == 0;
+}
+
+}
+
+TEST(DllLoader, LoadersUseTheirNamesFlagsAndTheSystemDllFolder)
+{
+    testsupport::ImportHook<decltype(&::LoadLibraryExW)> hook("LoadLibraryExW", &RecordLoad);
+    realLoad = hook.Original();
+    struct Case
+    {
+        const char* loader;
+        std::function<bool()> load;
+        std::wstring path;
+        DWORD flags;
+    } cases[] = {
+        {"Kernel32Dll", [] { return Kernel32Dll().IsLoaded(); }, JoinPath(SystemDllFolder(), L"Kernel32.dll"),
+         LOAD_WITH_ALTERED_SEARCH_PATH},
+        {"Shell32Dll", [] { return Shell32Dll().IsLoaded(); }, JoinPath(SystemDllFolder(), L"shell32.dll"),
+         LOAD_WITH_ALTERED_SEARCH_PATH},
+        {"Advapi32 flags", [] { return DllLoader(L"Advapi32.dll", 6).IsLoaded(); },
+         JoinPath(SystemDllFolder(), L"Advapi32.dll"), LOAD_WITH_ALTERED_SEARCH_PATH},
+        {"plain", [] { return DllLoader(L"RICHED20.DLL", 0).IsLoaded(); }, L"RICHED20.DLL", 0},
+    };
+    for (const Case& c : cases)
+    {
+        loads.clear();
+        EXPECT_TRUE(c.load()) << c.loader;
+        ASSERT_EQ(1u, loads.size()) << c.loader;
+        EXPECT_TRUE(SamePath(c.path, loads[0].path)) << c.loader;
+        EXPECT_EQ(c.flags, loads[0].flags) << c.loader;
+    }
+}
+
+TEST(DllLoader, WithoutSysWow64TheSystem32FolderIsUsed)
+{
+    testsupport::ProcAddressSeam seam;
+    seam.AnswerMissing("GetSystemWow64DirectoryW");
+    testsupport::ImportHook<decltype(&::LoadLibraryExW)> hook("LoadLibraryExW", &RecordLoad);
+    realLoad = hook.Original();
+    loads.clear();
+    Kernel32Dll kernel32;
+    ASSERT_EQ(1u, loads.size());
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    EXPECT_TRUE(SamePath(JoinPath(system, L"Kernel32.dll"), loads[0].path));
+}
+
+TEST(DllLoader, MissingLibraryRaisesUnlessNoThrowLoad)
+{
+    DllLoader quiet(L"TnNoSuchLibrary.dll", DllLoader::NoThrowLoad | DllLoader::AlteredSearchPath |
+                                                DllLoader::FromSystemDirectory);
+    EXPECT_FALSE(quiet.IsLoaded());
+    EXPECT_EQ(nullptr, quiet.GetProcAddressOrNull("CreateTransaction"));
+    try
+    {
+        DllLoader loud(L"TnNoSuchLibrary.dll", DllLoader::AlteredSearchPath | DllLoader::FromSystemDirectory);
+        FAIL() << "no exception";
+    }
+    catch (const SystemError& e)
+    {
+        EXPECT_TRUE(SamePath(L"LoadLibraryEx(" + JoinPath(SystemDllFolder(), L"TnNoSuchLibrary.dll") + L")",
+                             e.CallName()))
+            << std::wstring(e.Description()).c_str();
+        EXPECT_EQ(DWORD(ERROR_MOD_NOT_FOUND), e.Code());
+    }
+}
+
+TEST(DllLoader, MissingFunctionRaisesSystemErrorNamingIt)
+{
+    Kernel32Dll kernel32;
+    EXPECT_NE(nullptr, kernel32.GetProcAddressOrRaise("GetVolumePathNameW"));
+    EXPECT_EQ(nullptr, kernel32.GetProcAddressOrNull("TnNoSuchFunction"));
+    try
+    {
+        kernel32.GetProcAddressOrRaise("TnNoSuchFunction");
+        FAIL() << "no exception";
+    }
+    catch (const SystemError& e)
+    {
+        EXPECT_EQ(L"GetProcAddress(TnNoSuchFunction)", e.CallName());
+        EXPECT_EQ(DWORD(ERROR_PROC_NOT_FOUND), e.Code());
+    }
+    DllLoader empty;
+    EXPECT_THROW(empty.GetProcAddressOrRaise("GetVolumePathNameW"), SystemError);
+}
+
+TEST(DllLoader, FreeReleasesTheModule)
+{
+    DllLoader loader(L"TnNoSuchLibrary.dll", DllLoader::NoThrowLoad);
+    loader.Load(L"Advapi32.dll", 6);
+    EXPECT_TRUE(loader.IsLoaded());
+    loader.Free();
+    EXPECT_FALSE(loader.IsLoaded());
+}
+
+TEST(DllLoader, DelayLoadedLibrariesAreProcessWideSingletons)
+{
+    EXPECT_EQ(&DelayLoadAdvapi32Dll(), &DelayLoadAdvapi32Dll());
+    EXPECT_TRUE(DelayLoadAdvapi32Dll().IsLoaded());
+    EXPECT_EQ(&DelayLoadKtmW32Dll(), &DelayLoadKtmW32Dll());
+    EXPECT_THROW(Advapi32Dll(), IncorrectInstantiation);
+    EXPECT_THROW(KtmW32Dll(), IncorrectInstantiation);
+}
