@@ -1,0 +1,27 @@
+// A fresh target folder, an unattended installer state, and ways to look at what an extraction wrote.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "InstallLib/InstallTargets.h"
+#include "testsupport/TempDir.h"
+
+// Names (relative to the folder, subfolders joined with a backslash) and contents of every file below it.
+std::map<std::wstring, std::string> FilesBelow(const std::wstring& folder);
+
+// True on a 64-bit machine, asked independently of the code under test.
+bool MachineIs64Bit();
+
+class ExtractionTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    InstallTargets Targets() const { return InstallTargets{dir.Path(), {}, {}, {}}; }
+    std::map<std::wstring, std::string> Files() const { return FilesBelow(dir.Path()); }
+
+    testsupport::TempDir dir;
+};

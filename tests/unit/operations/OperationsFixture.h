@@ -1,0 +1,44 @@
+// A fresh folder and an unattended installer state for each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "installer/InstallerState.h"
+#include "installer/SilentExit.h"
+#include "testsupport/TempDir.h"
+
+using Lines = std::vector<std::wstring>;
+
+bool Exists(const std::wstring& path);
+std::string ContentOf(const std::wstring& path);
+
+// The exit code a SilentExit carries out of the call, or 0 when it returns.
+template <class Call>
+DWORD ExitCodeOf(Call call)
+{
+    try {
+        call();
+    } catch (const SilentExit& exit) {
+        return exit.exitCode;
+    }
+    return 0;
+}
+
+class OperationsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static_cast<InstallerStateFields&>(InstallerState()) = InstallerStateFields{};
+        InstallerState().interactive = false;
+    }
+    void TearDown() override { static_cast<InstallerStateFields&>(InstallerState()) = InstallerStateFields{}; }
+
+    const std::wstring& Commands() const { return InstallerState().uninstallCommands; }
+
+    testsupport::TempDir dir;
+};
