@@ -1,11 +1,6 @@
 #include "winsys/DllLoader.h"
 #include "winsys/Kernel32Functions.h"
-#if __has_include("foundation/Assert.h")
 #include "foundation/Assert.h"
-#else
-#include <cassert>
-#define TN_ASSERT(expr) assert(expr)
-#endif
 #include "foundation/TextConversion.h"
 #include "foundation/WException.h"
 

@@ -1,6 +1,7 @@
 #include "testsupport/ImportSeam.h"
 #include "testsupport/ProcAddressSeam.h"
 #include "testsupport/TestEnv.h"
+#include "foundation/Assert.h"
 #include "foundation/WException.h"
 #include "winsys/Path.h"
 #include "winsys/SystemDlls.h"
@@ -145,4 +146,11 @@ TEST(DllLoader, DelayLoadedLibrariesAreProcessWideSingletons)
     EXPECT_EQ(&DelayLoadKtmW32Dll(), &DelayLoadKtmW32Dll());
     EXPECT_THROW(Advapi32Dll(), IncorrectInstantiation);
     EXPECT_THROW(KtmW32Dll(), IncorrectInstantiation);
+}
+
+TEST(DllLoader, LoadingIntoAFullLoaderIsAnAssertion)
+{
+    DllLoader loader(L"Advapi32.dll", 6);
+    EXPECT_THROW(loader.Load(L"Kernel32.dll", 6), AssertionFailed);
+    EXPECT_TRUE(loader.IsLoaded());
 }
