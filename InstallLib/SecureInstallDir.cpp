@@ -65,8 +65,13 @@ void DecideReplace(const std::wstring& path, bool& replace)
     if (result != ERROR_SUCCESS)
         throw SystemError(L"GetExplicitEntriesFromAcl()", result);
     LocalMemory entriesMemory(entries);
-    if (count > 0)
-        replace = false;
+    // Inherited entries may be listed too, marked as such: only the others are explicit.
+    for (ULONG i = 0; i < count; ++i) {
+        if (!(entries[i].grfInheritance & INHERITED_ACCESS_ENTRY)) {
+            replace = false;
+            return;
+        }
+    }
 }
 }
 
