@@ -1,0 +1,90 @@
+#include "installer/OutermostHandling.h"
+#include "foundation/Console.h"
+#include "foundation/TextConversion.h"
+#include "foundation/WException.h"
+#include "installer/CmdLine.h"
+#include "installer/ExitCodes.h"
+#include "installer/HelpTexts.h"
+#include "installer/InstallerState.h"
+#include "installer/ReturnCodeText.h"
+#include "installer/SilentExit.h"
+#include <string>
+
+namespace {
+
+constexpr std::wstring_view ErrorPrefix = L"ERROR: ";
+constexpr std::wstring_view WExceptionCaught = L"Exception caught: ";
+constexpr std::wstring_view StdExceptionCaught = L"std::exception caught: ";
+constexpr std::wstring_view UnrecognizedExceptionCaught = L"Unrecognized exception caught";
+constexpr const wchar_t* ExceptionBoxCaption = L"Exception";
+
+DWORD ReportException(const std::wstring& message)
+{
+    PrintLine(std::wstring(ErrorPrefix) + message);
+    if (InstallerState().interactive)
+        MessageBoxW(nullptr, message.c_str(), ExceptionBoxCaption, MB_ICONERROR);
+    return ExitCode::TerminatedByException;
+}
+
+DWORD Run(const std::function<void()>& run)
+{
+    try
+    {
+        run();
+        return InstallerState().warnings;
+    }
+    catch (const SilentExit& exit)
+    {
+        return exit.exitCode;
+    }
+    catch (const CmdLine::Err& error)
+    {
+        PrintLine(error.Description());
+        PrintLine();
+        return ExitCode::UsageError;
+    }
+    catch (const WException& error)
+    {
+        return ReportException(std::wstring(WExceptionCaught) + std::wstring(error.Description()));
+    }
+    catch (const std::exception& error)
+    {
+        std::wstring what;
+        try
+        {
+            what = NarrowToWide(error.what(), CP_ACP);
+        }
+        catch (const N2WException& conversionError)
+        {
+            // The run still ends with its exit code rather than leaving the program unhandled.
+            return ReportException(std::wstring(WExceptionCaught) + std::wstring(conversionError.Description()));
+        }
+        return ReportException(std::wstring(StdExceptionCaught) + what);
+    }
+    catch (...)
+    {
+        return ReportException(std::wstring(UnrecognizedExceptionCaught));
+    }
+}
+
+} // namespace
+
+DWORD RunWithOutermostHandling(const std::function<void()>& run)
+{
+    const DWORD exitCode = Run(run);
+    switch (exitCode)
+    {
+    case ExitCode::HelpShown:
+        PrintLine(HelpText());
+        break;
+    case ExitCode::UsageError:
+        PrintLine(UsageText());
+        break;
+    case ExitCode::ReturnCodeHelpShown:
+        PrintLine(ReturnCodeText());
+        break;
+    default:
+        break;
+    }
+    return exitCode;
+}

@@ -1,0 +1,21 @@
+#include "StdOutCapture.h"
+#include "foundation/Console.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ConsolePrint, PrintAndPrintLineWriteToTheStandardOutputStream)
+{
+    StdOutCapture out;
+    Print(L"one\ntwo");
+    PrintLine(L" \u00e9");
+    PrintLine();
+    EXPECT_EQ(out.Text(), L"one\ntwo \u00e9\n\n");
+    if (!NoCrtStdOut::Stream().IsConsole())
+    {
+        EXPECT_EQ(out.Bytes(), "one\r\ntwo \xe9\r\n\r\n");
+    }
+}
+
+} // namespace
