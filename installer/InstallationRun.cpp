@@ -216,7 +216,7 @@ std::wstring CompletionText()
     return std::wstring(ProductName) + L" " + std::wstring(ProductVersion) + L" installation completed.";
 }
 
-DWORD RunInstallation()
+void RunInstallation()
 {
     ComApartment com;
     DefaultSiteNames();
@@ -235,5 +235,4 @@ DWORD RunInstallation()
 
     ChooseSiteAndDirectory(installations);
     InstallSite(installations);
-    return state.warnings;
 }

@@ -15,7 +15,7 @@ inline constexpr std::wstring_view InstallerRunKeyPath = L"HKCU\\Software\\Micro
 // "Tandrel SSH Server 6.31 installation completed."
 std::wstring CompletionText();
 
-// Performs every step of the installation in order and returns the warning bits as the exit code. Anything
-// that ends the run early leaves as an exception (SilentExit, CmdLine::Err, ...) for the outermost handling,
-// after the operations created so far have been destroyed.
-DWORD RunInstallation();
+// Performs every step of the installation in order; a run that returns ends with the warning bits of the
+// installer state as its exit code. Anything that ends the run early leaves as an exception (SilentExit,
+// CmdLine::Err, ...) for the outermost handling, after the operations created so far have been destroyed.
+void RunInstallation();

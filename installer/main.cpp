@@ -1,5 +1,10 @@
 // Entry point of the installer.
+#include "foundation/StructuredException.h"
+#include "installer/InstallationRun.h"
+#include "installer/OutermostHandling.h"
+
 int wmain()
 {
-    return 0;
+    InstallStructuredExceptionTranslator();
+    return static_cast<int>(RunWithOutermostHandling(RunInstallation));
 }
