@@ -1,7 +1,7 @@
 // Two processes editing the same test value at once, each through CRegSafeModify::Run.
 #include "tests/fixtures/guarded_editor/AppendEditor.h"
 #include "tests/fixtures/guarded_editor/GuardedEditorProcess.h"
-#include "tests/unit/guarded/TestLists.h"
+#include "tests/fixtures/guarded_editor/TestLists.h"
 
 #include <gtest/gtest.h>
 

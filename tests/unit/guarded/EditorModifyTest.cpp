@@ -1,5 +1,5 @@
 #include "tests/fixtures/guarded_editor/GuardedEditorProcess.h"
-#include "tests/unit/guarded/TestLists.h"
+#include "tests/fixtures/guarded_editor/TestLists.h"
 #include "winsys/DeleteOnReboot.h"
 #include "winsys/LsaAuthPackages.h"
 #include "winsys/PendingDeleteOperations.h"

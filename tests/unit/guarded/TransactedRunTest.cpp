@@ -1,6 +1,6 @@
 // The transacted path of CRegSafeModify, on a system whose kernel transactions are faked through the
 // GetProcAddress seam: a transaction works on a copy of a scratch key, and its commit publishes the copy.
-#include "tests/unit/guarded/TestLists.h"
+#include "tests/fixtures/guarded_editor/TestLists.h"
 #include "testsupport/ProcAddressSeam.h"
 #include "winsys/DeleteOnReboot.h"
 #include "winsys/LsaAuthPackages.h"
@@ -93,12 +93,7 @@ BOOL WINAPI FakeCommitTransaction(HANDLE transaction)
 
 void WriteList(const std::wstring& subKey, const std::wstring& name, const StringList& list)
 {
-    std::wstring data;
-    for (const auto& element : list)
-        data += element + L'\0';
-    data += L'\0';
-    RegSetKeyValueW(HKEY_CURRENT_USER, subKey.c_str(), name.c_str(), REG_MULTI_SZ, data.c_str(),
-                    DWORD(data.size() * sizeof(wchar_t)));
+    guarded_test::WriteRegistryList(HKEY_CURRENT_USER, subKey, name, list);
 }
 
 StringList ReadList(const std::wstring& subKey, const std::wstring& name)
