@@ -1,7 +1,65 @@
 // TnSshServer.exe: the server, run as the site's Windows service.
+//   TnSshServer -service        registers the service of the site named by this program's folder
+//   TnSshServer /unregserver    stops and removes that service
+//   TnSshServer                 run by the service control manager: the service; otherwise prints its version
+// Exit code 0 on success, 1 on failure (the reason is printed).
+#include <windows.h>
+
+#include <cstring>
+#include <cwchar>
+#include <exception>
+#include <string>
+
+#include "foundation/Console.h"
+#include "foundation/WException.h"
+#include "programs/TnSshServer/ServiceIdentity.h"
+#include "programs/TnSshServer/ServiceRegistration.h"
+#include "programs/TnSshServer/ServiceRun.h"
 #include "programs/common/ProgramBanner.h"
 
-int wmain()
+namespace {
+
+constexpr wchar_t ProgramFileName[] = L"TnSshServer.exe";
+constexpr DWORD Failed = 1;
+
+bool IsSwitch(const wchar_t* argument, const wchar_t* name)
 {
-    return PrintProgramBanner(L"TnSshServer.exe");
+    return (argument[0] == L'-' || argument[0] == L'/') && _wcsicmp(argument + 1, name) == 0;
+}
+
+int Run(int argc, wchar_t** argv)
+{
+    if (argc == 2 && IsSwitch(argv[1], L"service")) {
+        const ServiceIdentity identity = OwnServiceIdentity();
+        RegisterService(identity);
+        PrintLine(L"Service '" + identity.serviceName + L"' registered.");
+        return 0;
+    }
+    if (argc == 2 && IsSwitch(argv[1], L"unregserver")) {
+        const ServiceIdentity identity = OwnServiceIdentity();
+        UnregisterService(identity);
+        PrintLine(L"Service '" + identity.serviceName + L"' removed.");
+        return 0;
+    }
+    if (argc != 1) {
+        PrintLine(L"Usage: TnSshServer [-service | /unregserver]");
+        return Failed;
+    }
+    if (RunAsService(OwnServiceIdentity().serviceName) == DispatchResult::Ran)
+        return 0;
+    return PrintProgramBanner(ProgramFileName);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    try {
+        return Run(argc, argv);
+    } catch (const WException& e) {
+        PrintLine(e.Description());
+    } catch (const std::exception& e) {
+        PrintLine(std::wstring(e.what(), e.what() + std::strlen(e.what())));
+    }
+    return Failed;
 }

@@ -1,0 +1,10 @@
+// Registers the server with the service control manager, or removes it.
+#pragma once
+
+#include "programs/TnSshServer/ServiceIdentity.h"
+
+// Creates the service, or points an existing one of the same name at this executable again.
+void RegisterService(const ServiceIdentity& identity);
+
+// Stops the service if it runs and deletes it; a service that does not exist counts as removed.
+void UnregisterService(const ServiceIdentity& identity);
