@@ -10,8 +10,10 @@ namespace {
 // Only the thread that installed the translator has its exceptions translated, so one pending
 // exception at a time is enough.
 DWORD g_translatedThread = 0;
+#if defined(__i386__)
 DWORD g_pendingCode = 0;
 EXCEPTION_RECORD g_pendingRecord;
+#endif
 
 bool IsInOwnImage(const void* address)
 {
