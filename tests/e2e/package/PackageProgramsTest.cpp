@@ -85,8 +85,8 @@ TEST(Installer, StartsAndEnds)
     const testsupport::ProcessResult result =
         testsupport::RunCaptured(testsupport::QuoteArgument(TestEnv::InstallerPath()) + L" -help");
     EXPECT_FALSE(result.timedOut);
-    // The entry point's skeleton returns 0; the finished command line answers -help with 200.
-    EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 200) << result.exitCode;
+    EXPECT_EQ(result.exitCode, 200u);
+    EXPECT_NE(result.output.find("Tandrel SSH Server 6.31"), std::string::npos) << result.output;
 }
 
 TEST(Installer, ResourcesAreFoundAsTheProductLooksThemUp)
