@@ -55,7 +55,7 @@ void StopAndWait(SC_HANDLE service)
 
 }  // namespace
 
-void RegisterService(const ServiceIdentity& identity)
+void CreateSiteService(const ServiceIdentity& identity)
 {
     const ServiceHandle manager = OpenManager(SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE);
     const std::wstring commandLine = ServiceCommandLine(identity);
@@ -78,7 +78,7 @@ void RegisterService(const ServiceIdentity& identity)
     SetDescription(service.get());
 }
 
-void UnregisterService(const ServiceIdentity& identity)
+void RemoveSiteService(const ServiceIdentity& identity)
 {
     const ServiceHandle manager = OpenManager(SC_MANAGER_CONNECT);
     const ServiceHandle service(

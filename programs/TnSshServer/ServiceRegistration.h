@@ -4,7 +4,7 @@
 #include "programs/TnSshServer/ServiceIdentity.h"
 
 // Creates the service, or points an existing one of the same name at this executable again.
-void RegisterService(const ServiceIdentity& identity);
+void CreateSiteService(const ServiceIdentity& identity);
 
 // Stops the service if it runs and deletes it; a service that does not exist counts as removed.
-void UnregisterService(const ServiceIdentity& identity);
+void RemoveSiteService(const ServiceIdentity& identity);

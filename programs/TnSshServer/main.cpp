@@ -20,6 +20,10 @@
 namespace {
 
 constexpr wchar_t ProgramFileName[] = L"TnSshServer.exe";
+constexpr wchar_t UsageText[] = L"Usage: TnSshServer [-service | /unregserver]";
+constexpr wchar_t RegisteredText[] = L"' registered.";
+constexpr wchar_t RemovedText[] = L"' removed.";
+constexpr wchar_t ServiceText[] = L"Service '";
 constexpr DWORD Failed = 1;
 
 bool IsSwitch(const wchar_t* argument, const wchar_t* name)
@@ -31,18 +35,18 @@ int Run(int argc, wchar_t** argv)
 {
     if (argc == 2 && IsSwitch(argv[1], L"service")) {
         const ServiceIdentity identity = OwnServiceIdentity();
-        RegisterService(identity);
-        PrintLine(L"Service '" + identity.serviceName + L"' registered.");
+        CreateSiteService(identity);
+        PrintLine(ServiceText + identity.serviceName + RegisteredText);
         return 0;
     }
     if (argc == 2 && IsSwitch(argv[1], L"unregserver")) {
         const ServiceIdentity identity = OwnServiceIdentity();
-        UnregisterService(identity);
-        PrintLine(L"Service '" + identity.serviceName + L"' removed.");
+        RemoveSiteService(identity);
+        PrintLine(ServiceText + identity.serviceName + RemovedText);
         return 0;
     }
     if (argc != 1) {
-        PrintLine(L"Usage: TnSshServer [-service | /unregserver]");
+        PrintLine(UsageText);
         return Failed;
     }
     if (RunAsService(OwnServiceIdentity().serviceName) == DispatchResult::Ran)
