@@ -4,7 +4,8 @@
 The package resource is taken out of the installer with the packager, decoded with the independent
 xz tool, and its container parsed here; entries, layout and contents are compared with the package
 table and with the files the package was built from. The installer window's dialog, the icons, the
-documents, the manifest and the version resource are decoded from the executable as well.
+documents, the manifest and the version resource are decoded from the executable as well. The
+package builder is also run on small manifests of its own.
 """
 import argparse
 import os
@@ -212,6 +213,61 @@ class PackageStream(unittest.TestCase):
         self.assertEqual(lines[0], "properties 0x5D dictionary 33554432 size %d" % len(self.container))
         self.assertEqual(lines[1:], ["%s\t%d\t%s\t%d" % (e["name"], e["group"], e["platform"], len(e["data"]))
                                      for e in self.entries])
+
+
+class Packager(unittest.TestCase):
+    """The package builder on manifests of its own."""
+
+    def setUp(self):
+        self.scratch = tempfile.TemporaryDirectory()
+        self.addCleanup(self.scratch.cleanup)
+
+    def path(self, name):
+        return os.path.join(self.scratch.name, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        return self.path(name)
+
+    def packager(self, *args):
+        return subprocess.run([ARGS.packager] + list(args), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def test_builds_the_entries_of_a_manifest(self):
+        first = self.write("first.bin", bytes(range(256)) * 40)
+        second = self.write("second.txt", b"")
+        manifest = self.write("manifest.txt", ("a\\b.bin\t2\t0x02\t%s\nempty\t16\tboth\t%s\n" % (first, second)).encode())
+        stream = self.path("out.lzma")
+        self.assertEqual(self.packager("build", manifest, stream).returncode, 0)
+        with open(stream, "rb") as f:
+            data = f.read()
+        container = subprocess.run(["xz", "--format=lzma", "-d", "-c"], input=data, check=True,
+                                   stdout=subprocess.PIPE).stdout
+        self.assertEqual(struct.unpack("<BIQ", data[:13]), (0x5D, 32 * 1024 * 1024, len(container)))
+        entries = parse_container(container)
+        self.assertEqual([(e["name"], e["group"], e["platform"], e["data"]) for e in entries],
+                         [("a\\b.bin", 2, "0x02", bytes(range(256)) * 40), ("empty", 16, "both", b"")])
+
+    def test_refuses_a_stream_without_its_size(self):
+        unsized = subprocess.run(["xz", "--format=lzma", "-c"], input=b"\x01\0\0\0\x01x\x65\0\0\0\0", check=True,
+                                 stdout=subprocess.PIPE).stdout
+        result = self.packager("list", self.write("unsized.lzma", unsized))
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"without its decompressed size", result.stderr)
+
+    def test_reports_the_manifest_line_in_error(self):
+        existing = self.write("file.bin", b"x")
+        cases = [
+            ("x\t3\tboth\t%s\n" % existing, b":1: invalid group '3'"),
+            ("x\t1\t0x04\t%s\n" % existing, b":1: invalid platform '0x04'"),
+            ("x\t1\tboth\t%s\ny\t1\tboth\t%s\n" % (existing, self.path("missing")), b":2: cannot open"),
+            ("x\t1\tboth\n", b":1: expected 4 tab-separated fields"),
+        ]
+        for text, message in cases:
+            result = self.packager("build", self.write("bad.txt", text.encode()), self.path("bad.lzma"))
+            self.assertEqual(result.returncode, 1, text)
+            self.assertIn(message, result.stderr, text)
+            self.assertFalse(os.path.exists(self.path("bad.lzma")), text)
 
 
 def read_sz_or_ord(data, offset):
