@@ -7,7 +7,8 @@
 #include "InstallLib/WinSecurity.h"
 
 namespace SecureInstallDirText {
-inline constexpr std::wstring_view NoPersistentAcls = L"Access control is not supported by the underlaying file system.";
+inline constexpr std::wstring_view NoPersistentAcls =
+    L"Access control is not supported by the underlaying file system.";
 inline constexpr std::wstring_view BoxCaption = L"Securing installation directory failed";
 inline constexpr std::wstring_view BoxQuestion = L"\n\nDo you want to continue with the installation anyway?";
 inline constexpr std::wstring_view ConsoleText = L": Securing installation directory failed: ";

@@ -90,7 +90,8 @@ struct RejectedCase {
 TEST_F(SiteSelection, RejectsDirectoriesAndSitesThatClash)
 {
     const RejectedCase cases[] = {
-        {"a site installed elsewhere", L"-site=Lab " + Option(L"installDir", L"C:\\Elsewhere\\Tandrel SSH Server - Lab"),
+        {"a site installed elsewhere",
+         L"-site=Lab " + Option(L"installDir", L"C:\\Elsewhere\\Tandrel SSH Server - Lab"),
          210,
          {L"The provided '-installDir' parameter points to a site which is already",
           L"installed in a different directory. Remove the existing site installation",
@@ -98,18 +99,21 @@ TEST_F(SiteSelection, RejectsDirectoriesAndSitesThatClash)
         {"a former-named site installed elsewhere",
          Option(L"installDir", L"C:\\Elsewhere\\Tandrel SSH Server - Old"), 210,
          {L"The provided '-installDir' parameter points to a site which is already"}},
-        {"directory and site disagree", L"-site=Lab " + Option(L"installDir", L"C:\\TnSites\\Tandrel SSH Server - Other"),
+        {"directory and site disagree",
+         L"-site=Lab " + Option(L"installDir", L"C:\\TnSites\\Tandrel SSH Server - Other"),
          210, {L"Mismatching '-installDir' and '-site' parameters."}},
         {"no permitted character in the site id", L"-site=!!!", 210,
          {L"The '-siteName' parameter is either empty or consists of invalid characters."}},
         {"neither directory nor site", L"-startService", 210, {L"Missing '-installDir' or '-site' parameter."}},
         {"renaming onto another drive",
-         L"-site=Old " + Option(L"renameExistingDir", OldDir) + L" " + Option(L"installDir", L"Z:\\TnNoSuchDir\\Tandrel SSH Server - Old"),
+         L"-site=Old " + Option(L"renameExistingDir", OldDir) + L" " +
+             Option(L"installDir", L"Z:\\TnNoSuchDir\\Tandrel SSH Server - Old"),
          116,
          {L"The selected installation directory, and the directory pointed to by '-renameExistingDir', must "
           L"reside on the same drive."}},
         {"renaming onto a share",
-         Option(L"renameExistingDir", OldDir) + L" " + Option(L"installDir", L"\\\\tnnoserver\\share\\Tandrel SSH Server - Old"),
+         Option(L"renameExistingDir", OldDir) + L" " +
+             Option(L"installDir", L"\\\\tnnoserver\\share\\Tandrel SSH Server - Old"),
          116,
          {L"The selected installation directory, and the directory pointed to by '-renameExistingDir', must "
           L"reside on the same drive."}},
