@@ -1,3 +1,7 @@
+#include "tests/fixtures/guarded_editor/GuardedEditorProcess.h"
+#include "tests/fixtures/guarded_editor/TestLists.h"
+#include "foundation/TextConversion.h"
+#include "foundation/WindowsErrorText.h"
 #include "winsys/Handle.h"
 #include "winsys/Mutex.h"
 #include "winsys/Wait.h"
@@ -80,5 +84,42 @@ TEST(CWait, RaisesOnAnInvalidHandle)
         EXPECT_EQ(e.code, DWORD(ERROR_INVALID_HANDLE));
     }
 }
+
+}  // namespace
+
+namespace {
+
+struct VersionCase {
+    const char* name;
+    int major;
+    int minor;
+    bool hasTransactions;
+};
+
+std::string ExpectedOutput(bool hasTransactions)
+{
+    if (hasTransactions)
+        return "available\ncreated\ncommitted\n";
+    const std::string notSupported = " failed: " + WideToNarrow(WindowsErrorText(ERROR_NOT_SUPPORTED)) + "\n";
+    return "unavailable\nCreateTransaction()" + notSupported + "CommitTransaction()" + notSupported;
+}
+
+class KernelTransactions : public testing::TestWithParam<VersionCase> {};
+
+TEST_P(KernelTransactions, ExistFromNt60)
+{
+    const VersionCase& c = GetParam();
+    guarded_fixture::GuardedEditorProcess editor({L"transactions", std::to_wstring(c.major), std::to_wstring(c.minor)});
+    DWORD exitCode = 1;
+    ASSERT_TRUE(editor.Wait(30000, exitCode));
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_EQ(guarded_test::WithLineFeeds(editor.Output()), ExpectedOutput(c.hasTransactions));
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, KernelTransactions, testing::Values(
+    VersionCase{"Windows2000", 5, 0, false},
+    VersionCase{"Server2003", 5, 2, false},
+    VersionCase{"Vista", 6, 0, true}),
+    [](const testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The transacted path of CRegSafeModify, on a system whose kernel transactions are faked through the
 // GetProcAddress seam: a transaction works on a copy of a scratch key, and its commit publishes the copy.
+#include "tests/fixtures/guarded_editor/AppendEditor.h"
 #include "tests/fixtures/guarded_editor/TestLists.h"
 #include "testsupport/ProcAddressSeam.h"
 #include "winsys/DeleteOnReboot.h"
@@ -272,6 +273,52 @@ INSTANTIATE_TEST_SUITE_P(Editors, TransactedConflicts,
                              return std::string(std::get<ConflictCase>(info.param).name) +
                                     (std::get<ConflictAt>(info.param) == ConflictAt::Open ? "_Open6701"
                                                                                            : "_Commit6704");
+                         });
+
+}  // namespace
+
+namespace {
+
+// Appends to the scratch value and notes whether the guard mutex exists while it edits.
+class MutexObservingAppend : public guarded_fixture::AppendEditor {
+public:
+    MutexObservingAppend() : AppendEditor(L"HKCU\\" + CommittedPath, L"list", L"item") {}
+    bool Modify(StringList& list) override
+    {
+        HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, (L"Global\\" + GuardName()).c_str());
+        mutexHeld = mutex != nullptr;
+        if (mutex)
+            CloseHandle(mutex);
+        return AppendEditor::Modify(list);
+    }
+    bool mutexHeld = false;
+};
+
+struct MissingCase {
+    const char* missing;  // null: the system has every function
+};
+
+class TransactedRegistryMissing : public TransactedRun, public testing::WithParamInterface<MissingCase> {};
+
+TEST_P(TransactedRegistryMissing, TakesTheGuardMutexInstead)
+{
+    const char* missing = GetParam().missing;
+    if (missing)
+        seam_.AnswerMissing(missing);
+    EXPECT_EQ(TransactedRegistryAvailable(), missing == nullptr);
+
+    MutexObservingAppend editor;
+    EXPECT_TRUE(editor.Run());
+    EXPECT_EQ(editor.mutexHeld, missing != nullptr);
+    EXPECT_EQ(ktm.creates, missing ? 0 : 1);
+    EXPECT_EQ(ReadList(CommittedPath, L"list"), StringList{L"item"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Functions, TransactedRegistryMissing,
+                         testing::Values(MissingCase{nullptr}, MissingCase{"RegOpenKeyTransactedW"},
+                                         MissingCase{"CreateTransaction"}, MissingCase{"CommitTransaction"}),
+                         [](const testing::TestParamInfo<MissingCase>& info) {
+                             return std::string(info.param.missing ? info.param.missing : "None");
                          });
 
 }  // namespace
