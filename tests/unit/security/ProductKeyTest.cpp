@@ -169,16 +169,24 @@ TEST_F(ProductKeyTest, ForceDoesNotHelpANonAdministrator)
 TEST_F(ProductKeyTest, AnInteractiveNonAdministratorIsToldOnceAndTheRunEnds)
 {
     state->interactive = true;
-    redirect.FailCreate(ERROR_ACCESS_DENIED);
     NotAdministrator notAdministrator;
-    testsupport::MessageBoxSeam boxes(IDYES);
-    EXPECT_EQ(Run(), 106u);
-    ASSERT_EQ(boxes.Calls().size(), 1u);
-    EXPECT_EQ(boxes.Calls()[0].text, L"Creating Tandrel registry key failed.\n" + CreateFailure +
-                                         L"\nTry running installer as Administrator.");
-    EXPECT_EQ(boxes.Calls()[0].caption, L"Creating Tandrel registry key failed");
-    EXPECT_EQ(boxes.Calls()[0].flags, UINT(MB_OK | MB_ICONWARNING));
-    EXPECT_EQ(console.Lines().at(2), RunAsAdministrator);
+    for (bool force : {false, true}) {
+        SCOPED_TRACE(force ? "with -force" : "without -force");
+        state->force = force;
+        redirect.FailCreate(ERROR_ACCESS_DENIED);
+        ConsoleCapture runConsole;
+        testsupport::MessageBoxSeam boxes(IDYES);
+        EXPECT_EQ(Run(), 106u);
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].text, L"Creating Tandrel registry key failed.\n" + CreateFailure +
+                                             L"\nTry running installer as Administrator.");
+        EXPECT_EQ(boxes.Calls()[0].caption, L"Creating Tandrel registry key failed");
+        EXPECT_EQ(boxes.Calls()[0].flags, UINT(MB_OK | MB_ICONWARNING));
+        EXPECT_EQ(runConsole.Lines(),
+                  (std::vector<std::wstring>{CreatingLine,
+                                             L"ERROR: Creating Tandrel registry key failed: " + CreateFailure,
+                                             RunAsAdministrator, L"Aborting...", L""}));
+    }
 }
 
 TEST_F(ProductKeyTest, AnInteractiveAdministratorMayContinue)
