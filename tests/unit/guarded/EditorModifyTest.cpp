@@ -71,6 +71,25 @@ TEST(CancelModify, MakesARelativePathAbsolute)
     EXPECT_EQ(editor.Path(), expected);
 }
 
+TEST(CancelModify, UsesTheLongFormOfAnExistingFile)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring file = std::wstring(temp) + L"tn-guarded-long-name-" + std::to_wstring(GetCurrentProcessId()) + L".dll";
+    HANDLE created = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(created, INVALID_HANDLE_VALUE);
+    CloseHandle(created);
+    wchar_t shortPath[MAX_PATH];
+    wchar_t longPath[MAX_PATH];
+    const bool haveShort = GetShortPathNameW(file.c_str(), shortPath, MAX_PATH) != 0;
+    const bool haveLong = GetLongPathNameW(file.c_str(), longPath, MAX_PATH) != 0;
+    const std::wstring path = haveShort ? DeleteOnReboot(shortPath).Path() : L"";
+    DeleteFileW(file.c_str());
+    ASSERT_TRUE(haveShort && haveLong);
+    ASSERT_NE(std::wstring(shortPath), std::wstring(longPath)) << "no short name to convert";
+    EXPECT_EQ(path, longPath);
+}
+
 // --- LsaAuthPackages on Windows NT 6.x (the prefix's own version)
 
 struct LsaCase {
