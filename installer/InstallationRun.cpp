@@ -8,7 +8,9 @@
 #include "installer/InstallerState.h"
 #include "installer/Options.h"
 #include "installer/PendingSteps.h"
+#include "installer/PostInstallation.h"
 #include "installer/Preconditions.h"
+#include "installer/ServiceControl.h"
 #include "installer/ProductInfo.h"
 #include "installer/SilentExit.h"
 #include "installer/SiteInfo.h"
@@ -16,8 +18,13 @@
 #include "InstallLib/InstallTargets.h"
 #include "InstallLib/MakeInstallDir.h"
 #include "InstallLib/ProductKey.h"
+#include "InstallLib/RegisterServer.h"
+#include "InstallLib/RegisterService.h"
+#include "InstallLib/RegisterUninstaller.h"
 #include "InstallLib/RunUninstallCommands.h"
 #include "InstallLib/SecureInstallDir.h"
+#include "InstallLib/SiteShortcuts.h"
+#include "InstallLib/SpecialFolders.h"
 #include "InstallLib/WriteFileFromBuffer.h"
 #include "InstallLib/WriteFilesFromLzmaStream.h"
 #include "upgrade/ExistingInstallation.h"
@@ -185,7 +192,7 @@ void InstallSite(const ExistingInstallations& installations)
     UpgradePasswordCache();
     MarkFirstRun();
     RunConfigurationTool();
-    SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+    NotifyAssociationsChanged();
     if (tssState.startService)
         RestartService(siteName);
     const bool restartNoticeApplies = CheckAuthenticationPackage();

@@ -1,0 +1,127 @@
+#include "InstallLib/RegisterServer.h"
+
+#include <windows.h>
+#include <ole2.h>
+
+#include "InstallLib/ReceivedExitCodeText.h"
+#include "InstallLib/UninstallCommands.h"
+#include "foundation/Console.h"
+#include "foundation/WException.h"
+#include "foundation/WindowsErrorText.h"
+#include "installer/ExitCodes.h"
+#include "installer/FailurePolicy.h"
+#include "installer/RunProcess.h"
+
+using namespace RegisterServerText;
+
+namespace
+{
+constexpr const char* RegisterExport = "DllRegisterServer";
+constexpr const char* UnregisterExport = "DllUnregisterServer";
+constexpr std::wstring_view ExeExtension = L".EXE";
+
+// OLE for the thread while a DLL server runs its registration.
+class OleScope
+{
+public:
+    OleScope() { OleInitialize(nullptr); }
+    ~OleScope() { OleUninitialize(); }
+    OleScope(const OleScope&) = delete;
+    OleScope& operator=(const OleScope&) = delete;
+};
+
+class LoadedModule
+{
+public:
+    explicit LoadedModule(HMODULE module) : module_(module) {}
+    ~LoadedModule()
+    {
+        if (module_)
+            FreeLibrary(module_);
+    }
+    LoadedModule(const LoadedModule&) = delete;
+    LoadedModule& operator=(const LoadedModule&) = delete;
+    HMODULE Get() const { return module_; }
+
+private:
+    HMODULE module_;
+};
+
+std::wstring WithPeriod(std::wstring text)
+{
+    if (text.empty() || text.back() != L'.')
+        text += L'.';
+    return text;
+}
+}
+
+bool RegisterServer::IsExecutablePath(std::wstring_view path)
+{
+    if (path.size() <= 3)
+        return false;
+    const std::wstring_view extension = path.substr(path.size() - ExeExtension.size());
+    return CompareStringOrdinal(extension.data(), static_cast<int>(extension.size()), ExeExtension.data(),
+                                static_cast<int>(ExeExtension.size()), TRUE) == CSTR_EQUAL;
+}
+
+RegisterServer::RegisterServer(const std::wstring& serverPath) : path(serverPath), isExe(IsExecutablePath(serverPath))
+{
+    PrintLine(std::wstring(Registering) + path + L"'");
+    try
+    {
+        Run(RegisterSwitch, false, RegisterExport);
+        AppendUninstallCommand(UninstallCommand::UnregSvr, path);
+        done = true;
+    }
+    catch (const InstallError& error)
+    {
+        const std::wstring description(error.Description());
+        HandleOverridableError(ExitCode::ServerRegistrationFailed, FailedTitle,
+                               std::wstring(Registering) + path + std::wstring(BoxFailed) + WithPeriod(description),
+                               std::wstring(FailedConsole) + description, ContinueAnywayQuestion, false);
+    }
+}
+
+RegisterServer::~RegisterServer()
+{
+    if (!RollbackDue(done))
+        return;
+    try
+    {
+        PrintLine(std::wstring(RollbackUnregistering) + path + L"'");
+        try
+        {
+            Run(UnregisterSwitch, true, UnregisterExport);
+        }
+        catch (const InstallError& error)
+        {
+            PrintLine(RollbackFailed);
+            PrintLine(error.Description());
+        }
+    }
+    catch (...)
+    {
+        // A rollback reports what it can and goes on.
+    }
+}
+
+void RegisterServer::Run(std::wstring_view exeSwitch, bool inheritHandles, const char* dllExport) const
+{
+    if (isExe)
+    {
+        const DWORD code = RunProcess(L"\"" + path + L"\"" + std::wstring(exeSwitch), inheritHandles);
+        if (code != 0)
+            throw InstallError(ReceivedExitCodeText(code));
+        return;
+    }
+    const OleScope ole;
+    const LoadedModule module(LoadLibraryW(path.c_str()));
+    if (!module.Get())
+        throw InstallError(std::wstring(LoadLibraryFailed) + WindowsErrorText(GetLastError()));
+    using RegistrationFunction = HRESULT(STDAPICALLTYPE*)();
+    const auto routine = reinterpret_cast<RegistrationFunction>(
+        reinterpret_cast<void*>(GetProcAddress(module.Get(), dllExport)));
+    if (!routine)
+        throw InstallError(std::wstring(GetProcAddressFailed) + WindowsErrorText(GetLastError()));
+    routine();
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Installation operation: a COM server registers itself, an executable by its switch, a DLL by its export.
+#include <string>
+#include <string_view>
+
+#include "InstallLib/OperationWithRollback.h"
+
+namespace RegisterServerText
+{
+inline constexpr std::wstring_view Registering = L"Registering server '";
+inline constexpr std::wstring_view RegisterSwitch = L" /RegServer";
+inline constexpr std::wstring_view UnregisterSwitch = L" /UnregServer";
+inline constexpr std::wstring_view FailedTitle = L"Registering server failed";
+inline constexpr std::wstring_view BoxFailed = L"' failed.\n";
+inline constexpr std::wstring_view FailedConsole = L"Registering server failed: ";
+inline constexpr std::wstring_view LoadLibraryFailed = L"LoadLibraryW() failed: ";
+inline constexpr std::wstring_view GetProcAddressFailed = L"GetProcAddress() failed: ";
+inline constexpr std::wstring_view RollbackUnregistering = L"Rollback: unregistering previously registered server '";
+inline constexpr std::wstring_view RollbackFailed = L"Rollback: unregistering server failed";
+}
+
+class RegisterServer : public OperationWithRollback
+{
+public:
+    // Registers the server; a failure ends the run with 111 unless -force or the user overrides it.
+    explicit RegisterServer(const std::wstring& path);
+    // Unregisters it (unless committed or -noRollback).
+    ~RegisterServer();
+
+    // A path longer than three characters ending in ".exe" (any case) is an executable, anything else a DLL.
+    static bool IsExecutablePath(std::wstring_view path);
+
+private:
+    // Raises InstallError.
+    void Run(std::wstring_view exeSwitch, bool inheritHandles, const char* dllExport) const;
+
+    std::wstring path;
+    bool isExe;
+    bool done = false;
+};

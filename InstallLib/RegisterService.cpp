@@ -1,0 +1,71 @@
+#include "InstallLib/RegisterService.h"
+
+#include <exception>
+
+#include "InstallLib/ReceivedExitCodeText.h"
+#include "InstallLib/UninstallCommands.h"
+#include "foundation/Console.h"
+#include "foundation/TextConversion.h"
+#include "installer/ExitCodes.h"
+#include "installer/FailurePolicy.h"
+#include "installer/RunProcess.h"
+
+using namespace RegisterServiceText;
+
+namespace
+{
+// Runs the executable with the switch: empty on exit code 0, otherwise the reason of the failure.
+std::wstring RunServiceSwitch(const std::wstring& path, std::wstring_view switchText)
+{
+    try
+    {
+        const DWORD code = RunProcess(L"\"" + path + L"\"" + std::wstring(switchText), true);
+        return code == 0 ? std::wstring() : ReceivedExitCodeText(code) + L".";
+    }
+    catch (const std::exception& error)
+    {
+        return NarrowToWide(error.what());
+    }
+}
+
+std::wstring WithPeriod(std::wstring text)
+{
+    if (text.empty() || text.back() != L'.')
+        text += L'.';
+    return text;
+}
+}
+
+RegisterService::RegisterService(const std::wstring& servicePath) : path(servicePath)
+{
+    PrintLine(std::wstring(Registering) + path + L"'");
+    const std::wstring reason = RunServiceSwitch(path, RegisterSwitch);
+    done = reason.empty();
+    if (done)
+    {
+        AppendUninstallCommand(UninstallCommand::UnregSvc, path);
+        return;
+    }
+    HandleOverridableError(ExitCode::ServiceRegistrationFailed, FailedTitle,
+                           std::wstring(Registering) + path + std::wstring(BoxFailed) + WithPeriod(reason),
+                           std::wstring(FailedConsole) + reason, ContinueAnywayQuestion, false);
+}
+
+RegisterService::~RegisterService()
+{
+    if (!RollbackDue(done))
+        return;
+    try
+    {
+        PrintLine(std::wstring(RollbackUnregistering) + path + L"'");
+        const std::wstring reason = RunServiceSwitch(path, UnregisterSwitch);
+        if (reason.empty())
+            return;
+        PrintLine(RollbackFailed);
+        PrintLine(reason);
+    }
+    catch (...)
+    {
+        // A rollback reports what it can and goes on.
+    }
+}

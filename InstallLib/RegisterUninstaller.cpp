@@ -1,0 +1,86 @@
+#include "InstallLib/RegisterUninstaller.h"
+
+#include <windows.h>
+#include <exception>
+
+#include "InstallLib/UninstallCommands.h"
+#include "foundation/Console.h"
+#include "foundation/TextConversion.h"
+#include "foundation/WException.h"
+#include "installer/ExitCodes.h"
+#include "installer/FailurePolicy.h"
+#include "installer/InstallerState.h"
+#include "upgrade/ExistingInstallation.h"
+#include "winsys/RegWrite.h"
+
+using namespace RegisterUninstallerText;
+
+namespace
+{
+// One create-and-write of a string value under HKEY_LOCAL_MACHINE; raises the registry layer's exception.
+void WriteString(const std::wstring& keyPath, std::wstring_view name, std::wstring_view value)
+{
+    const Ravix::CRegWrite<1, 0> write(HKEY_LOCAL_MACHINE, keyPath, name, value);
+}
+}
+
+RegisterUninstaller::RegisterUninstaller(const std::wstring& keyName, const std::wstring& displayName,
+                                         const std::wstring& productName, const std::wstring& version,
+                                         const std::wstring& versionInfo)
+    : keyPath(UninstallKeyPath(keyName))
+{
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, keyPath.c_str());
+    PrintLine(Registering);
+    try
+    {
+        WriteValues(keyName, displayName, productName, version, versionInfo);
+        done = true;
+    }
+    catch (const std::exception& error)
+    {
+        std::wstring text = NarrowToWide(error.what());
+        std::wstring boxText = std::wstring(BoxFailed) + text;
+        if (boxText.back() != L'.')
+            boxText += L'.';
+        HandleOverridableError(ExitCode::UninstallerRegistrationFailed, FailedTitle, boxText,
+                               std::wstring(FailedConsole) + text, ContinueAnywayQuestion, false);
+    }
+}
+
+void RegisterUninstaller::WriteValues(const std::wstring& keyName, const std::wstring& displayName,
+                                      const std::wstring& productName, const std::wstring& version,
+                                      const std::wstring& versionInfo) const
+{
+    const InstallerStateRecord& state = InstallerState();
+    WriteString(keyPath, L"DisplayName", displayName);
+    WriteString(keyPath, L"DisplayIcon", state.uninstallerPath);
+    const std::wstring uninstallString = L"\"" + state.uninstallerPath + L"\" \"" + keyName + L"\"";
+    AppendUninstallCommand(UninstallCommand::DelRegKey, keyPath);
+    WriteString(keyPath, L"UninstallString", uninstallString);
+    WriteString(keyPath, L"UninstallParam", state.uninstallCommands);
+    WriteString(keyPath, L"InstallDir", state.installDir);
+    WriteString(keyPath, L"ProductName", productName);
+    WriteString(keyPath, L"Version", version);
+    if (!versionInfo.empty())
+        WriteString(keyPath, L"VersionInfo", versionInfo);
+}
+
+RegisterUninstaller::~RegisterUninstaller()
+{
+    if (!RollbackDue(done))
+        return;
+    try
+    {
+        PrintLine(RollbackUnregistering);
+        const LONG result = RegDeleteKeyW(HKEY_LOCAL_MACHINE, keyPath.c_str());
+        if (result == ERROR_SUCCESS)
+            return;
+        const SystemError error(L"RegDeleteKey()", static_cast<DWORD>(result));
+        PrintLine(RollbackFailed);
+        PrintLine(error.Description());
+    }
+    catch (...)
+    {
+        // A rollback reports what it can and goes on.
+    }
+}

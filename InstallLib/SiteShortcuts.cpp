@@ -1,0 +1,53 @@
+#include "InstallLib/SiteShortcuts.h"
+
+#include <string_view>
+
+#include "InstallLib/SpecialFolders.h"
+#include "installer/InstallerState.h"
+#include "installer/ProductInfo.h"
+#include "winsys/Path.h"
+
+namespace
+{
+constexpr std::wstring_view ControlPanelFile = L"TssCtrl.exe";
+constexpr std::wstring_view ControlPanelSuffix = L" Control Panel";
+constexpr std::wstring_view LinkExtension = L".lnk";
+constexpr std::wstring_view UninstallPrefix = L"Uninstall ";
+}
+
+SiteShortcuts::SiteShortcuts(const std::wstring& programMenuFolder, const std::wstring& siteName)
+{
+    const InstallerStateRecord& state = InstallerState();
+    const std::wstring& installDir = state.installDir;
+    const std::wstring controlPanelPath = JoinPath(installDir, ControlPanelFile);
+    const std::wstring version(ProductVersion);
+    const std::wstring controlPanelLink = siteName + std::wstring(ControlPanelSuffix) + std::wstring(LinkExtension);
+
+    controlPanel = std::make_unique<CreateShortcut>(
+        JoinPath(programMenuFolder, controlPanelLink), controlPanelPath, std::wstring(), installDir,
+        siteName + L" " + version + std::wstring(ControlPanelSuffix), std::wstring());
+    uninstaller = std::make_unique<CreateShortcut>(
+        JoinPath(programMenuFolder, std::wstring(UninstallPrefix) + siteName + std::wstring(LinkExtension)),
+        state.uninstallerPath, L"\"" + siteName + L"\"", installDir,
+        std::wstring(UninstallPrefix) + std::wstring(ProductName) + L" " + version, std::wstring());
+    const std::wstring adminTools = CommonAdminToolsFolder();
+    if (!adminTools.empty())
+        adminToolsControlPanel = std::make_unique<CreateShortcut>(
+            JoinPath(adminTools, controlPanelLink), controlPanelPath, std::wstring(), installDir,
+            std::wstring(ProductName) + L" " + version + std::wstring(ControlPanelSuffix), std::wstring());
+}
+
+SiteShortcuts::~SiteShortcuts()
+{
+    controlPanel.reset();
+    uninstaller.reset();
+    adminToolsControlPanel.reset();
+}
+
+void SiteShortcuts::Commit()
+{
+    controlPanel->Commit();
+    uninstaller->Commit();
+    if (adminToolsControlPanel)
+        adminToolsControlPanel->Commit();
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The site's shortcuts: control panel and uninstaller in the program-menu folder, and the control panel in
+// the common Administrative Tools folder when there is one.
+#include <memory>
+#include <string>
+
+#include "InstallLib/CreateShortcut.h"
+
+class SiteShortcuts
+{
+public:
+    SiteShortcuts(const std::wstring& programMenuFolder, const std::wstring& siteName);
+    // Destroys the shortcuts in creation order.
+    ~SiteShortcuts();
+    SiteShortcuts(const SiteShortcuts&) = delete;
+    SiteShortcuts& operator=(const SiteShortcuts&) = delete;
+
+    // Commits the shortcuts in creation order.
+    void Commit();
+
+private:
+    std::unique_ptr<CreateShortcut> controlPanel;
+    std::unique_ptr<CreateShortcut> uninstaller;
+    std::unique_ptr<CreateShortcut> adminToolsControlPanel;
+};

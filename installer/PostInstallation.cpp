@@ -1,0 +1,163 @@
+#include "installer/PostInstallation.h"
+
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include "foundation/Console.h"
+#include "foundation/WException.h"
+#include "installer/ExitCodes.h"
+#include "installer/FailurePolicy.h"
+#include "installer/InstallerState.h"
+#include "installer/RunProcess.h"
+#include "installer/ServiceControl.h"
+#include "installer/SiteInfo.h"
+#include "installer/SiteKey.h"
+#include "installer/SilentExit.h"
+#include "winsys/Path.h"
+#include "winsys/RegOpen.h"
+#include "winsys/RegWrite.h"
+
+using namespace PostInstallationText;
+
+namespace
+{
+constexpr DWORD ControlPanelCommandCapacity = 280;
+constexpr DWORD FirstToolFailureCode = 100;
+
+// A registry key handle closed at scope end.
+class KeyHandle
+{
+public:
+    explicit KeyHandle(HKEY key) : key_(key) {}
+    ~KeyHandle() { RegCloseKey(key_); }
+    KeyHandle(const KeyHandle&) = delete;
+    KeyHandle& operator=(const KeyHandle&) = delete;
+    HKEY Get() const { return key_; }
+
+private:
+    HKEY key_;
+};
+
+bool IsExistingFile(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::wstring Quoted(std::wstring_view path) { return L"\"" + std::wstring(path) + L"\""; }
+
+void AppendFileOption(std::wstring& commandLine, std::wstring_view option, const std::wstring& file)
+{
+    if (file.empty())
+        return;
+    commandLine += option;
+    commandLine += QuoteArgument(file);
+}
+}
+
+void UpgradePasswordCache()
+{
+    const SiteInfo& site = SelectedSite();
+    const std::wstring formerKeyPath = JoinPath(SplitPath(site.ProductKeyPath()).parent, site.FormerName());
+    const Ravix::CRegOpen<0, 0> formerKey(HKEY_LOCAL_MACHINE, formerKeyPath, KEY_READ);
+    const Ravix::CRegOpen<0, 0> siteKey(HKEY_LOCAL_MACHINE, site.ProductKeyPath(), KEY_READ);
+    if (!formerKey.isOpen || siteKey.isOpen)
+        return;
+
+    const KeyHandle destination(OpenSiteKey(site.ServiceName()));
+    const LSTATUS result = SHCopyKeyW(formerKey.key, nullptr, destination.Get(), 0);
+    if (result == ERROR_SUCCESS)
+        return;
+    const SystemError error(L"SHCopyKey()", static_cast<DWORD>(result));
+    const std::wstring description(error.Description());
+    const std::wstring boxText = std::wstring(PasswordCacheFailed) + L".\n" + description;
+    HandleWarning(WarningBit::ConfigurationNotImported, PasswordCacheTitle, boxText, boxText,
+                  std::wstring(PasswordCacheFailed) + L": " + description);
+}
+
+void MarkFirstRun()
+{
+    if (IsExistingFile(InstallerState().installDir + std::wstring(SiteSettingsFile)))
+        return;
+    const std::wstring& settingsFile = TssInstallerState().settingsFile;
+    if (!settingsFile.empty() && IsExistingFile(settingsFile))
+        return;
+    const KeyHandle key(OpenSiteKey(SelectedSite().ServiceName()));
+    const Ravix::CRegWrite<0, 0> flag(key.Get(), FirstRunFlagName, DWORD(1));
+}
+
+std::wstring ConfigurationToolCommandLine()
+{
+    const InstallerStateRecord& state = InstallerState();
+    const TssInstallerStateRecord& tssState = TssInstallerState();
+    std::wstring commandLine = Quoted(JoinPath(state.installDir, ConfigurationToolFile)) + L" -install";
+    if (state.force)
+        commandLine += L" -force";
+    if (state.abortOnWarningMask != 0)
+        commandLine += L" -abortOnWarningMask=" + std::to_wstring(state.abortOnWarningMask);
+    if (state.interactive)
+        commandLine += L" -interactive";
+    AppendFileOption(commandLine, L" -keypairsFile=", tssState.keypairsFile);
+    AppendFileOption(commandLine, L" -settingsFile=", tssState.settingsFile);
+    AppendFileOption(commandLine, L" -siteTypeSettingsFile=", tssState.siteTypeSettingsFile);
+    return commandLine;
+}
+
+void RunConfigurationTool()
+{
+    const DWORD code = RunProcess(ConfigurationToolCommandLine(), true);
+    if (code >= FirstToolFailureCode)
+        throw SilentExit{code};
+    InstallerState().warnings |= code;
+}
+
+void NotifyAssociationsChanged() { SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr); }
+
+void RestartService(std::wstring_view siteName)
+{
+    const std::wstring site(siteName);
+    PrintLine(std::wstring(RestartingServicePrefix) + site + std::wstring(RestartingServiceSuffix));
+    try
+    {
+        StartSiteService();
+    }
+    catch (const SystemError& error)
+    {
+        const std::wstring description(error.Description());
+        const std::wstring askText = std::wstring(RestartServiceAskPrefix) + site +
+                                     std::wstring(RestartServiceAskMiddle) + description;
+        HandleWarning(WarningBit::ServiceNotStarted, RestartServiceTitle, askText,
+                      askText + std::wstring(RestartServiceInformSuffix),
+                      std::wstring(RestartServiceConsole) + description);
+    }
+}
+
+bool ReportAuthenticationPackageVersion(DWORD version)
+{
+    if (version >= RequiredAuthenticationPackageVersion)
+        return false;
+    HandleWarning(WarningBit::RestartRecommended, RestartRecommendedTitle, RestartNoticeText, {},
+                  std::wstring(RestartRecommendedConsole) + std::wstring(RestartNoticeText));
+    return true;
+}
+
+void StartControlPanel(bool minimised)
+{
+    std::wstring command = Quoted(JoinPath(InstallerState().installDir, ControlPanelFile));
+    if (minimised)
+        command += StartMinimizedSwitch;
+    wchar_t buffer[ControlPanelCommandCapacity];
+    if (command.size() >= ControlPanelCommandCapacity)
+        return;
+    command.copy(buffer, command.size());
+    buffer[command.size()] = L'\0';
+
+    STARTUPINFOW startupInfo{};
+    startupInfo.cb = sizeof startupInfo;
+    PROCESS_INFORMATION processInformation{};
+    if (!CreateProcessW(nullptr, buffer, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startupInfo,
+                        &processInformation))
+        return;
+    CloseHandle(processInformation.hThread);
+    CloseHandle(processInformation.hProcess);
+}
