@@ -59,7 +59,10 @@ public:
 private:
     struct NameLess
     {
-        bool operator()(const std::wstring& a, const std::wstring& b) const { return _wcsicmp(a.c_str(), b.c_str()) < 0; }
+        bool operator()(const std::wstring& a, const std::wstring& b) const
+        {
+            return _wcsicmp(a.c_str(), b.c_str()) < 0;
+        }
     };
 
     void Parse();

@@ -146,7 +146,8 @@ TEST(InstallerCommandLineRename, DirectoryOnAnotherDriveIsRejectedWith116)
     const std::wstring otherDrive = testsupport::TestEnv::BinDir();
     ASSERT_NE(towupper(otherDrive[0]), L'C');
     const testsupport::ProcessResult result =
-        RunInstaller(L"-site=CmdE2ERename -acceptEULA " + testsupport::QuoteArgument(L"-renameExistingDir=" + otherDrive));
+        RunInstaller(L"-site=CmdE2ERename -acceptEULA "
+                     + testsupport::QuoteArgument(L"-renameExistingDir=" + otherDrive));
     EXPECT_EQ(result.exitCode, 116u);
     EXPECT_EQ(result.output, Piped(ExpectedText::DifferentDrive + "\n"));
 }
@@ -155,7 +156,8 @@ TEST(InstallerRun, ReportsCompletionOnlyForASuccessfulRun)
 {
     const testsupport::ProcessResult result = RunInstaller(L"-site=CmdE2ERun -acceptEULA");
     ASSERT_FALSE(result.timedOut);
-    const bool completed = result.output.find("Tandrel SSH Server 6.31 installation completed.\r\n") != std::string::npos;
+    const bool completed =
+        result.output.find("Tandrel SSH Server 6.31 installation completed.\r\n") != std::string::npos;
     EXPECT_EQ(completed, result.exitCode < 100) << result.output;
     if (result.exitCode >= 100)
     {
