@@ -4,6 +4,8 @@
 # MODE shared: in ROOT/shared-ARCH, which many tests use at once.
 # MODE private: in a fresh copy of ROOT/template-ARCH, removed afterwards (kept when TN_KEEP_PREFIX is set).
 # Variables TN_* holding absolute Linux paths are handed to the program as Windows paths (Z:\...).
+# In private mode a program that exits with 75 asks for a restart: the prefix is restarted (restart.sh)
+# and the program runs again with TN_RESTART_PHASE one higher (0 on the first run; at most 5 restarts).
 set -uo pipefail
 arch=$1 mode=$2 name=$3 root=$4; shift 4
 export WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
@@ -16,13 +18,21 @@ else
   # Start the prefix with output on /dev/null so its background processes do not hold our pipes.
   wine cmd /c exit </dev/null >/dev/null 2>&1
 fi
+testbin=${TN_BIN_DIR:-}/testbin
 to_windows() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
 while IFS='=' read -r var value; do
   case $var in TN_*) [ "${value:0:1}" = / ] && export "$var=$(to_windows "$value")";; esac
 done < <(env)
 export TN_PREFIX_ARCH=$arch TN_TEST_PREFIX_LINUX=$WINEPREFIX
-wine "$@"
-rc=$?
+phase=0
+while :; do
+  TN_RESTART_PHASE=$phase wine "$@"
+  rc=$?
+  [ "$mode" = private ] && [ "$rc" = 75 ] && [ "$phase" -lt 5 ] || break
+  echo "run-test.sh: restart requested (phase $phase)"
+  bash "$(dirname "$0")/restart.sh" "$WINEPREFIX" "$testbin" || { echo "run-test.sh: restart failed"; rc=1; break; }
+  phase=$((phase + 1))
+done
 if [ "$mode" = private ]; then
   wineserver -k >/dev/null 2>&1 || true
   [ -n "${TN_KEEP_PREFIX:-}" ] || rm -rf "$WINEPREFIX"

@@ -1,0 +1,44 @@
+// A Windows restart as far as a test can have one in its Wine prefix.
+//
+// In-process (SimulateRestart): the pending file operations are performed and removed, HKLM RunOnce runs
+// and (withLogon) HKLM and HKCU Run run, all by starting Wine's wineboot; LSA authentication packages
+// listed in "Authentication Packages" are registered the way Wine loads them. Running processes and
+// services go on running: a test that needs them gone asks for a real restart instead.
+//
+// Real restart (e2e tests in a private prefix only): RequestRestartAndRerun() ends the test program with
+// RestartRequestedExitCode; tests/wine/run-test.sh then stops the prefix's wineserver (every process and
+// service ends), performs the restart (tests/wine/restart.sh) and starts the program again with
+// TN_RESTART_PHASE one higher. RestartPhase() tells the phases apart.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// Exit code by which a test program asks run-test.sh for a real restart and a rerun.
+constexpr DWORD RestartRequestedExitCode = 75;
+
+struct RestartResult {
+    DWORD winebootExitCode = 0;
+    std::vector<std::wstring> lsaPackagesRegistered;  // names whose Wine subkey the step created
+};
+
+RestartResult SimulateRestart(bool withLogon = true);
+
+// The LSA part of a restart: for each name in HKLM\SYSTEM\CurrentControlSet\Control\Lsa
+// "Authentication Packages" whose DLL (name + ".dll") is in the system directory, creates the subkey
+// Lsa\<name> from which Wine loads packages; subkeys this step created earlier for names no longer
+// listed (or whose DLL is gone) are removed. Returns the names registered now.
+std::vector<std::wstring> RegisterListedLsaPackages();
+
+// 0 on the first run of a test program, then 1, 2, ... after each real restart (TN_RESTART_PHASE).
+int RestartPhase();
+
+// Ends the test program so that run-test.sh restarts the prefix and runs the program again. Output is
+// flushed first; the program's later phases must check RestartPhase() to go on where this one stopped.
+[[noreturn]] void RequestRestartAndRerun();
+
+}  // namespace testsupport
