@@ -23,6 +23,7 @@
 #include "InstallLib/RegisterUninstaller.h"
 #include "InstallLib/RunUninstallCommands.h"
 #include "InstallLib/SecureInstallDir.h"
+#include "InstallLib/SetupTnLsa.h"
 #include "InstallLib/SiteShortcuts.h"
 #include "InstallLib/SpecialFolders.h"
 #include "InstallLib/WriteFileFromBuffer.h"

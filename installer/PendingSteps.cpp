@@ -25,8 +25,6 @@ void MoveExistingInstallationDir(std::wstring_view)
     throw PendingStepError(L"MoveExistingInstallationDir");
 }
 
-SetupTnLsa::SetupTnLsa() { throw PendingStepError(L"SetupTnLsa"); }
-
 bool CheckAuthenticationPackage() { throw PendingStepError(L"CheckAuthenticationPackage"); }
 
 INT_PTR ShowInstallerWindow(InstallerWindowData&) { throw PendingStepError(L"ShowInstallerWindow"); }

@@ -23,13 +23,6 @@ namespace PendingSteps
 void UninstallExisting(std::wstring_view existingKeyName, std::wstring_view siteName);
 void MoveExistingInstallationDir(std::wstring_view siteName);
 
-// The installation operations.
-class SetupTnLsa
-{
-public:
-    SetupTnLsa();
-    void Commit() {}
-};
 // The post-installation steps.
 bool CheckAuthenticationPackage();
 
@@ -46,7 +39,6 @@ INT_PTR ShowInstallerWindow(InstallerWindowData& data);
 
 using PendingSteps::UninstallExisting;
 using PendingSteps::MoveExistingInstallationDir;
-using PendingSteps::SetupTnLsa;
 using PendingSteps::CheckAuthenticationPackage;
 using PendingSteps::InstallerWindowData;
 using PendingSteps::ShowInstallerWindow;

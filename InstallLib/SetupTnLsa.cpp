@@ -1,0 +1,185 @@
+#include "InstallLib/SetupTnLsa.h"
+
+#include <string>
+
+#include "InstallLib/FileMajorVersion.h"
+#include "InstallLib/SetupTnLsaMutex.h"
+#include "InstallLib/TnLsaNames.h"
+#include "InstallLib/TnLsaRefCount.h"
+#include "InstallLib/TnLsaSystemCopy.h"
+#include "InstallLib/UninstallCommands.h"
+#include "foundation/Console.h"
+#include "foundation/WException.h"
+#include "installer/ExitCodes.h"
+#include "installer/FailurePolicy.h"
+#include "installer/InstallerState.h"
+#include "winsys/DeleteOnReboot.h"
+#include "winsys/FileCopy.h"
+#include "winsys/FileRemove.h"
+#include "winsys/LsaAuthPackages.h"
+#include "winsys/Path.h"
+#include "winsys/PathMove.h"
+#include "winsys/Wow64.h"
+
+using namespace SetupTnLsaText;
+
+namespace
+{
+std::wstring Text(std::wstring_view prefix, const WException& failure)
+{
+    return std::wstring(prefix) + std::wstring(failure.Description());
+}
+
+std::wstring WithPeriod(std::wstring text)
+{
+    if (text.empty() || text.back() != L'.')
+        text += L'.';
+    return text;
+}
+
+bool Exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Puts the new copy in place of a missing or older one; the older one is moved aside and removed now or,
+// when LSA still has it loaded, at the next restart. On failure the older copy is back in place.
+void InstallNewCopy(const std::wstring& source, const std::wstring& target, bool oldExists)
+{
+    std::wstring aside;
+    if (oldExists)
+    {
+        try
+        {
+            aside = MoveAside(target);
+        }
+        catch (const WException& failure)
+        {
+            throw WStrException(Text(MoveAsideFailed, failure));
+        }
+    }
+    const Ravix::CFileCopy<0> copy(source, target);
+    if (copy.Failed())
+    {
+        std::wstring text = std::wstring(CopyFailed) + copy.FailureText();
+        if (oldExists)
+        {
+            const Ravix::CPathMove<0> restore(aside, target);
+            if (restore.Failed())
+                text += std::wstring(RestoreFailed) + restore.FailureText();
+        }
+        throw WStrException(text);
+    }
+    Ravix::CancelDeleteOnReboot(target);
+    if (oldExists && !DeleteFileW(aside.c_str()))
+        MoveFileExW(aside.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
+// Undoes the count and, when this was the last user, the new copy; returns the failure's text extended
+// by what could not be undone.
+std::wstring Compensate(std::wstring text, bool installedNew, const std::wstring& target)
+{
+    DWORD count = 0;
+    try
+    {
+        count = ChangeRefCount(RefCountChange::Decrease);
+    }
+    catch (const WException& failure)
+    {
+        return text + Text(CompensationDecreaseFailed, failure);
+    }
+    if (count != 0 || !installedNew)
+        return text;
+    try
+    {
+        const Ravix::CFileRemove<1> removal(target, false);
+    }
+    catch (const WException& failure)
+    {
+        text += Text(CompensationRemoveFailed, failure);
+    }
+    return text;
+}
+}
+
+SetupTnLsa::SetupTnLsa()
+{
+    PrintLine(std::wstring(SettingUp) + std::wstring(TnLsaNames::FileName) + L"'");
+    try
+    {
+        Install();
+    }
+    catch (const WException& failure)
+    {
+        const std::wstring description(failure.Description());
+        HandleOverridableError(ExitCode::AuthPackageSetupFailed, FailedTitle,
+                               std::wstring(BoxFailedStart) + std::wstring(TnLsaNames::FileName) +
+                                   std::wstring(BoxFailedEnd) + WithPeriod(description),
+                               std::wstring(FailedConsole) + description, ContinueAnywayQuestion, false);
+    }
+}
+
+void SetupTnLsa::Install()
+{
+    const Ravix::Wow64FsRedirectionOff redirection;
+    const std::wstring source = JoinPath(InstallerState().installDir, TnLsaNames::FileName);
+    const DWORD newVersion = FileMajorVersion(source);
+    const Mutex mutex;
+    const std::wstring target = InstalledTnLsaPath();
+    const bool exists = Exists(target);
+    const DWORD oldVersion = exists ? FileMajorVersion(target) : 0;
+    try
+    {
+        ChangeRefCount(RefCountChange::Increase);
+    }
+    catch (const WException& failure)
+    {
+        throw WStrException(Text(IncreaseFailed, failure));
+    }
+    bool installedNew = false;
+    try
+    {
+        if (!exists || oldVersion < newVersion)
+        {
+            InstallNewCopy(source, target, exists);
+            installedNew = true;
+        }
+        try
+        {
+            Ravix::LsaAuthPackages(std::wstring(TnLsaNames::PackageListName)).Add();
+        }
+        catch (const WException& failure)
+        {
+            throw WStrException(Text(RegisterFailed, failure));
+        }
+    }
+    catch (const WException& failure)
+    {
+        throw WStrException(Compensate(std::wstring(failure.Description()), installedNew, target));
+    }
+    AppendUninstallCommand(UninstallCommand::RmTnLsa);
+    done = true;
+}
+
+SetupTnLsa::~SetupTnLsa()
+{
+    if (!RollbackDue(done))
+        return;
+    try
+    {
+        PrintLine(std::wstring(RollbackReverting) + std::wstring(TnLsaNames::FileName) + L"'");
+        try
+        {
+            RemoveTnLsa();
+        }
+        catch (const WException& failure)
+        {
+            PrintLine(RollbackFailed);
+            PrintLine(failure.Description());
+        }
+    }
+    catch (...)
+    {
+        // A rollback reports what it can and goes on.
+    }
+}

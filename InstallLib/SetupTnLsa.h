@@ -1,0 +1,43 @@
+#pragma once
+// Installation operation: the shared LSA authentication package in the system directory, listed in
+// "Authentication Packages" and counted once for this installation.
+#include <string_view>
+
+#include "InstallLib/OperationWithRollback.h"
+#include "InstallLib/RemoveTnLsa.h"
+
+namespace SetupTnLsaText
+{
+inline constexpr std::wstring_view SettingUp = L"Setting up authentication package '";
+inline constexpr std::wstring_view IncreaseFailed = L"Increasing file reference count failed: ";
+inline constexpr std::wstring_view MoveAsideFailed = L"Moving existing file from System32 failed: ";
+inline constexpr std::wstring_view CopyFailed = L"Installing new file to System32 failed: ";
+inline constexpr std::wstring_view RestoreFailed = L"\nRestoring existing file to System32 failed: ";
+inline constexpr std::wstring_view RegisterFailed = L"Registering authentication package failed: ";
+inline constexpr std::wstring_view CompensationDecreaseFailed = L"\nDecreasing file reference count failed: ";
+inline constexpr std::wstring_view CompensationRemoveFailed = L"\nRemoving file from System32 failed: ";
+inline constexpr std::wstring_view FailedTitle = L"Setting up authentication package failed";
+inline constexpr std::wstring_view BoxFailedStart = L"Setting up authentication package ";
+inline constexpr std::wstring_view BoxFailedEnd = L" failed.\n";
+inline constexpr std::wstring_view FailedConsole = L"Setting up authentication package failed: ";
+inline constexpr std::wstring_view RollbackReverting = L"Rollback: reverting previously set up authentication package '";
+inline constexpr std::wstring_view RollbackFailed = L"Rollback: reverting authentication package setup failed";
+}
+
+class SetupTnLsa : public OperationWithRollback
+{
+public:
+    class Mutex; // InstallLib/SetupTnLsaMutex.h
+
+    // Copies the package from the installation directory into the system directory when the copy there is
+    // missing or has a lower major version, lists it and increases the count. A failure ends the run with
+    // 115 unless -force or the user overrides it; what was changed before it is undone first.
+    SetupTnLsa();
+    // RemoveTnLsa (unless committed or -noRollback).
+    ~SetupTnLsa();
+
+private:
+    void Install();
+
+    bool done = false;
+};
