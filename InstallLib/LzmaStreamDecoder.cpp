@@ -3,6 +3,7 @@
 #include <LzmaDec.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -11,9 +12,41 @@
 namespace {
 constexpr uint64_t SizeNotGiven = ~uint64_t(0);
 
-void* SdkAlloc(void*, size_t size) { return ::operator new(size, std::nothrow); }
-void SdkFree(void*, void* address) { ::operator delete(address); }
-ISzAlloc sdkAllocator = {SdkAlloc, SdkFree};
+// The dictionary comes from VirtualAlloc: its pages cost nothing until the decoder writes them, and only the
+// part that held data is wiped when it is freed. Smaller blocks go through operator new and delete.
+constexpr size_t PageBlockSize = 1u << 20;
+
+struct DecoderAllocator
+{
+    ISzAlloc functions;
+    void* pageBlock = nullptr;
+};
+
+void* SdkAlloc(void* allocator, size_t size)
+{
+    if (size < PageBlockSize)
+        return ::operator new(size, std::nothrow);
+    void* block = VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    static_cast<DecoderAllocator*>(allocator)->pageBlock = block;
+    return block;
+}
+
+void SdkFree(void* allocator, void* address)
+{
+    DecoderAllocator& owner = *static_cast<DecoderAllocator*>(allocator);
+    if (address && address == owner.pageBlock) {
+        VirtualFree(address, 0, MEM_RELEASE);
+        owner.pageBlock = nullptr;
+        return;
+    }
+    ::operator delete(address);
+}
+
+void Wipe(BYTE* block, size_t size)
+{
+    std::memset(block, 0xFE, size);
+    __asm__ __volatile__("" : : "r"(block) : "memory");
+}
 
 [[noreturn]] void RaiseDecodeFailed(SRes result)
 {
@@ -24,8 +57,16 @@ ISzAlloc sdkAllocator = {SdkAlloc, SdkFree};
 struct LzmaStreamDecoder::State
 {
     CLzmaDec decoder;
+    DecoderAllocator allocator{{SdkAlloc, SdkFree}};
+    uint64_t decoded = 0;
+
     State() { LzmaDec_Construct(&decoder); }
-    ~State() { LzmaDec_Free(&decoder, &sdkAllocator); }
+    ~State()
+    {
+        if (decoder.dic)
+            Wipe(decoder.dic, static_cast<size_t>(std::min<uint64_t>(decoded, decoder.dicBufSize)));
+        LzmaDec_Free(&decoder, &allocator.functions);
+    }
 };
 
 LzmaStreamDecoder::LzmaStreamDecoder(const BYTE* stream, size_t size)
@@ -42,7 +83,7 @@ LzmaStreamDecoder::LzmaStreamDecoder(const BYTE* stream, size_t size)
         throw InstallError(std::wstring(LzmaStreamText::EndMarkerSize));
 
     state_ = std::make_unique<State>();
-    const SRes result = LzmaDec_Allocate(&state_->decoder, stream, LZMA_PROPS_SIZE, &sdkAllocator);
+    const SRes result = LzmaDec_Allocate(&state_->decoder, stream, LZMA_PROPS_SIZE, &state_->allocator.functions);
     if (result == SZ_ERROR_MEM)
         throw std::bad_alloc();
     if (result != SZ_OK)
@@ -70,5 +111,6 @@ size_t LzmaStreamDecoder::Decode(BYTE* out, size_t capacity)
     input_ += consumed;
     remainingInput_ -= consumed;
     remainingOutput_ -= produced;
+    state_->decoded += produced;
     return produced;
 }

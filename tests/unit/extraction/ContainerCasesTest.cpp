@@ -5,7 +5,7 @@
 
 #include "ExtractionFixture.h"
 #include "InstallLib/WriteFilesFromLzmaStream.h"
-#include "TestContainer.h"
+#include "tests/fixtures/lzmaenc/TestContainer.h"
 #include "foundation/WException.h"
 #include "installer/InstallerState.h"
 #include "installer/SilentExit.h"

@@ -3,7 +3,7 @@
 
 #include "ExtractionFixture.h"
 #include "InstallLib/WriteFilesFromLzmaStream.h"
-#include "TestContainer.h"
+#include "tests/fixtures/lzmaenc/TestContainer.h"
 
 namespace {
 
