@@ -3,6 +3,8 @@
 #include "testsupport/ProcessRunner.h"
 #include "testsupport/ScopedHandles.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <stdexcept>
 
@@ -150,9 +152,12 @@ int RestartPhase()
 
 void RequestRestartAndRerun()
 {
+    const bool failed = ::testing::Test::HasFailure() || ::testing::UnitTest::GetInstance()->failed_test_count() > 0;
+    if (failed)
+        std::printf("restart requested after failures: the run fails whatever the next phase finds\n");
     std::fflush(stdout);
     std::fflush(stderr);
-    ExitProcess(RestartRequestedExitCode);
+    ExitProcess(failed ? RestartRequestedAfterFailuresExitCode : RestartRequestedExitCode);
 }
 
 }  // namespace testsupport

@@ -6,7 +6,7 @@
 // services go on running: a test that needs them gone asks for a real restart instead.
 //
 // Real restart (e2e tests in a private prefix only): RequestRestartAndRerun() ends the test program with
-// RestartRequestedExitCode; tests/wine/run-test.sh then stops the prefix's wineserver (every process and
+// RestartRequestedExitCode (or RestartRequestedAfterFailuresExitCode); tests/wine/run-test.sh then stops the prefix's wineserver (every process and
 // service ends), performs the restart (tests/wine/restart.sh) and starts the program again with
 // TN_RESTART_PHASE one higher. RestartPhase() tells the phases apart.
 #pragma once
@@ -18,8 +18,10 @@
 
 namespace testsupport {
 
-// Exit code by which a test program asks run-test.sh for a real restart and a rerun.
+// Exit codes by which a test program asks run-test.sh for a real restart and a rerun; the second says
+// that tests had failed already, so that the run fails whatever the later phases find.
 constexpr DWORD RestartRequestedExitCode = 75;
+constexpr DWORD RestartRequestedAfterFailuresExitCode = 76;
 
 struct RestartResult {
     DWORD winebootExitCode = 0;
@@ -39,6 +41,7 @@ int RestartPhase();
 
 // Ends the test program so that run-test.sh restarts the prefix and runs the program again. Output is
 // flushed first; the program's later phases must check RestartPhase() to go on where this one stopped.
+// Failures of this phase (earlier tests, or the current one) make the whole run fail.
 [[noreturn]] void RequestRestartAndRerun();
 
 }  // namespace testsupport

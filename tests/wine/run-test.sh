@@ -6,6 +6,7 @@
 # Variables TN_* holding absolute Linux paths are handed to the program as Windows paths (Z:\...).
 # In private mode a program that exits with 75 asks for a restart: the prefix is restarted (restart.sh)
 # and the program runs again with TN_RESTART_PHASE one higher (0 on the first run; at most 5 restarts).
+# 76 asks the same after tests had failed: the run then fails whatever the later phases find.
 set -uo pipefail
 arch=$1 mode=$2 name=$3 root=$4; shift 4
 export WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
@@ -24,15 +25,20 @@ while IFS='=' read -r var value; do
   case $var in TN_*) [ "${value:0:1}" = / ] && export "$var=$(to_windows "$value")";; esac
 done < <(env)
 export TN_PREFIX_ARCH=$arch TN_TEST_PREFIX_LINUX=$WINEPREFIX
-phase=0
+phase=0 failed_before=0
 while :; do
   TN_RESTART_PHASE=$phase wine "$@"
   rc=$?
-  [ "$mode" = private ] && [ "$rc" = 75 ] && [ "$phase" -lt 5 ] || break
+  [ "$rc" = 76 ] && failed_before=1
+  [ "$mode" = private ] && { [ "$rc" = 75 ] || [ "$rc" = 76 ]; } && [ "$phase" -lt 5 ] || break
   echo "run-test.sh: restart requested (phase $phase)"
   bash "$(dirname "$0")/restart.sh" "$WINEPREFIX" "$testbin" || { echo "run-test.sh: restart failed"; rc=1; break; }
   phase=$((phase + 1))
 done
+if [ "$failed_before" = 1 ] && [ "$rc" = 0 ]; then
+  echo "run-test.sh: tests failed before a restart"
+  rc=1
+fi
 if [ "$mode" = private ]; then
   wineserver -k >/dev/null 2>&1 || true
   [ -n "${TN_KEEP_PREFIX:-}" ] || rm -rf "$WINEPREFIX"

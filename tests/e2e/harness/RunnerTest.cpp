@@ -43,6 +43,7 @@ TEST_F(HarnessRunner, CapturesTheInstallersOutputAndExitCodeAsCmdRedirectionSees
     const ProcessResult redirected = RunCaptured(L"cmd /c \"" + installer + L" >out.bin 2>err.bin\"", options);
 
     ASSERT_FALSE(direct.timedOut);
+    EXPECT_NE(direct.output, "");  // it reports on standard output in every mode
     EXPECT_EQ(direct.exitCode, redirected.exitCode);
     EXPECT_EQ(direct.output, FileBytes(dir.Join(L"out.bin")));
     EXPECT_EQ(direct.error, FileBytes(dir.Join(L"err.bin")));

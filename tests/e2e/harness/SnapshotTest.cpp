@@ -1,5 +1,6 @@
 // The machine-state snapshot sees a registry value and a file come and go, in the default areas.
 #include "testsupport/MachineSnapshot.h"
+#include "testsupport/ProcessRunner.h"
 #include "testsupport/Restart.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TestEnv.h"
@@ -59,4 +60,33 @@ TEST(HarnessSnapshot, DetectsAValueAndAFileAddedAndRemoved)
     ASSERT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tandrel"), ERROR_SUCCESS);
     ASSERT_TRUE(RemoveTree(folder));
     EXPECT_EQ(before.Diff(MachineSnapshot::Take(spec)), "");
+}
+
+TEST(HarnessSnapshot, ToolSavesAndComparesFromTheCommandLine)
+{
+    if (RestartPhase() > 0)
+        GTEST_SKIP() << "ran before the restart";
+    TempDir dir;
+    const std::wstring tool = QuoteArgument(TestEnv::TestProgram(L"tn-snapshot.exe"));
+    const std::wstring saved = QuoteArgument(dir.Join(L"before.txt"));
+    ASSERT_EQ(RunCaptured(tool + L" save " + saved).exitCode, 0u);
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const wchar_t command[] = L"probe.exe";
+    ASSERT_EQ(RegSetValueExW(key, L"TnHarnessTool", 0, REG_SZ, reinterpret_cast<const BYTE*>(command), sizeof(command)),
+              ERROR_SUCCESS);
+    const ProcessResult changed = RunCaptured(tool + L" diff " + saved + L" -");
+    const ProcessResult excluded = RunCaptured(tool + L" diff " + saved + L" - *TnHarness*");
+    RegDeleteValueW(key, L"TnHarnessTool");
+    RegCloseKey(key);
+    const ProcessResult restored = RunCaptured(tool + L" diff " + saved + L" -");
+
+    EXPECT_EQ(changed.exitCode, 1u);
+    EXPECT_EQ(changed.output,
+              "+ HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run : TnHarnessTool = REG_SZ \"probe.exe\"\n");
+    EXPECT_EQ(excluded.exitCode, 0u) << excluded.output;
+    EXPECT_EQ(restored.exitCode, 0u) << restored.output;
 }
