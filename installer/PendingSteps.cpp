@@ -25,7 +25,5 @@ void MoveExistingInstallationDir(std::wstring_view)
     throw PendingStepError(L"MoveExistingInstallationDir");
 }
 
-bool CheckAuthenticationPackage() { throw PendingStepError(L"CheckAuthenticationPackage"); }
-
 INT_PTR ShowInstallerWindow(InstallerWindowData&) { throw PendingStepError(L"ShowInstallerWindow"); }
 }

@@ -23,9 +23,6 @@ namespace PendingSteps
 void UninstallExisting(std::wstring_view existingKeyName, std::wstring_view siteName);
 void MoveExistingInstallationDir(std::wstring_view siteName);
 
-// The post-installation steps.
-bool CheckAuthenticationPackage();
-
 // The installer window: edits acceptEULA, installDir and startControlPanel in place; returns IDOK or IDCANCEL.
 struct InstallerWindowData
 {
@@ -39,6 +36,5 @@ INT_PTR ShowInstallerWindow(InstallerWindowData& data);
 
 using PendingSteps::UninstallExisting;
 using PendingSteps::MoveExistingInstallationDir;
-using PendingSteps::CheckAuthenticationPackage;
 using PendingSteps::InstallerWindowData;
 using PendingSteps::ShowInstallerWindow;

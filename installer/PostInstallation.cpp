@@ -3,6 +3,7 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include "InstallLib/TnLsaVersion.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "installer/ExitCodes.h"
@@ -139,6 +140,20 @@ bool ReportAuthenticationPackageVersion(DWORD version)
     HandleWarning(WarningBit::RestartRecommended, RestartRecommendedTitle, RestartNoticeText, {},
                   std::wstring(RestartRecommendedConsole) + std::wstring(RestartNoticeText));
     return true;
+}
+
+bool CheckAuthenticationPackage()
+{
+    DWORD version = 0;
+    try
+    {
+        version = QueryOperationalVersion();
+    }
+    catch (const WException&)
+    {
+        // Not loaded, or not answering: counts as version 0.
+    }
+    return ReportAuthenticationPackageVersion(version);
 }
 
 void StartControlPanel(bool minimised)

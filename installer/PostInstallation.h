@@ -59,5 +59,9 @@ void RestartService(std::wstring_view siteName);
 // the version is recent enough, otherwise warning 16 (or 916) and true.
 bool ReportAuthenticationPackageVersion(DWORD version);
 
+// Asks the authentication package loaded now for its operational version (0 when it cannot be asked) and
+// reports the restart notice for it; true when the notice applies.
+bool CheckAuthenticationPackage();
+
 // Starts the site's control panel without waiting; every failure is ignored.
 void StartControlPanel(bool minimised);

@@ -1,0 +1,56 @@
+// An unattended installer state, a fresh folder and console capture for each test; helpers for the
+// fixture programs and the registry keys the tests use.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "installer/InstallerState.h"
+#include "installer/SilentExit.h"
+#include "testsupport/ConsoleCapture.h"
+#include "testsupport/TempDir.h"
+
+using Lines = std::vector<std::wstring>;
+
+// The exit code a SilentExit carries out of the call, or 0 when it returns.
+template <class Call>
+DWORD ExitCodeOf(Call call)
+{
+    try {
+        call();
+    } catch (const SilentExit& exit) {
+        return exit.exitCode;
+    }
+    return 0;
+}
+
+bool Exists(const std::wstring& path);
+// Copies a fixture program of the test build (testbin) to the path.
+void PlaceFixtureProgram(const std::wstring& fixtureFile, const std::wstring& path);
+// Deletes HKLM\subKey with everything below it.
+void DeleteMachineTree(const std::wstring& subKey);
+bool MachineKeyExists(const std::wstring& subKey);
+// A REG_SZ or REG_DWORD value of HKLM\subKey; empty / 0 when missing.
+std::wstring MachineString(const std::wstring& subKey, const wchar_t* name);
+DWORD MachineNumber(const std::wstring& subKey, const wchar_t* name, DWORD missing = 0);
+
+// The console lines an abort of the failure policy prints in an unattended run without -force.
+Lines AbortLines(const std::wstring& errorText);
+
+class RegistrationsTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    InstallerStateRecord& State() { return InstallerState(); }
+    TssInstallerStateRecord& TssState() { return TssInstallerState(); }
+    // A name no other test (or run) uses, for registry keys, mutexes and sites.
+    std::wstring UniqueName(const std::wstring& stem) const;
+
+    testsupport::TempDir dir;
+    testsupport::ConsoleCapture console;
+};

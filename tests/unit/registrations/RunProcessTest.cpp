@@ -1,0 +1,120 @@
+// Starting programs and quoting their file arguments.
+#include "RegistrationsFixture.h"
+
+#include "foundation/WException.h"
+#include "foundation/WindowsErrorText.h"
+#include "installer/RunProcess.h"
+#include "testsupport/ImportSeam.h"
+
+namespace {
+
+struct QuoteCase {
+    std::wstring text;
+    std::wstring quoted;
+};
+
+class QuoteArgumentCases : public ::testing::TestWithParam<QuoteCase> {};
+
+TEST_P(QuoteArgumentCases, QuotesOnlyForSpacesAndQuotes)
+{
+    EXPECT_EQ(QuoteArgument(GetParam().text), GetParam().quoted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, QuoteArgumentCases,
+                         ::testing::Values(QuoteCase{L"", L""},
+                                           QuoteCase{L"C:\\Keys\\k.txt", L"C:\\Keys\\k.txt"},
+                                           QuoteCase{L"C:\\My Keys\\k.txt", L"\"C:\\My Keys\\k.txt\""},
+                                           QuoteCase{L"a\"b", L"\"a\\\"b\""},
+                                           QuoteCase{L"\"", L"\"\\\"\""},
+                                           QuoteCase{L"tab\there", L"tab\there"},
+                                           QuoteCase{L"C:\\a b\\", L"\"C:\\a b\\\""},
+                                           QuoteCase{L"C:\\dir\\\\x", L"C:\\dir\\\\x"}));
+
+// GetExitCodeProcess answers of the cases below.
+bool exitCodeCallFails = false;
+DWORD reportedExitCode = 0;
+UINT terminatedWith = 0xFFFFFFFF;
+int terminateCalls = 0;
+BOOL WINAPI FakeGetExitCodeProcess(HANDLE, LPDWORD code)
+{
+    if (exitCodeCallFails) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    *code = reportedExitCode;
+    return TRUE;
+}
+decltype(&::TerminateProcess) realTerminate = nullptr;
+BOOL WINAPI RecordingTerminateProcess(HANDLE process, UINT code)
+{
+    ++terminateCalls;
+    terminatedWith = code;
+    return realTerminate(process, code);
+}
+
+BOOL lastInherit = -1;
+decltype(&::CreateProcessW) realCreateProcess = nullptr;
+BOOL WINAPI RecordingCreateProcessW(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES process,
+                                    LPSECURITY_ATTRIBUTES thread, BOOL inherit, DWORD flags, LPVOID environment,
+                                    LPCWSTR directory, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION information)
+{
+    lastInherit = inherit;
+    return realCreateProcess(application, commandLine, process, thread, inherit, flags, environment, directory,
+                             startup, information);
+}
+
+class RunProcessTest : public RegistrationsTest {};
+
+TEST_F(RunProcessTest, ReturnsTheProgramsExitCodeAndPassesInheritance)
+{
+    const std::wstring program = dir.Join(L"tool with space.exe");
+    PlaceFixtureProgram(L"tn-cfgtool-121.exe", program);
+    testsupport::ImportHook<decltype(&::CreateProcessW)> hook("CreateProcessW", &RecordingCreateProcessW);
+    realCreateProcess = hook.Original();
+    struct Case {
+        std::wstring arguments;
+        bool inherit;
+        DWORD exitCode;
+    };
+    for (const Case& c : {Case{L" -install", true, 121}, Case{L" /RegServer", false, 0}}) {
+        lastInherit = -1;
+        EXPECT_EQ(RunProcess(L"\"" + program + L"\"" + c.arguments, c.inherit), c.exitCode) << c.arguments;
+        EXPECT_EQ(lastInherit, c.inherit ? TRUE : FALSE);
+    }
+}
+
+TEST_F(RunProcessTest, AProgramThatCannotStartRaisesInstallError)
+{
+    const std::wstring missing = dir.Join(L"missing.exe");
+    try {
+        RunProcess(L"\"" + missing + L"\" -install", true);
+        FAIL() << "no exception";
+    } catch (const InstallError& error) {
+        EXPECT_EQ(error.Description(), L"CreateProcessW() failed: " + WindowsErrorText(ERROR_FILE_NOT_FOUND));
+    }
+}
+
+TEST_F(RunProcessTest, AnUnreadableExitCodeBecomes259AndTheProcessIsTerminated)
+{
+    const std::wstring program = dir.Join(L"tool.exe");
+    PlaceFixtureProgram(L"tn-exit-1.exe", program);
+    struct Case {
+        bool callFails;
+        DWORD reported;
+    };
+    for (const Case& c : {Case{true, 0}, Case{false, STILL_ACTIVE}}) {
+        exitCodeCallFails = c.callFails;
+        reportedExitCode = c.reported;
+        terminateCalls = 0;
+        testsupport::ImportHook<decltype(&::GetExitCodeProcess)> exitHook("GetExitCodeProcess",
+                                                                          &FakeGetExitCodeProcess);
+        testsupport::ImportHook<decltype(&::TerminateProcess)> terminateHook("TerminateProcess",
+                                                                             &RecordingTerminateProcess);
+        realTerminate = terminateHook.Original();
+        EXPECT_EQ(RunProcess(L"\"" + program + L"\"", true), 259u);
+        EXPECT_EQ(terminateCalls, 1);
+        EXPECT_EQ(terminatedWith, 0u);
+    }
+}
+
+}  // namespace
