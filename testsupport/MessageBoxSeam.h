@@ -1,4 +1,5 @@
-// Test seam for MessageBoxW: records every box the code under test shows and answers it from a queue.
+// Test seam for MessageBoxW (and MessageBoxA, where the module imports it): records every box the code
+// under test shows and answers it from a queue.
 //
 //     MessageBoxSeam boxes;                 // unanswered boxes get MessageBoxSeam::DefaultAnswer (IDNO)
 //     boxes.QueueAnswer(IDYES);             // the first box is answered Yes
@@ -11,6 +12,7 @@
 #include <windows.h>
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,8 +29,10 @@ public:
         std::wstring caption;
         UINT flags;
         int answer;
+        bool ansi;  // shown with MessageBoxA (texts converted from the ANSI code page)
     };
 
+    // Throws ImportNotFound when the module imports neither MessageBoxW nor MessageBoxA.
     explicit MessageBoxSeam(int answerWhenQueueEmpty = DefaultAnswer);
     ~MessageBoxSeam();
     MessageBoxSeam(const MessageBoxSeam&) = delete;
@@ -39,11 +43,14 @@ public:
 
 private:
     static int WINAPI Intercept(HWND owner, LPCWSTR text, LPCWSTR caption, UINT flags);
+    static int WINAPI InterceptAnsi(HWND owner, LPCSTR text, LPCSTR caption, UINT flags);
+    int Answer(Call call);
 
     int answerWhenQueueEmpty_;
     std::deque<int> answers_;
     std::vector<Call> calls_;
-    ImportHook<decltype(&::MessageBoxW)> hook_;
+    std::optional<ImportHook<decltype(&::MessageBoxW)>> wideHook_;
+    std::optional<ImportHook<decltype(&::MessageBoxA)>> ansiHook_;
 };
 
 }  // namespace testsupport

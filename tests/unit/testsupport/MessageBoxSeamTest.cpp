@@ -12,6 +12,11 @@ TN_SEAM_CALL int Ask(const wchar_t* text, const wchar_t* caption, UINT flags)
     return MessageBoxW(nullptr, text, caption, flags);
 }
 
+TN_SEAM_CALL int AskAnsi(const char* text, const char* caption, UINT flags)
+{
+    return MessageBoxA(nullptr, text, caption, flags);
+}
+
 }  // namespace
 
 TEST(MessageBoxSeam, RecordsEveryBoxAndAnswersFromTheQueueThenTheDefault)
@@ -32,6 +37,19 @@ TEST(MessageBoxSeam, RecordsEveryBoxAndAnswersFromTheQueueThenTheDefault)
     EXPECT_EQ(boxes.Calls()[2].text, L"third");
     EXPECT_EQ(boxes.Calls()[2].caption, L"");
     EXPECT_EQ(boxes.Calls()[2].answer, IDNO);
+}
+
+TEST(MessageBoxSeam, AnsiBoxesAreRecordedInTheSameQueue)
+{
+    MessageBoxSeam boxes;
+    boxes.QueueAnswer(IDOK);
+    EXPECT_EQ(AskAnsi("caf\xE9", "Report", MB_ICONHAND), IDOK);
+    EXPECT_EQ(Ask(L"wide", L"Title", MB_YESNO), IDNO);
+    ASSERT_EQ(boxes.Calls().size(), 2u);
+    EXPECT_EQ(boxes.Calls()[0].text, L"caf\u00E9");
+    EXPECT_EQ(boxes.Calls()[0].caption, L"Report");
+    EXPECT_TRUE(boxes.Calls()[0].ansi);
+    EXPECT_FALSE(boxes.Calls()[1].ansi);
 }
 
 TEST(MessageBoxSeam, DefaultAnswerCanBeChosen)
