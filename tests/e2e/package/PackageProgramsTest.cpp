@@ -22,12 +22,13 @@ struct Program {
     Bits bits;
 };
 
+// The programs that only identify themselves; the uninstaller, the control panel, the configuration tool
+// and the status tool have behaviours of their own (tests/e2e/programs).
 const Program Executables[] = {
-    {L"uninst.exe", Bits::x86},      {L"TnSshServer.exe", Bits::x86}, {L"TnSshServer.exe", Bits::x64},
-    {L"TssCtrl.exe", Bits::x86},     {L"velso.exe", Bits::x86},       {L"ScpServer.exe", Bits::x86},
-    {L"SftpServer.exe", Bits::x86},  {L"pelvars.exe", Bits::x86},     {L"pelvars.exe", Bits::x64},
-    {L"TssCfg.exe", Bits::x86},      {L"TssCfgManip.exe", Bits::x86}, {L"tnPwd.exe", Bits::x86},
-    {L"tnRun.exe", Bits::x86},       {L"TssStat.exe", Bits::x86},
+    {L"TnSshServer.exe", Bits::x86}, {L"TnSshServer.exe", Bits::x64}, {L"velso.exe", Bits::x86},
+    {L"ScpServer.exe", Bits::x86},   {L"SftpServer.exe", Bits::x86},  {L"pelvars.exe", Bits::x86},
+    {L"pelvars.exe", Bits::x64},     {L"TssCfg.exe", Bits::x86},      {L"tnPwd.exe", Bits::x86},
+    {L"tnRun.exe", Bits::x86},
 };
 
 const Program Libraries[] = {

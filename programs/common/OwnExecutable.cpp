@@ -1,0 +1,32 @@
+#include "programs/common/OwnExecutable.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "foundation/WException.h"
+#include "upgrade/SiteDirectory.h"
+#include "winsys/Path.h"
+
+std::wstring OwnExecutablePath()
+{
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0)
+            throw SystemError(L"GetModuleFileName()", GetLastError());
+        if (length < buffer.size())
+            return std::wstring(buffer.data(), length);
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::wstring OwnFolder()
+{
+    return SplitPath(OwnExecutablePath()).parent;
+}
+
+std::wstring OwnSiteName()
+{
+    return NormaliseSiteName(SiteNameFromDirectory(OwnFolder()));
+}

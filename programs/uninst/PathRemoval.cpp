@@ -1,0 +1,103 @@
+#include "programs/uninst/PathRemoval.h"
+
+#include <cwctype>
+#include <memory>
+
+#include "foundation/Console.h"
+#include "foundation/WindowsErrorText.h"
+#include "winsys/DeleteOnReboot.h"
+#include "winsys/Path.h"
+
+using namespace PathRemovalText;
+
+namespace {
+
+struct FindClose_ {
+    void operator()(HANDLE handle) const { FindClose(handle); }
+};
+using FindHandle = std::unique_ptr<void, FindClose_>;
+
+bool IsAbsent(DWORD error)
+{
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+void PrintFailure(const std::wstring& path, DWORD error)
+{
+    PrintLine(std::wstring(NotRemoved) + path + L"': " + WindowsErrorText(error));
+}
+
+}  // namespace
+
+std::wstring PathRemoval::Key(const std::wstring& path)
+{
+    std::wstring key = path;
+    for (wchar_t& c : key)
+        c = static_cast<wchar_t>(std::towupper(c));
+    while (!key.empty() && key.back() == L'\\')
+        key.pop_back();
+    return key;
+}
+
+RemovalOutcome PathRemoval::Schedule(const std::wstring& path)
+{
+    PrintLine(std::wstring(Scheduling) + path + std::wstring(Close));
+    if (!Ravix::ScheduleDeleteOnReboot(path)) {
+        failed_ = true;
+        return RemovalOutcome::Failed;
+    }
+    scheduled_.insert(Key(path));
+    return RemovalOutcome::Scheduled;
+}
+
+RemovalOutcome PathRemoval::RemoveFile(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES && IsAbsent(GetLastError()))
+        return RemovalOutcome::Absent;
+    PrintLine(std::wstring(DeletingFile) + path + std::wstring(Close));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (DeleteFileW(path.c_str()))
+        return RemovalOutcome::Removed;
+    const DWORD error = GetLastError();
+    if (IsAbsent(error))
+        return RemovalOutcome::Absent;
+    PrintFailure(path, error);
+    return Schedule(path);
+}
+
+bool PathRemoval::HoldsOnlyScheduledEntries(const std::wstring& folder) const
+{
+    WIN32_FIND_DATAW data{};
+    const FindHandle find(FindFirstFileW(JoinPath(folder, L"*").c_str(), &data));
+    if (find.get() == INVALID_HANDLE_VALUE)
+        return false;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        if (scheduled_.count(Key(JoinPath(folder, name))) == 0)
+            return false;
+    } while (FindNextFileW(find.get(), &data));
+    return true;
+}
+
+RemovalOutcome PathRemoval::RemoveFolder(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return RemovalOutcome::Absent;
+    PrintLine(std::wstring(RemovingFolder) + path + std::wstring(Close));
+    if (RemoveDirectoryW(path.c_str()))
+        return RemovalOutcome::Removed;
+    const DWORD error = GetLastError();
+    if (IsAbsent(error))
+        return RemovalOutcome::Absent;
+    if (error == ERROR_DIR_NOT_EMPTY && !HoldsOnlyScheduledEntries(path)) {
+        PrintLine(std::wstring(KeepingFolder) + path + std::wstring(KeepingReason));
+        return RemovalOutcome::Kept;
+    }
+    PrintFailure(path, error);
+    return Schedule(path);
+}

@@ -1,0 +1,60 @@
+#include "programs/uninst/ProcessEnd.h"
+
+#include <windows.h>
+
+#include <psapi.h>
+#include <tlhelp32.h>
+
+#include <cwchar>
+#include <memory>
+
+#include "foundation/WException.h"
+
+namespace {
+
+constexpr DWORD EndWaitMs = 10000;
+constexpr UINT EndedByUninstaller = 1;
+
+struct HandleClose {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using OwnedHandle = std::unique_ptr<void, HandleClose>;
+
+std::wstring ExecutableOf(HANDLE process)
+{
+    wchar_t buffer[MAX_PATH * 2];
+    const DWORD length = GetModuleFileNameExW(process, nullptr, buffer, MAX_PATH * 2);
+    return std::wstring(buffer, length);
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b)
+{
+    return a.size() == b.size() && _wcsicmp(a.c_str(), b.c_str()) == 0;
+}
+
+}  // namespace
+
+unsigned EndProcessesOf(const std::wstring& path)
+{
+    const HANDLE snapshotHandle = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshotHandle == INVALID_HANDLE_VALUE)
+        throw SystemError(L"CreateToolhelp32Snapshot()", GetLastError());
+    const OwnedHandle snapshot(snapshotHandle);
+    unsigned ended = 0;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+        if (entry.th32ProcessID == GetCurrentProcessId())
+            continue;
+        const OwnedHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE |
+                                                  SYNCHRONIZE,
+                                              FALSE, entry.th32ProcessID));
+        if (!process || !SamePath(ExecutableOf(process.get()), path))
+            continue;
+        if (TerminateProcess(process.get(), EndedByUninstaller)) {
+            WaitForSingleObject(process.get(), EndWaitMs);
+            ++ended;
+        }
+    }
+    return ended;
+}

@@ -1,0 +1,81 @@
+#include "programs/uninst/UninstallArguments.h"
+
+#include "programs/common/ProgramSwitch.h"
+
+using namespace UninstallArgumentsText;
+
+namespace {
+
+constexpr std::wstring_view Unattended = L"unat";
+constexpr std::wstring_view Result = L"result";
+constexpr std::wstring_view Done = L"done";
+constexpr std::wstring_view Reinstall = L"reinstall";
+constexpr std::wstring_view SkipUnregSvc = L"skipUnregSvc";
+constexpr std::wstring_view WaitFor = L"waitFor";
+constexpr std::wstring_view MainFile = L"mainFile";
+
+bool IsFlag(const ProgramSwitch& s, std::wstring_view name)
+{
+    return SwitchIs(s, name) && !s.value;
+}
+
+HANDLE HandleValue(const ProgramSwitch& s, std::wstring_view argument)
+{
+    const std::optional<HANDLE> handle = s.value ? ParseHandleValue(*s.value) : std::nullopt;
+    if (!handle || *handle == nullptr)
+        throw UninstallUsageError(std::wstring(BadValue) + std::wstring(argument));
+    return *handle;
+}
+
+}  // namespace
+
+UninstallArguments ParseUninstallArguments(int argc, const wchar_t* const* argv)
+{
+    UninstallArguments arguments;
+    bool haveKeyName = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::wstring_view argument = argv[i];
+        const std::optional<ProgramSwitch> s = ParseSwitch(argument);
+        if (!s) {
+            if (haveKeyName || argument.empty())
+                throw UninstallUsageError(std::wstring(ExtraArgument) + std::wstring(argument));
+            arguments.keyName = argument;
+            haveKeyName = true;
+        } else if (IsFlag(*s, Unattended)) {
+            arguments.unattended = true;
+        } else if (IsFlag(*s, Reinstall)) {
+            arguments.reinstall = true;
+        } else if (IsFlag(*s, SkipUnregSvc)) {
+            arguments.skipUnregSvc = true;
+        } else if (SwitchIs(*s, Result)) {
+            arguments.resultMapping = HandleValue(*s, argument);
+        } else if (SwitchIs(*s, Done)) {
+            arguments.doneEvent = HandleValue(*s, argument);
+        } else if (SwitchIs(*s, WaitFor)) {
+            arguments.mainProcess = HandleValue(*s, argument);
+        } else if (SwitchIs(*s, MainFile) && s->value && !s->value->empty()) {
+            arguments.mainFile = *s->value;
+        } else {
+            throw UninstallUsageError(std::wstring(UnknownSwitch) + std::wstring(argument));
+        }
+    }
+    if (!haveKeyName)
+        throw UninstallUsageError(std::wstring(MissingKeyName));
+    if ((arguments.resultMapping == nullptr) != (arguments.doneEvent == nullptr))
+        throw UninstallUsageError(std::wstring(HalfChannel));
+    return arguments;
+}
+
+std::wstring CopyArguments(const UninstallArguments& arguments, HANDLE mainProcess, const std::wstring& mainFile)
+{
+    std::wstring text = L"\"" + arguments.keyName + L"\" -unat";
+    if (arguments.HasResultChannel())
+        text += L" -result=" + HandleValueText(arguments.resultMapping) + L" -done=" +
+                HandleValueText(arguments.doneEvent);
+    if (arguments.reinstall)
+        text += L" -reinstall";
+    if (arguments.skipUnregSvc)
+        text += L" -skipUnregSvc";
+    text += L" -waitFor=" + HandleValueText(mainProcess) + L" \"-mainFile=" + mainFile + L"\"";
+    return text;
+}

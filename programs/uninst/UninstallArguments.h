@@ -1,0 +1,50 @@
+// The uninstaller's command line:
+//   uninst.exe "<uninstall key name>" [-unat] [-result=<mapping>] [-done=<event>] [-reinstall] [-skipUnregSvc]
+// Handle values are hexadecimal. The copy that runs from the temporary folder gets two more switches:
+// -waitFor=<handle of the first process> and "-mainFile=<path of the first process's executable>".
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "foundation/WException.h"
+
+struct UninstallArguments {
+    std::wstring keyName;
+    bool unattended = false;
+    bool reinstall = false;
+    bool skipUnregSvc = false;
+    HANDLE resultMapping = nullptr;  // inherited, written before doneEvent is set
+    HANDLE doneEvent = nullptr;
+    // Set in the copy only.
+    HANDLE mainProcess = nullptr;
+    std::wstring mainFile;
+
+    bool IsCopy() const { return !mainFile.empty(); }
+    bool HasResultChannel() const { return resultMapping != nullptr && doneEvent != nullptr; }
+};
+
+namespace UninstallArgumentsText {
+inline constexpr std::wstring_view Usage =
+    L"Usage: uninst \"<uninstall key name>\" [-unat] [-result=<mapping>] [-done=<event>] [-reinstall] "
+    L"[-skipUnregSvc]";
+inline constexpr std::wstring_view UnknownSwitch = L"Unknown switch: ";
+inline constexpr std::wstring_view BadValue = L"Invalid value of switch: ";
+inline constexpr std::wstring_view MissingKeyName = L"The uninstall key name is missing.";
+inline constexpr std::wstring_view ExtraArgument = L"Unexpected argument: ";
+inline constexpr std::wstring_view HalfChannel = L"-result and -done must be given together.";
+}  // namespace UninstallArgumentsText
+
+class UninstallUsageError : public WStrException {
+public:
+    using WStrException::WStrException;
+};
+
+// Raises UninstallUsageError.
+UninstallArguments ParseUninstallArguments(int argc, const wchar_t* const* argv);
+
+// The arguments of the copy: these arguments, -unat when the first process already asked, and the two
+// switches naming the first process.
+std::wstring CopyArguments(const UninstallArguments& arguments, HANDLE mainProcess, const std::wstring& mainFile);
