@@ -1,0 +1,215 @@
+// The installer's own run: the package files of the running platform land in the installation folder,
+// a damaged package ends the run with 150 leaving none of them, and a rollback leaves the machine as it was.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testsupport/MachineSnapshot.h"
+#include "testsupport/ProcessRunner.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/TestEnv.h"
+
+namespace {
+
+using testsupport::TestEnv;
+
+struct PackageEntry {
+    std::wstring name;
+    std::wstring platform;  // "both", "0x01" or "0x02"
+    std::wstring source;    // Windows path of the builder's input
+};
+
+std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+std::string ContentOf(const std::wstring& path)
+{
+    std::string content;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return content;
+    char buffer[65536];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read != 0)
+        content.append(buffer, read);
+    CloseHandle(file);
+    return content;
+}
+
+// The package builder's manifest: name, group, platform and input file, tab-separated.
+std::vector<PackageEntry> PackageManifest()
+{
+    std::istringstream in(ContentOf(TestEnv::BinDir() + L"\\package\\package-manifest.txt"));
+    std::vector<PackageEntry> entries;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string name, group, platform, source;
+        if (!std::getline(fields, name, '\t') || !std::getline(fields, group, '\t') ||
+            !std::getline(fields, platform, '\t') || !std::getline(fields, source))
+            continue;
+        std::wstring windowsSource = L"Z:" + Widen(source);
+        for (wchar_t& c : windowsSource)
+            if (c == L'/')
+                c = L'\\';
+        entries.push_back({Widen(name), Widen(platform), windowsSource});
+    }
+    return entries;
+}
+
+bool ForThisPlatform(const PackageEntry& entry)
+{
+    return entry.platform == L"both" || entry.platform == L"0x03" ||
+           entry.platform == (TestEnv::Is64BitPrefix() ? L"0x02" : L"0x01");
+}
+
+void Collect(const std::wstring& folder, const std::wstring& prefix, std::map<std::wstring, std::string>& files)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            Collect(folder + L"\\" + name, prefix + name + L"\\", files);
+        else
+            files[prefix + name] = ContentOf(folder + L"\\" + name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+std::map<std::wstring, std::string> FilesBelow(const std::wstring& folder)
+{
+    std::map<std::wstring, std::string> files;
+    Collect(folder, L"", files);
+    return files;
+}
+
+testsupport::ProcessResult RunInstaller(const std::wstring& installer, const std::wstring& arguments)
+{
+    return testsupport::RunCaptured(testsupport::QuoteArgument(installer) + L" " + arguments);
+}
+
+// A copy of the installer whose package resource holds only the first part of the stream.
+std::wstring InstallerWithTruncatedPackage(const testsupport::TempDir& dir)
+{
+    const std::wstring original = TestEnv::InstallerPath();
+    HMODULE image = LoadLibraryExW(original.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!image)
+        throw std::runtime_error("cannot load the installer as data");
+    HRSRC resource = FindResourceW(image, MAKEINTRESOURCEW(130), L"BINARY");
+    if (!resource)
+        throw std::runtime_error("the installer has no package resource");
+    const BYTE* data = static_cast<const BYTE*>(LockResource(LoadResource(image, resource)));
+    const std::vector<BYTE> truncated(data, data + SizeofResource(image, resource) / 2);
+    FreeLibrary(image);
+
+    const std::wstring copy = dir.Join(L"TruncatedInst.exe");
+    if (!CopyFileW(original.c_str(), copy.c_str(), FALSE))
+        throw std::runtime_error("cannot copy the installer");
+    HANDLE update = BeginUpdateResourceW(copy.c_str(), FALSE);
+    if (!update || !UpdateResourceW(update, L"BINARY", MAKEINTRESOURCEW(130), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                                    const_cast<BYTE*>(truncated.data()), static_cast<DWORD>(truncated.size())) ||
+        !EndUpdateResourceW(update, FALSE))
+        throw std::runtime_error("cannot replace the package resource");
+    return copy;
+}
+
+testsupport::SnapshotSpec Spec(const std::wstring& installDir)
+{
+    testsupport::SnapshotSpec spec = testsupport::SnapshotSpec::Default();
+    spec.Add(testsupport::FileArea{installDir, true, false});
+    return spec;
+}
+
+// The product key is created before any installation operation and is not an operation of its own.
+const std::vector<std::wstring> NotRolledBack = {L"HKLM*\\SOFTWARE\\Tandrel", L"HKLM*\\SOFTWARE\\Tandrel\\*"};
+
+}  // namespace
+
+TEST(InstallerRun, PutsExactlyThePlatformsFilesIntoTheFolder)
+{
+    const std::wstring installDir = L"C:\\TnExtract";
+    const testsupport::ProcessResult run =
+        RunInstaller(TestEnv::InstallerPath(), L"-acceptEULA -noRollback \"-installDir=" + installDir + L"\"");
+
+    std::map<std::wstring, std::string> expected;
+    std::vector<std::wstring> announced;
+    for (const PackageEntry& entry : PackageManifest()) {
+        if (!ForThisPlatform(entry))
+            continue;
+        expected[entry.name] = ContentOf(entry.source);
+        announced.push_back(L"Installing file '" + installDir + L"\\" + entry.name + L"'");
+    }
+    ASSERT_GT(expected.size(), 30u) << "no package manifest";
+    expected[L"pelvarh.dir"] = "";
+    announced.push_back(L"Installing file '" + installDir + L"\\pelvarh.dir'");
+
+    const std::map<std::wstring, std::string> files = FilesBelow(installDir);
+    EXPECT_EQ(files.size(), expected.size());
+    for (const auto& [name, content] : expected) {
+        const auto found = files.find(name);
+        ASSERT_NE(found, files.end()) << std::string(name.begin(), name.end()) << " missing";
+        EXPECT_TRUE(found->second == content) << std::string(name.begin(), name.end()) << " differs";
+    }
+    std::vector<std::wstring> installing;
+    for (const std::wstring& line : testsupport::AnsiLines(run.output))
+        if (line.rfind(L"Installing file '", 0) == 0)
+            installing.push_back(line);
+    EXPECT_EQ(installing, announced);
+}
+
+TEST(InstallerRun, TruncatedPackageEndsWith150AndLeavesNoFile)
+{
+    testsupport::TempDir dir;
+    const std::wstring installer = InstallerWithTruncatedPackage(dir);
+    const std::wstring installDir = L"C:\\TnTruncated";
+
+    // With -noRollback the folders stay, but the unpacked files are removed all the same.
+    const testsupport::ProcessResult kept =
+        RunInstaller(installer, L"-acceptEULA -noRollback \"-installDir=" + installDir + L"\"");
+    EXPECT_EQ(kept.exitCode, 150u) << kept.output;
+    EXPECT_NE(kept.output.find("ERROR: Exception caught: LzmaDecode() failed: error 6"), std::string::npos)
+        << kept.output;
+    EXPECT_NE(kept.output.find("Rollback: removing previously created file 'C:\\TnTruncated\\uninst.exe'"),
+              std::string::npos)
+        << kept.output;
+    EXPECT_TRUE(FilesBelow(installDir).empty());
+
+    const std::wstring otherDir = L"C:\\TnTruncatedRollback";
+    const testsupport::MachineSnapshot before = testsupport::MachineSnapshot::Take(Spec(otherDir));
+    const testsupport::ProcessResult rolledBack =
+        RunInstaller(installer, L"-acceptEULA \"-installDir=" + otherDir + L"\"");
+    EXPECT_EQ(rolledBack.exitCode, 150u) << rolledBack.output;
+    const testsupport::MachineSnapshot after = testsupport::MachineSnapshot::Take(Spec(otherDir));
+    EXPECT_EQ(before.Diff(after, NotRolledBack), "");
+    EXPECT_EQ(GetFileAttributesW(otherDir.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(InstallerRun, FailureAfterUnpackingLeavesTheMachineAsItWas)
+{
+    // The marker file's path is taken by a folder: the run ends at the overwrite question (104) after
+    // unpacking the whole package.
+    const std::wstring installDir = L"C:\\TnRollback";
+    CreateDirectoryW(installDir.c_str(), nullptr);
+    CreateDirectoryW((installDir + L"\\pelvarh.dir").c_str(), nullptr);
+    const testsupport::MachineSnapshot before = testsupport::MachineSnapshot::Take(Spec(installDir));
+
+    const testsupport::ProcessResult run =
+        RunInstaller(TestEnv::InstallerPath(), L"-acceptEULA \"-installDir=" + installDir + L"\"");
+    EXPECT_EQ(run.exitCode, 104u) << run.output;
+    EXPECT_NE(run.output.find("Rollback: removing previously created file 'C:\\TnRollback\\uninst.exe'"),
+              std::string::npos)
+        << run.output;
+
+    const testsupport::MachineSnapshot after = testsupport::MachineSnapshot::Take(Spec(installDir));
+    EXPECT_EQ(before.Diff(after, NotRolledBack), "");
+}
