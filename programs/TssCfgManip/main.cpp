@@ -1,7 +1,9 @@
-// TssCfgManip.exe: the configuration tool's command line and COM server.
-#include "programs/common/ProgramBanner.h"
+// TssCfgManip.exe: the configuration tool; registers its COM class and initialises a site's configuration.
+#include "foundation/StructuredException.h"
+#include "programs/TssCfgManip/CfgManipProgram.h"
 
-int wmain()
+int wmain(int argc, wchar_t** argv)
 {
-    return PrintProgramBanner(L"TssCfgManip.exe");
+    InstallStructuredExceptionTranslator();
+    return static_cast<int>(RunCfgManipProgram(argc, argv));
 }

@@ -1,0 +1,73 @@
+#include "programs/TssCfgManip/CfgManipProgram.h"
+
+#include <string>
+
+#include "foundation/Console.h"
+#include "foundation/WException.h"
+#include "installer/SiteNames.h"
+#include "programs/TssCfgManip/ComRegistration.h"
+#include "programs/TssCfgManip/InstallCommand.h"
+#include "programs/TssCfgManip/TssCfgExitCodes.h"
+#include "programs/common/OwnExecutable.h"
+#include "programs/common/ProgramSwitch.h"
+
+using namespace CfgManipProgramText;
+
+namespace {
+
+constexpr DWORD ComFailure = 1;
+
+DWORD UsageError()
+{
+    PrintLine(Usage);
+    return TssCfgExitCode::UsageError;
+}
+
+DWORD RunComSwitch(bool registering)
+{
+    try {
+        if (registering) {
+            RegisterComServer(OwnExecutablePath());
+            PrintLine(Registered);
+        } else {
+            UnregisterComServer(OwnExecutablePath());
+            PrintLine(Unregistered);
+        }
+        return 0;
+    } catch (const WException& failure) {
+        PrintLine(std::wstring(Error) + std::wstring(failure.Description()));
+        return ComFailure;
+    }
+}
+
+DWORD RunInstall(int argc, const wchar_t* const* argv)
+{
+    InstallOptions options;
+    for (int i = 2; i < argc; ++i) {
+        const std::optional<ProgramSwitch> s = ParseSwitch(argv[i]);
+        if (!s || !SetInstallOption(options, s->name, s->value))
+            return UsageError();
+    }
+    try {
+        return RunInstallCommand(options, OwnFolder(), ServiceNameForSite(OwnSiteName()));
+    } catch (const WException& failure) {
+        PrintLine(std::wstring(Error) + std::wstring(failure.Description()));
+        return TssCfgExitCode::ConfigurationNotSaved;
+    }
+}
+
+}  // namespace
+
+DWORD RunCfgManipProgram(int argc, const wchar_t* const* argv)
+{
+    const std::optional<ProgramSwitch> first = argc > 1 ? ParseSwitch(argv[1]) : std::nullopt;
+    if (!first || first->value)
+        return UsageError();
+    if (argc == 2 && SwitchIs(*first, L"RegServer"))
+        return RunComSwitch(true);
+    if (argc == 2 && SwitchIs(*first, L"UnregServer"))
+        return RunComSwitch(false);
+    if (SwitchIs(*first, L"install"))
+        return RunInstall(argc, argv);
+    return UsageError();
+}

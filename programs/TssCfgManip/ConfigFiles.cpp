@@ -1,0 +1,92 @@
+#include "programs/TssCfgManip/ConfigFiles.h"
+
+#include <windows.h>
+
+#include <aclapi.h>
+
+#include <vector>
+
+#include "InstallLib/WinSecurity.h"
+
+namespace {
+
+constexpr wchar_t SaveFailed[] = L"Configuration could not be saved: ";
+constexpr DWORD MaxInputFileSize = 16 * 1024 * 1024;
+
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle) : handle_(handle) {}
+    ~FileHandle()
+    {
+        if (handle_ != INVALID_HANDLE_VALUE)
+            CloseHandle(handle_);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    HANDLE Get() const { return handle_; }
+    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
+
+[[noreturn]] void Fail(const wchar_t* call, DWORD error, const std::wstring& path)
+{
+    throw ConfigSaveError(std::wstring(SaveFailed) + L"'" + path + L"': " +
+                          std::wstring(SystemError(call, error).Description()));
+}
+
+}  // namespace
+
+void MakeProtectedConfigFolder(const std::wstring& folder)
+{
+    ExplicitAccessList entries;
+    entries.Add(LocalSystemSid(), GENERIC_ALL);
+    entries.Add(AdministratorsSid(), GENERIC_ALL);
+    OwnedAcl acl;
+    acl.Build(entries);
+    SecurityDescriptor descriptor;
+    descriptor.SetDacl(acl.Get());
+    descriptor.ProtectDacl();
+    SECURITY_ATTRIBUTES attributes = descriptor.Attributes();
+    if (CreateDirectoryW(folder.c_str(), &attributes))
+        return;
+    const DWORD error = GetLastError();
+    const DWORD existing = GetFileAttributesW(folder.c_str());
+    if (error != ERROR_ALREADY_EXISTS || existing == INVALID_FILE_ATTRIBUTES || !(existing & FILE_ATTRIBUTE_DIRECTORY))
+        Fail(L"CreateDirectory()", error, folder);
+    const DWORD status = SetNamedSecurityInfoW(const_cast<wchar_t*>(folder.c_str()), SE_FILE_OBJECT,
+                                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                               nullptr, nullptr, acl.Get(), nullptr);
+    if (status != ERROR_SUCCESS)
+        Fail(L"SetNamedSecurityInfo()", status, folder);
+}
+
+void WriteConfigFile(const std::wstring& path, std::string_view bytes)
+{
+    const FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                      nullptr));
+    if (!file.Valid())
+        Fail(L"CreateFile()", GetLastError(), path);
+    DWORD written = 0;
+    if (!WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written != bytes.size())
+        Fail(L"WriteFile()", GetLastError(), path);
+}
+
+std::optional<std::string> ReadInputFile(const std::wstring& path)
+{
+    const FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid())
+        return std::nullopt;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart > MaxInputFileSize)
+        return std::nullopt;
+    std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD read = 0;
+    if (!bytes.empty() && (!ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
+                           read != bytes.size()))
+        return std::nullopt;
+    return bytes;
+}

@@ -1,0 +1,141 @@
+#include "programs/TssCfgManip/HostKeys.h"
+
+#include <windows.h>
+
+#include <wincrypt.h>
+
+#include <vector>
+
+namespace {
+
+constexpr char RsaLinePrefix[] = "rsa-private=";
+constexpr DWORD RsaKeyBits = 2048;
+constexpr wchar_t GenerateFailed[] = L"A new keypair could not be generated: ";
+
+class CryptoProvider {
+public:
+    CryptoProvider()
+    {
+        if (!CryptAcquireContextW(&provider_, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT) &&
+            !CryptAcquireContextW(&provider_, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT))
+            provider_ = 0;
+    }
+    ~CryptoProvider()
+    {
+        if (provider_)
+            CryptReleaseContext(provider_, 0);
+    }
+    CryptoProvider(const CryptoProvider&) = delete;
+    CryptoProvider& operator=(const CryptoProvider&) = delete;
+    HCRYPTPROV Get() const { return provider_; }
+
+private:
+    HCRYPTPROV provider_ = 0;
+};
+
+class CryptoKey {
+public:
+    CryptoKey() = default;
+    ~CryptoKey()
+    {
+        if (key_)
+            CryptDestroyKey(key_);
+    }
+    CryptoKey(const CryptoKey&) = delete;
+    CryptoKey& operator=(const CryptoKey&) = delete;
+    HCRYPTKEY* Out() { return &key_; }
+    HCRYPTKEY Get() const { return key_; }
+
+private:
+    HCRYPTKEY key_ = 0;
+};
+
+[[noreturn]] void Fail(const wchar_t* call)
+{
+    throw KeypairError(std::wstring(GenerateFailed) + std::wstring(SystemError(call, GetLastError()).Description()));
+}
+
+std::string Base64(const std::vector<BYTE>& data)
+{
+    DWORD size = 0;
+    const DWORD flags = CRYPT_STRING_BASE64 | CRYPT_STRING_NOCRLF;
+    if (!CryptBinaryToStringA(data.data(), static_cast<DWORD>(data.size()), flags, nullptr, &size))
+        Fail(L"CryptBinaryToString()");
+    std::string text(size, '\0');
+    if (!CryptBinaryToStringA(data.data(), static_cast<DWORD>(data.size()), flags, text.data(), &size))
+        Fail(L"CryptBinaryToString()");
+    text.resize(size);
+    while (!text.empty() && (text.back() == '\0' || text.back() == '\r' || text.back() == '\n'))
+        text.pop_back();
+    return text;
+}
+
+bool DecodeBase64(std::string_view text, std::vector<BYTE>& data)
+{
+    DWORD size = 0;
+    if (!CryptStringToBinaryA(text.data(), static_cast<DWORD>(text.size()), CRYPT_STRING_BASE64, nullptr, &size,
+                              nullptr, nullptr) ||
+        size == 0)
+        return false;
+    data.resize(size);
+    return CryptStringToBinaryA(text.data(), static_cast<DWORD>(text.size()), CRYPT_STRING_BASE64, data.data(), &size,
+                                nullptr, nullptr) != FALSE;
+}
+
+bool IsImportableKeypair(HCRYPTPROV provider, std::string_view base64)
+{
+    std::vector<BYTE> blob;
+    if (!DecodeBase64(base64, blob) || blob.size() < sizeof(BLOBHEADER))
+        return false;
+    if (reinterpret_cast<const BLOBHEADER*>(blob.data())->bType != PRIVATEKEYBLOB)
+        return false;
+    CryptoKey key;
+    const bool imported = CryptImportKey(provider, blob.data(), static_cast<DWORD>(blob.size()), 0, 0, key.Out());
+    return imported;
+}
+
+}  // namespace
+
+std::string GenerateHostKeysText()
+{
+    CryptoProvider provider;
+    if (!provider.Get())
+        Fail(L"CryptAcquireContext()");
+    CryptoKey key;
+    if (!CryptGenKey(provider.Get(), AT_SIGNATURE, RsaKeyBits << 16 | CRYPT_EXPORTABLE, key.Out()))
+        Fail(L"CryptGenKey()");
+    DWORD size = 0;
+    if (!CryptExportKey(key.Get(), 0, PRIVATEKEYBLOB, 0, nullptr, &size))
+        Fail(L"CryptExportKey()");
+    std::vector<BYTE> blob(size);
+    if (!CryptExportKey(key.Get(), 0, PRIVATEKEYBLOB, 0, blob.data(), &size))
+        Fail(L"CryptExportKey()");
+    blob.resize(size);
+    std::string text = std::string(RsaLinePrefix) + Base64(blob) + "\r\n";
+    return text;
+}
+
+bool AreValidHostKeys(std::string_view text)
+{
+    CryptoProvider provider;
+    if (!provider.Get())
+        return false;
+    bool any = false;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.remove_suffix(1);
+        if (line.empty() || line.front() == '#')
+            continue;
+        const std::string_view prefix = RsaLinePrefix;
+        if (line.substr(0, prefix.size()) != prefix || !IsImportableKeypair(provider.Get(), line.substr(prefix.size())))
+            return false;
+        any = true;
+    }
+    return any;
+}
