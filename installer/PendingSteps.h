@@ -19,10 +19,6 @@ public:
 
 namespace PendingSteps
 {
-// The existing installation and its directory: return when there is nothing to remove or move.
-void UninstallExisting(std::wstring_view existingKeyName, std::wstring_view siteName);
-void MoveExistingInstallationDir(std::wstring_view siteName);
-
 // The installer window: edits acceptEULA, installDir and startControlPanel in place; returns IDOK or IDCANCEL.
 struct InstallerWindowData
 {
@@ -34,7 +30,5 @@ struct InstallerWindowData
 INT_PTR ShowInstallerWindow(InstallerWindowData& data);
 }
 
-using PendingSteps::UninstallExisting;
-using PendingSteps::MoveExistingInstallationDir;
 using PendingSteps::InstallerWindowData;
 using PendingSteps::ShowInstallerWindow;

@@ -1,0 +1,120 @@
+// Shared pieces of the upgrade unit tests: the stand-in uninstaller, its log, a package served as the
+// executable's resource, an unattended installer state restored afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "installer/InstallerState.h"
+#include "testsupport/ImportSeam.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/TestEnv.h"
+
+// Restores both installer state records when a test ends; the test starts unattended.
+class StateScope
+{
+public:
+    StateScope() : saved_(InstallerState()), savedTss_(TssInstallerState())
+    {
+        static_cast<InstallerStateFields&>(InstallerState()) = InstallerStateFields{};
+        static_cast<TssInstallerStateFields&>(TssInstallerState()) = TssInstallerStateFields{};
+        InstallerState().interactive = false;
+    }
+    ~StateScope()
+    {
+        static_cast<InstallerStateFields&>(InstallerState()) = saved_;
+        static_cast<TssInstallerStateFields&>(TssInstallerState()) = savedTss_;
+    }
+    StateScope(const StateScope&) = delete;
+    StateScope& operator=(const StateScope&) = delete;
+
+private:
+    InstallerStateFields saved_;
+    TssInstallerStateFields savedTss_;
+};
+
+// Sets an environment variable of this process (inherited by the programs it starts) for a scope.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const wchar_t* name, const std::wstring& value) : name_(name)
+    {
+        wchar_t buffer[4096];
+        const DWORD length = GetEnvironmentVariableW(name, buffer, 4096);
+        had_ = length > 0 && length < 4096;
+        if (had_)
+            old_.assign(buffer, length);
+        SetEnvironmentVariableW(name, value.c_str());
+    }
+    ~ScopedVariable() { SetEnvironmentVariableW(name_, had_ ? old_.c_str() : nullptr); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const wchar_t* name_;
+    bool had_ = false;
+    std::wstring old_;
+};
+
+inline std::wstring FakeUninstallerPath() { return testsupport::TestEnv::TestProgram(L"tn-fake-uninst.exe"); }
+
+// The stand-in uninstaller logs every command line it receives into a file of a temporary folder, and
+// behaves as its mode says (see tests/fixtures/fake_uninst).
+class FakeUninstaller
+{
+public:
+    explicit FakeUninstaller(const std::wstring& mode)
+        : log_(L"TN_FAKE_UNINST_LOG", dir_.Join(L"log.txt")), mode_(L"TN_FAKE_UNINST_MODE", mode)
+    {
+    }
+    // One line per run, in UTF-8 as written, converted back.
+    std::vector<std::wstring> CommandLines() const;
+    static std::wstring Quoted() { return L"\"" + FakeUninstallerPath() + L"\""; }
+
+private:
+    testsupport::TempDir dir_;
+    ScopedVariable log_;
+    ScopedVariable mode_;
+};
+
+// Serves a stream as the executable's resource "BINARY"/130 while it lives.
+class PackageResource
+{
+public:
+    explicit PackageResource(const std::vector<BYTE>& stream);
+    ~PackageResource();
+    PackageResource(const PackageResource&) = delete;
+    PackageResource& operator=(const PackageResource&) = delete;
+
+private:
+    static HRSRC WINAPI Find(HMODULE module, LPCWSTR name, LPCWSTR type);
+    static HGLOBAL WINAPI Load(HMODULE module, HRSRC resource);
+    static LPVOID WINAPI Lock(HGLOBAL loaded);
+    static DWORD WINAPI Size(HMODULE module, HRSRC resource);
+
+    testsupport::ImportHook<decltype(&::FindResourceW)> find_;
+    testsupport::ImportHook<decltype(&::LoadResource)> load_;
+    testsupport::ImportHook<decltype(&::LockResource)> lock_;
+    testsupport::ImportHook<decltype(&::SizeofResource)> size_;
+};
+
+// The whole content of a file; throws std::runtime_error when it cannot be read.
+std::vector<BYTE> ReadFileBytes(const std::wstring& path);
+
+// Makes Sleep return at once while it lives, recording the times asked for.
+class SleepSeam
+{
+public:
+    SleepSeam();
+    ~SleepSeam();
+    const std::vector<DWORD>& Calls() const { return calls_; }
+
+private:
+    static void WINAPI Intercept(DWORD milliseconds);
+    std::vector<DWORD> calls_;
+    testsupport::ImportHook<decltype(&::Sleep)> hook_;
+};

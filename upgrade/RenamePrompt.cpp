@@ -1,0 +1,6 @@
+#include "upgrade/RenamePrompt.h"
+
+int AskAfterFailedRename(std::wstring_view)
+{
+    throw RenamePromptUnavailable();
+}

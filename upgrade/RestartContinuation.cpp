@@ -1,0 +1,87 @@
+#include "upgrade/RestartContinuation.h"
+
+#include <windows.h>
+#include <vector>
+
+#include "foundation/WException.h"
+#include "installer/InstallationRun.h"
+#include "installer/InstallerState.h"
+#include "installer/SiteNames.h"
+#include "InstallLib/WinSecurityPrivilege.h"
+#include "winsys/RegWrite.h"
+
+namespace
+{
+std::wstring Quoted(std::wstring_view text) { return L"\"" + std::wstring(text) + L"\""; }
+
+void AppendValueOption(std::wstring& commandLine, std::wstring_view option, const std::wstring& value)
+{
+    if (value.empty())
+        return;
+    commandLine += option;
+    commandLine += Quoted(value);
+}
+}
+
+std::wstring RunningInstallerPath()
+{
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;)
+    {
+        const DWORD size = static_cast<DWORD>(buffer.size());
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), size);
+        if (length == 0)
+            return {};
+        if (length < size)
+            return std::wstring(buffer.data(), length);
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::wstring ContinuationCommandLine(bool withMoveFlag)
+{
+    const InstallerStateFields& state = InstallerState();
+    const TssInstallerStateFields& tssState = TssInstallerState();
+    std::wstring commandLine = Quoted(RunningInstallerPath());
+    commandLine += RestartContinuationText::ContinuationSwitches;
+    commandLine += Quoted(state.installDir);
+    if (withMoveFlag)
+        AppendValueOption(commandLine, L" -renameExistingDir=", state.renameExistingDir);
+    if (state.force)
+        commandLine += L" -force";
+    if (state.abortOnWarningMask != 0)
+        commandLine += L" -abortOnWarning=" + std::to_wstring(state.abortOnWarningMask);
+    if (state.noRollback)
+        commandLine += L" -noRollback";
+    AppendValueOption(commandLine, L" -keypairs=", tssState.keypairsFile);
+    AppendValueOption(commandLine, L" -settings=", tssState.settingsFile);
+    AppendValueOption(commandLine, L" -siteTypeSettings=", tssState.siteTypeSettingsFile);
+    if (tssState.startService)
+        commandLine += L" -startService";
+    if (tssState.startControlPanel)
+        commandLine += L" -startTssCtrl";
+    return commandLine;
+}
+
+bool RegisterContinuation(std::wstring_view siteName, bool withMoveFlag)
+{
+    if (RunningInstallerPath().empty())
+        return false;
+    const Ravix::CRegWrite<0, 0> write(InstallerRunKeyPath, InstallerRunValueName(siteName),
+                                       ContinuationCommandLine(withMoveFlag));
+    return write.Succeeded();
+}
+
+void RestartWindows()
+{
+    PrivilegeUse shutdown(ShutdownPrivilege());
+    shutdown.Enable();
+    if (ExitWindowsEx(EWX_REBOOT, SHTDN_REASON_MINOR_UPGRADE))
+        return;
+    const SystemError failure(L"ExitWindowsEx()", GetLastError());
+    const std::wstring text = std::wstring(RestartContinuationText::RestartFailedText) +
+                              std::wstring(failure.Description()) +
+                              std::wstring(RestartContinuationText::RestartFailedTextEnd);
+    MessageBoxW(nullptr, text.c_str(), std::wstring(RestartContinuationText::RestartFailedCaption).c_str(),
+                MB_ICONSTOP);
+}

@@ -1,0 +1,111 @@
+#include "upgrade/UninstallExisting.h"
+
+#include <exception>
+
+#include "foundation/Console.h"
+#include "foundation/TextConversion.h"
+#include "foundation/WException.h"
+#include "installer/ExitCodes.h"
+#include "installer/FailurePolicy.h"
+#include "installer/InstallerState.h"
+#include "installer/ProductInfo.h"
+#include "upgrade/CopyUninstallerToTemp.h"
+#include "upgrade/ExistingInstallation.h"
+#include "upgrade/RestartAndExit.h"
+#include "upgrade/RunUninstaller.h"
+
+namespace
+{
+constexpr DWORD LargestSuccessResult = 0xFFFF;
+constexpr DWORD RestartBits = 0x2 | 0x4;
+constexpr DWORD AfterUninstallDelayMs = 3000;
+
+struct ResultDetail
+{
+    DWORD bit;
+    std::wstring_view text;
+};
+// In the order they are looked for.
+constexpr ResultDetail ResultDetails[] = {
+    {0x10000, L": Failed to delete the main file"},
+    {0x20000, L": Exception caught"},
+    {0x80000, L": Loading uninstallation information failed"},
+    {0x40000, L": Usage error"},
+};
+
+bool EqualIgnoringCase(const std::wstring& a, const std::wstring& b)
+{
+    return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                          static_cast<int>(b.size())) == CSTR_EQUAL;
+}
+
+// Whether the uninstaller keeps what the installation that follows takes over.
+bool IsReinstall(std::wstring_view keyName, std::wstring_view siteName, std::wstring_view version)
+{
+    if (keyName != siteName && (version.empty() || !VersionLess(LastVersionWithoutReinstall, version)))
+        return false;
+    const InstallerStateFields& state = InstallerState();
+    return state.renameExistingDir.empty() || EqualIgnoringCase(state.renameExistingDir, state.installDir);
+}
+
+std::wstring UninstallerCommandLine(std::wstring_view keyName, std::wstring_view version)
+{
+    if (version.empty() || VersionLess(version, ProductVersion))
+    {
+        const TempUninstaller copy = CopyUninstallerToTemp();
+        return L"\"" + copy.uninstallerPath + L"\" \"" + std::wstring(keyName) + L"\"";
+    }
+    return ReadUninstallValue(keyName, L"UninstallString");
+}
+}
+
+bool VersionLess(std::wstring_view a, std::wstring_view b) { return a.compare(b) < 0; }
+
+std::wstring UninstallerFailureText(DWORD result)
+{
+    if (result <= LargestSuccessResult)
+        return {};
+    std::wstring text = std::wstring(UninstallExistingText::ResultFailed) + UpperHex(result);
+    for (const ResultDetail& detail : ResultDetails)
+        if (result & detail.bit)
+            return text + std::wstring(detail.text);
+    return text;
+}
+
+void UninstallExisting(std::wstring_view existingKeyName, std::wstring_view siteName)
+{
+    const std::wstring version = ReadUninstallValue(existingKeyName, L"Version");
+    if (ReadUninstallValue(existingKeyName, L"UninstallString").empty() ||
+        ReadUninstallValue(existingKeyName, L"UninstallParam").empty())
+        return;
+    PrintLine(std::wstring(UninstallExistingText::Uninstalling) + std::wstring(existingKeyName) + L" " + version +
+              std::wstring(UninstallExistingText::UninstallingEnd));
+    const bool reinstall = IsReinstall(existingKeyName, siteName, version);
+
+    std::wstring failureText;
+    bool restart = false;
+    try
+    {
+        const std::wstring commandLine = UninstallerCommandLine(existingKeyName, version);
+        PrintLine();
+        const DWORD result = RunUninstaller(commandLine, reinstall, reinstall);
+        PrintLine();
+        restart = result != 0 && (result & RestartBits) != 0;
+        failureText = UninstallerFailureText(result);
+    }
+    catch (const WException& e)
+    {
+        failureText = std::wstring(UninstallExistingText::LaunchFailed) + std::wstring(e.Description());
+    }
+    catch (const std::exception& e)
+    {
+        failureText = NarrowToWide(e.what());
+    }
+
+    if (!failureText.empty())
+        HandleOverridableError(ExitCode::UninstallExistingFailed, UninstallExistingText::FailureCaption, failureText,
+                               failureText, ContinueAnywayQuestion, true);
+    if (restart)
+        RestartAndExit(siteName);
+    Sleep(AfterUninstallDelayMs);
+}
