@@ -1,0 +1,77 @@
+// The machine state the authentication package set-up changes, read and reset directly with the Win32 API,
+// and a fixture that gives every test a fresh machine and an unattended installer state.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "installer/SilentExit.h"
+#include "testsupport/TempDir.h"
+
+namespace lsa_test {
+
+using Lines = std::vector<std::wstring>;
+
+// The native system directory as this 32-bit process reaches it with redirection on.
+std::wstring NativeSystemDir();
+std::wstring NativeCopy();              // NativeSystemDir() + "\TnLsa.dll"
+std::wstring RedirectedCopy();          // syswow64 in a 64-bit prefix, empty in a 32-bit one
+std::vector<std::wstring> AsideFiles(); // "TnL*.tmp" in the native system directory
+
+bool Exists(const std::wstring& path);
+std::string ContentOf(const std::wstring& path);
+void CopyOrFail(const std::wstring& from, const std::wstring& to);
+
+// "RefCount" in the 32-bit view; nullopt when the value (or the key) is missing.
+std::optional<DWORD> RefCount();
+void SetRefCount(DWORD count);
+bool CountKeyIn64BitView();  // the key exists in the 64-bit view (64-bit prefix only)
+void DeleteCountKey();
+
+std::vector<std::wstring> AuthenticationPackages();
+bool AuthenticationPackagesPresent();
+void SetAuthenticationPackages(const std::vector<std::wstring>& names);
+void DeleteAuthenticationPackages();
+size_t Occurrences(const std::vector<std::wstring>& names, const std::wstring& name);
+
+// "PendingFileRenameOperations", raw elements.
+std::vector<std::wstring> PendingRenames();
+
+// The built package for the prefix's platform, and the stand-ins with major versions 10 and 12.
+std::wstring BuiltTnLsa();
+std::wstring TestTnLsa(int major);
+
+// The exit code a SilentExit carries out of the call, or 0 when it returns.
+template <class Call>
+DWORD ExitCodeOf(Call call)
+{
+    try {
+        call();
+    } catch (const SilentExit& exit) {
+        return exit.exitCode;
+    }
+    return 0;
+}
+
+// Fresh machine (no copy, no count key, the prefix's own list) and an unattended run whose installation
+// directory holds the built package; everything is put back afterwards.
+class LsaMachineTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    const std::wstring& Commands() const;
+    std::wstring Source() const { return installDir.Join(L"TnLsa.dll"); }
+
+    testsupport::TempDir installDir;
+    // The list as Windows always has one (a new Wine prefix has none): the prefix's own, or msv1_0 alone.
+    std::vector<std::wstring> originalPackages;
+    bool packagesValueWasAbsent = false;
+};
+
+}  // namespace lsa_test
