@@ -1,7 +1,61 @@
-// TssStat.exe: prints the server's status.
-#include "programs/common/ProgramBanner.h"
+// TssStat.exe: prints the state of the site's service.
+//   TssStat [service name]   the site named by this program's folder when no name is given
+// Exit code 0 when the service runs, 1 when it exists but does not run, 2 when it cannot be asked.
+#include <windows.h>
 
-int wmain()
+#include <string>
+
+#include "foundation/Console.h"
+#include "foundation/WindowsErrorText.h"
+#include "installer/SiteNames.h"
+#include "programs/TnSshServer/ServiceHandle.h"
+#include "programs/common/OwnExecutable.h"
+
+namespace {
+
+constexpr int Running = 0;
+constexpr int NotRunning = 1;
+constexpr int Unknown = 2;
+constexpr wchar_t ServiceText[] = L"Service '";
+constexpr wchar_t IsText[] = L"' is ";
+constexpr wchar_t CannotAskText[] = L"' cannot be queried: ";
+
+const wchar_t* StateName(DWORD state)
 {
-    return PrintProgramBanner(L"TssStat.exe");
+    switch (state) {
+    case SERVICE_STOPPED: return L"stopped";
+    case SERVICE_START_PENDING: return L"starting";
+    case SERVICE_STOP_PENDING: return L"stopping";
+    case SERVICE_RUNNING: return L"running";
+    case SERVICE_CONTINUE_PENDING: return L"continuing";
+    case SERVICE_PAUSE_PENDING: return L"pausing";
+    case SERVICE_PAUSED: return L"paused";
+    }
+    return L"in an unknown state";
+}
+
+int CannotAsk(const std::wstring& serviceName, DWORD error)
+{
+    PrintLine(ServiceText + serviceName + CannotAskText + WindowsErrorText(error));
+    return Unknown;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc > 2)
+        return Unknown;
+    const std::wstring serviceName = argc == 2 ? std::wstring(argv[1]) : ServiceNameForSite(OwnSiteName());
+    const ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager)
+        return CannotAsk(serviceName, GetLastError());
+    const ServiceHandle service(OpenServiceW(manager.get(), serviceName.c_str(), SERVICE_QUERY_STATUS));
+    if (!service)
+        return CannotAsk(serviceName, GetLastError());
+    SERVICE_STATUS status{};
+    if (!QueryServiceStatus(service.get(), &status))
+        return CannotAsk(serviceName, GetLastError());
+    PrintLine(ServiceText + serviceName + IsText + StateName(status.dwCurrentState) + L".");
+    return status.dwCurrentState == SERVICE_RUNNING ? Running : NotRunning;
 }

@@ -1,0 +1,133 @@
+#include "programs/TssCtrl/ControlPanelWindow.h"
+
+#include "installer/ServiceControl.h"
+#include "installer/SiteNames.h"
+#include "programs/TssCtrl/ControlPanelIds.h"
+#include "programs/TssCtrl/PanelSettings.h"
+#include "programs/TssCtrl/ServiceState.h"
+
+namespace {
+
+constexpr UINT_PTR RefreshTimer = 1;
+constexpr UINT RefreshMs = 1000;
+constexpr wchar_t DialogClass[] = L"#32770";
+constexpr wchar_t ServiceActionFailed[] = L"The service could not be ";
+
+struct PanelState {
+    std::wstring title;
+    std::wstring serviceName;
+    bool minimised = false;
+};
+
+void Refresh(HWND dialog, const PanelState& state)
+{
+    const DWORD serviceState = QueryServiceState(state.serviceName);
+    SetDlgItemTextW(dialog, IDC_SERVICE_STATE, std::wstring(ServiceStateName(serviceState)).c_str());
+    EnableWindow(GetDlgItem(dialog, IDC_START_SERVICE), serviceState == SERVICE_STOPPED);
+    EnableWindow(GetDlgItem(dialog, IDC_STOP_SERVICE), serviceState == SERVICE_RUNNING);
+}
+
+void ReportFailure(HWND dialog, const PanelState& state, const wchar_t* action)
+{
+    const std::wstring text = std::wstring(ServiceActionFailed) + action + L".";
+    MessageBoxW(dialog, text.c_str(), state.title.c_str(), MB_ICONERROR);
+}
+
+void Initialise(HWND dialog, PanelState& state)
+{
+    SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(&state));
+    SetWindowTextW(dialog, state.title.c_str());
+    if (const std::optional<POINT> position = LoadPanelPosition(state.serviceName))
+        SetWindowPos(dialog, nullptr, position->x, position->y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    Refresh(dialog, state);
+    SetTimer(dialog, RefreshTimer, RefreshMs, nullptr);
+    if (state.minimised)
+        ShowWindow(dialog, SW_SHOWMINNOACTIVE);
+}
+
+void Close(HWND dialog, const PanelState& state)
+{
+    KillTimer(dialog, RefreshTimer);
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (GetWindowPlacement(dialog, &placement))
+        SavePanelPosition(state.serviceName, {placement.rcNormalPosition.left, placement.rcNormalPosition.top});
+    EndDialog(dialog, 0);
+}
+
+INT_PTR CALLBACK PanelProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* state = reinterpret_cast<PanelState*>(GetWindowLongPtrW(dialog, DWLP_USER));
+    switch (message) {
+    case WM_INITDIALOG:
+        Initialise(dialog, *reinterpret_cast<PanelState*>(lParam));
+        return TRUE;
+    case WM_TIMER:
+        if (state)
+            Refresh(dialog, *state);
+        return TRUE;
+    case WM_COMMAND:
+        if (!state)
+            return FALSE;
+        switch (LOWORD(wParam)) {
+        case IDC_START_SERVICE:
+            if (!StartSiteServiceNow(state->serviceName))
+                ReportFailure(dialog, *state, L"started");
+            Refresh(dialog, *state);
+            return TRUE;
+        case IDC_STOP_SERVICE:
+            if (!StopSiteServiceNow(state->serviceName))
+                ReportFailure(dialog, *state, L"stopped");
+            Refresh(dialog, *state);
+            return TRUE;
+        case IDCANCEL:
+            Close(dialog, *state);
+            return TRUE;
+        }
+        return FALSE;
+    case WM_CLOSE:
+        if (state)
+            Close(dialog, *state);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+class PanelMutex {
+public:
+    explicit PanelMutex(const std::wstring& title)
+        : handle_(CreateMutexW(nullptr, FALSE, (L"Local\\" + title).c_str())),
+          alreadyOpen_(GetLastError() == ERROR_ALREADY_EXISTS)
+    {
+    }
+    ~PanelMutex()
+    {
+        if (handle_)
+            CloseHandle(handle_);
+    }
+    PanelMutex(const PanelMutex&) = delete;
+    PanelMutex& operator=(const PanelMutex&) = delete;
+    bool AlreadyOpen() const { return alreadyOpen_; }
+
+private:
+    HANDLE handle_;
+    bool alreadyOpen_;
+};
+
+}  // namespace
+
+DWORD RunControlPanel(const std::wstring& siteName, bool minimised)
+{
+    PanelState state{ControlPanelTitle(siteName), ServiceNameForSite(siteName), minimised};
+    const PanelMutex mutex(state.title);
+    if (mutex.AlreadyOpen()) {
+        if (const HWND open = FindWindowW(DialogClass, state.title.c_str())) {
+            ShowWindow(open, SW_RESTORE);
+            SetForegroundWindow(open);
+        }
+        return 0;
+    }
+    const INT_PTR result = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_CONTROL_PANEL), nullptr,
+                                           PanelProc, reinterpret_cast<LPARAM>(&state));
+    return result == -1 ? 1 : 0;
+}

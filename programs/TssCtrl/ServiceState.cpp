@@ -1,0 +1,52 @@
+#include "programs/TssCtrl/ServiceState.h"
+
+#include "programs/TnSshServer/ServiceHandle.h"
+
+namespace {
+
+ServiceHandle OpenSiteService(const std::wstring& serviceName, DWORD access)
+{
+    const ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager)
+        return nullptr;
+    return ServiceHandle(OpenServiceW(manager.get(), serviceName.c_str(), access));
+}
+
+}  // namespace
+
+DWORD QueryServiceState(const std::wstring& serviceName)
+{
+    const ServiceHandle service = OpenSiteService(serviceName, SERVICE_QUERY_STATUS);
+    SERVICE_STATUS status{};
+    if (!service || !QueryServiceStatus(service.get(), &status))
+        return 0;
+    return status.dwCurrentState;
+}
+
+std::wstring_view ServiceStateName(DWORD state)
+{
+    switch (state) {
+    case 0: return ServiceStateText::NotInstalled;
+    case SERVICE_STOPPED: return L"stopped";
+    case SERVICE_START_PENDING: return L"starting";
+    case SERVICE_STOP_PENDING: return L"stopping";
+    case SERVICE_RUNNING: return L"running";
+    case SERVICE_CONTINUE_PENDING: return L"continuing";
+    case SERVICE_PAUSE_PENDING: return L"pausing";
+    case SERVICE_PAUSED: return L"paused";
+    }
+    return ServiceStateText::Unknown;
+}
+
+bool StartSiteServiceNow(const std::wstring& serviceName)
+{
+    const ServiceHandle service = OpenSiteService(serviceName, SERVICE_START);
+    return service && StartServiceW(service.get(), 0, nullptr);
+}
+
+bool StopSiteServiceNow(const std::wstring& serviceName)
+{
+    const ServiceHandle service = OpenSiteService(serviceName, SERVICE_STOP);
+    SERVICE_STATUS status{};
+    return service && ControlService(service.get(), SERVICE_CONTROL_STOP, &status);
+}
