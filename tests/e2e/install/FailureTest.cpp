@@ -1,0 +1,139 @@
+// Failures of the registrations and post-installation steps in a real run: the exit code, the failure line,
+// and the rollback that leaves the machine as it was; warnings that let the installation complete.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <functional>
+
+#include "InstallRun.h"
+
+namespace {
+
+constexpr wchar_t UninstallRoot[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+constexpr DWORD RestartRecommended = 16;
+
+std::wstring SiteName(const std::wstring& id) { return L"Tandrel SSH Server - " + id; }
+
+// Machine states a case sets up before the run.
+void NoPreparation(const std::wstring&) {}
+
+void UnwritableUninstallEntry(const std::wstring& id) { CreateDanglingLink(UninstallRoot + SiteName(id)); }
+
+void FolderInPlaceOfTheFirstShortcut(const std::wstring& id)
+{
+    const std::wstring menu = ProgramsFolderPath() + L"\\" + SiteName(id);
+    CreateDirectoryW(menu.c_str(), nullptr);
+    CreateDirectoryW((menu + L"\\" + SiteName(id) + L" Control Panel.lnk").c_str(), nullptr);
+}
+
+void UncopyablePasswordCache(const std::wstring& id)
+{
+    HKEY key = nullptr;
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, (L"SOFTWARE\\Tandrel\\Halvern-" + id).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                    nullptr, &key, nullptr);
+    RegSetValueExW(key, L"Cached", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"x"), 4);
+    RegCloseKey(key);
+    CreateDanglingLink(L"SOFTWARE\\Tandrel\\Halvern-" + id + L"\\Unreadable");
+}
+
+struct FailureCase {
+    const char* what;
+    std::wstring installer;  // a test installer, or empty for the built one
+    std::wstring siteId;
+    std::wstring options;
+    std::function<void(const std::wstring&)> prepare;
+    DWORD exitCode;
+    std::wstring lineStart;  // a console line beginning so; empty: none expected
+};
+
+class RolledBackFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(RolledBackFailure, EndsWithItsCodeAndLeavesTheMachineAsItWas)
+{
+    const FailureCase& c = GetParam();
+    c.prepare(c.siteId);
+    const testsupport::MachineSnapshot before = TakeSnapshot();
+    const InstallerRun run = RunInstaller(c.installer, L"-site=" + c.siteId + L" -acceptEULA " + c.options);
+    const testsupport::MachineSnapshot after = TakeSnapshot();
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(DiffWithoutProductKey(before, after), "");
+
+    bool sawLine = c.lineStart.empty();
+    bool sawRollback = false;
+    for (const std::wstring& line : run.installerLines) {
+        sawLine = sawLine || line.rfind(c.lineStart, 0) == 0;
+        sawRollback = sawRollback || line.rfind(L"Rollback: removing previously created directory 'C:\\Program Files\\" +
+                                                    SiteName(c.siteId) + L"'", 0) == 0;
+        EXPECT_NE(line, L"Tandrel SSH Server 6.31 installation completed.");
+    }
+    EXPECT_TRUE(sawLine) << testing::PrintToString(c.lineStart) << "\n" << testing::PrintToString(run.lines);
+    EXPECT_TRUE(sawRollback) << testing::PrintToString(run.lines);
+}
+
+const std::wstring ServiceMissing = L"OpenSCManager() failed: Windows error 1060";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RolledBackFailure,
+    ::testing::Values(
+        FailureCase{"uninstall entry cannot be written", L"", L"F113", L"", UnwritableUninstallEntry, 113,
+                    L"ERROR: Registering uninstaller failed: "},
+        FailureCase{"shortcut cannot be saved", L"", L"F105", L"", FolderInPlaceOfTheFirstShortcut, 105,
+                    L"ERROR: Creating shortcut failed: IPersistFile::Save() failed"},
+        FailureCase{"service registration exits with 1", L"tn-inst-service-exit-1.exe", L"F110", L"", NoPreparation,
+                    110, L"ERROR: Registering service failed: Error code 0x00000001 received."},
+        FailureCase{"server registration exits with 1", L"tn-inst-cfgtool-exit-1.exe", L"F111", L"", NoPreparation,
+                    111, L"ERROR: Registering server failed: Error code 0x00000001 received"},
+        FailureCase{"configuration tool exits with 121", L"tn-inst-cfgtool-121.exe", L"F121", L"", NoPreparation, 121,
+                    L""},
+        FailureCase{"service cannot be started, aborting on warning 8", L"tn-inst-service-unregistered.exe", L"F908",
+                    L"-startService -abortOnWarning=8", NoPreparation, 908,
+                    L"ERROR: Restarting service failed: " + ServiceMissing},
+        FailureCase{"password cache cannot be copied, aborting on warning 4", L"", L"F904", L"-abortOnWarning=4",
+                    UncopyablePasswordCache, 904,
+                    L"ERROR: Failed to upgrade password cache from Halvern 5.50 or earlier: SHCopyKey() failed: "
+                    L"Windows error 2"}));
+
+struct WarningCase {
+    const char* what;
+    std::wstring installer;
+    std::wstring siteId;
+    std::wstring options;
+    std::function<void(const std::wstring&)> prepare;
+    DWORD exitCode;
+    std::wstring warningStart;  // a console line beginning so; empty: none expected
+};
+
+class CompletedWithWarning : public ::testing::TestWithParam<WarningCase> {};
+
+TEST_P(CompletedWithWarning, CompletesAndExitsWithTheWarningBits)
+{
+    const WarningCase& c = GetParam();
+    c.prepare(c.siteId);
+    const InstallerRun run = RunInstaller(c.installer, L"-site=" + c.siteId + L" -acceptEULA " + c.options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    ASSERT_FALSE(run.installerLines.empty());
+    EXPECT_EQ(run.installerLines.back(), L"Tandrel SSH Server 6.31 installation completed.");
+    bool sawWarning = c.warningStart.empty();
+    for (const std::wstring& line : run.installerLines)
+        sawWarning = sawWarning || line.rfind(c.warningStart, 0) == 0;
+    EXPECT_TRUE(sawWarning) << testing::PrintToString(run.lines);
+    EXPECT_EQ(MachineString(UninstallRoot + SiteName(c.siteId), L"Version"), L"6.31");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CompletedWithWarning,
+    ::testing::Values(
+        WarningCase{"configuration tool exits with 4", L"tn-inst-cfgtool-4.exe", L"W4", L"", NoPreparation,
+                    4 | RestartRecommended, L""},
+        WarningCase{"service cannot be started", L"tn-inst-service-unregistered.exe", L"W8", L"-startService",
+                    NoPreparation, 8 | RestartRecommended, L"Warning: Restarting service failed: " + ServiceMissing},
+        WarningCase{"password cache cannot be copied", L"", L"W904", L"", UncopyablePasswordCache,
+                    4 | RestartRecommended,
+                    L"Warning: Failed to upgrade password cache from Halvern 5.50 or earlier: SHCopyKey() failed: "
+                    L"Windows error 2"}));
+
+}  // namespace
