@@ -18,8 +18,8 @@ void WriteFileFromBuffer::Write(const std::wstring& targetPath, const void* data
     PrepareInstalledFile(path);
     OutputFile file;
     if (DWORD error = file.Create(path))
-        FailCreatingInstalledFile(path, SystemError(L"CreateFile()", error));
+        FailCreatingInstalledFile(path, SystemError(std::wstring(InstalledFileText::CreateFileCall), error));
     done = true;
     if (DWORD error = file.Write(data, size))
-        FailWritingInstalledFile(path, SystemError(L"WriteFile()", error));
+        FailWritingInstalledFile(path, SystemError(std::wstring(InstalledFileText::WriteFileCall), error));
 }

@@ -196,7 +196,7 @@ void WriteFilesFromLzmaStream::ProcessData(const BYTE* bytes, size_t count)
     if (!output.IsOpen())
         return;
     if (const DWORD code = output.Write(bytes, count)) {
-        const SystemError error(L"WriteFile()", code);
+        const SystemError error(std::wstring(InstalledFileText::WriteFileCall), code);
         if (InstallationModeOn())
             FailWritingInstalledFile(entryPath, error);
         throw InstallError(FailureText(WriteFilesFromLzmaStreamText::WritingFailed, entryPath, error));
@@ -209,7 +209,7 @@ void WriteFilesFromLzmaStream::OpenEntryFile(const std::wstring& path)
     if (InstallationModeOn())
         PrepareInstalledFile(entryPath);
     if (const DWORD code = output.Create(entryPath)) {
-        const SystemError error(L"CreateFile()", code);
+        const SystemError error(std::wstring(InstalledFileText::CreateFileCall), code);
         if (InstallationModeOn())
             FailCreatingInstalledFile(entryPath, error);
         throw InstallError(FailureText(WriteFilesFromLzmaStreamText::CreatingFailed, entryPath, error));
