@@ -225,3 +225,30 @@ TEST_F(PostInstallationTest, RestartNoticeBelowVersion11)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::wstring> startedCommands;
+BOOL WINAPI RefusingCreateProcessW(LPCWSTR, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL inherit,
+                                   DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION)
+{
+    startedCommands.push_back(std::wstring(commandLine) + (inherit ? L" [inherit]" : L""));
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+}
+
+TEST_F(PostInstallationTest, ControlPanelIsStartedMinimisedOnlyWhenItWasOpenAndNeverFails)
+{
+    testsupport::ImportHook<decltype(&::CreateProcessW)> hook("CreateProcessW", &RefusingCreateProcessW);
+    startedCommands.clear();
+    State().installDir = L"C:\\Program Files\\Tandrel SSH Server";
+    StartControlPanel(false);
+    StartControlPanel(true);
+    State().installDir = L"C:\\" + std::wstring(280, L'x');  // the command does not fit its buffer
+    StartControlPanel(false);
+    EXPECT_EQ(startedCommands, (Lines{L"\"C:\\Program Files\\Tandrel SSH Server\\TssCtrl.exe\"",
+                                      L"\"C:\\Program Files\\Tandrel SSH Server\\TssCtrl.exe\" -startMinimized"}));
+    EXPECT_TRUE(console.Lines().empty());
+}
+
+}  // namespace
