@@ -1,0 +1,143 @@
+#include "UpgradeSupport.h"
+
+#include <shlwapi.h>
+
+#include "testsupport/TestEnv.h"
+
+namespace {
+
+const std::wstring UninstallRoot = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
+void SetString(HKEY key, const wchar_t* name, const std::wstring& value)
+{
+    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   DWORD((value.size() + 1) * sizeof(wchar_t)));
+}
+
+std::vector<std::wstring> ReadUtf8Lines(const std::wstring& path)
+{
+    std::vector<std::wstring> lines;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return lines;
+    std::string bytes(1 << 20, '\0');
+    DWORD read = 0;
+    ReadFile(file, bytes.data(), DWORD(bytes.size()), &read, nullptr);
+    CloseHandle(file);
+    bytes.resize(read);
+    size_t start = 0;
+    for (size_t end; (end = bytes.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = bytes.substr(start, end - start);
+        std::wstring wide(line.size(), L'\0');
+        wide.resize(MultiByteToWideChar(CP_UTF8, 0, line.data(), int(line.size()), wide.data(), int(wide.size())));
+        lines.push_back(wide);
+    }
+    return lines;
+}
+
+}  // namespace
+
+void WriteEntry(const Entry& entry)
+{
+    HKEY key = nullptr;
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, (UninstallRoot + L"\\" + entry.keyName).c_str(), 0, nullptr, 0,
+                    KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &key, nullptr);
+    if (!entry.version.empty())
+        SetString(key, L"Version", entry.version);
+    SetString(key, L"InstallDir", entry.installDir);
+    if (!entry.uninstallString.empty())
+        SetString(key, L"UninstallString", entry.uninstallString);
+    if (!entry.uninstallParam.empty())
+        SetString(key, L"UninstallParam", entry.uninstallParam);
+    RegCloseKey(key);
+}
+
+void DeleteEntry(const std::wstring& keyName)
+{
+    HKEY root = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, UninstallRoot.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &root) == 0) {
+        SHDeleteKeyW(root, keyName.c_str());
+        RegCloseKey(root);
+    }
+}
+
+bool EntryExists(const std::wstring& keyName)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, (UninstallRoot + L"\\" + keyName).c_str(), 0, KEY_READ | KEY_WOW64_32KEY,
+                      &key) != 0)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+void CreateDirectories(const std::wstring& path)
+{
+    for (size_t i = 3; i <= path.size(); ++i)
+        if (i == path.size() || path[i] == L'\\')
+            CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
+}
+
+std::wstring InstallerRun::Text() const
+{
+    std::wstring text;
+    for (const std::wstring& line : lines)
+        text += line + L"\n";
+    return text;
+}
+
+Lines InstallerRun::From(const std::wstring& prefix) const
+{
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].rfind(prefix, 0) == 0)
+            return Lines(lines.begin() + i, lines.end());
+    return {};
+}
+
+InstallerRun RunInstaller(const std::wstring& arguments, const RunOptions& options)
+{
+    testsupport::TempDir logDir;
+    testsupport::ProcessOptions process;
+    process.environment = options.environment;
+    process.environment.emplace_back(L"TN_FAKE_UNINST_LOG", logDir.Join(L"log.txt"));
+    process.environment.emplace_back(L"TN_FAKE_UNINST_MODE", options.mode);
+    const std::wstring installer =
+        options.installer.empty() ? testsupport::TestEnv::InstallerPath() : options.installer;
+    const testsupport::ProcessResult result =
+        testsupport::RunCaptured(testsupport::QuoteArgument(installer) + L" " + arguments, process);
+    InstallerRun run;
+    run.exitCode = result.timedOut ? DWORD(-1) : result.exitCode;
+    run.lines = testsupport::AnsiLines(result.output);
+    run.commandLines = ReadUtf8Lines(logDir.Join(L"log.txt"));
+    return run;
+}
+
+std::wstring FakeUninstaller() { return L"\"" + testsupport::TestEnv::TestProgram(L"tn-fake-uninst.exe") + L"\""; }
+std::wstring FakeUninstallerInstaller() { return testsupport::TestEnv::TestProgram(L"tn-installer-fake-uninst.exe"); }
+
+std::vector<std::wstring> PendingOperations()
+{
+    std::vector<wchar_t> buffer(1 << 16);
+    DWORD size = DWORD(buffer.size() * sizeof(wchar_t));
+    std::vector<std::wstring> list;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager",
+                     L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, buffer.data(), &size) != 0)
+        return list;
+    const wchar_t* end = buffer.data() + size / sizeof(wchar_t);
+    if (end > buffer.data())
+        --end;  // the list's terminator
+    for (const wchar_t* p = buffer.data(); p < end; p += wcslen(p) + 1)
+        list.emplace_back(p);
+    return list;
+}
+
+std::wstring RunValue(const std::wstring& name)
+{
+    wchar_t buffer[4096];
+    DWORD size = sizeof buffer;
+    if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", name.c_str(),
+                     RRF_RT_REG_SZ, nullptr, buffer, &size) != 0)
+        return L"(absent)";
+    return buffer;
+}
