@@ -16,7 +16,6 @@ constexpr wchar_t ServiceActionFailed[] = L"The service could not be ";
 struct PanelState {
     std::wstring title;
     std::wstring serviceName;
-    bool minimised = false;
 };
 
 void Refresh(HWND dialog, const PanelState& state)
@@ -41,8 +40,6 @@ void Initialise(HWND dialog, PanelState& state)
         SetWindowPos(dialog, nullptr, position->x, position->y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     Refresh(dialog, state);
     SetTimer(dialog, RefreshTimer, RefreshMs, nullptr);
-    if (state.minimised)
-        ShowWindow(dialog, SW_SHOWMINNOACTIVE);
 }
 
 void Close(HWND dialog, const PanelState& state)
@@ -52,7 +49,7 @@ void Close(HWND dialog, const PanelState& state)
     placement.length = sizeof placement;
     if (GetWindowPlacement(dialog, &placement))
         SavePanelPosition(state.serviceName, {placement.rcNormalPosition.left, placement.rcNormalPosition.top});
-    EndDialog(dialog, 0);
+    DestroyWindow(dialog);
 }
 
 INT_PTR CALLBACK PanelProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
@@ -89,6 +86,9 @@ INT_PTR CALLBACK PanelProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
         if (state)
             Close(dialog, *state);
         return TRUE;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return TRUE;
     }
     return FALSE;
 }
@@ -118,7 +118,7 @@ private:
 
 DWORD RunControlPanel(const std::wstring& siteName, bool minimised)
 {
-    PanelState state{ControlPanelTitle(siteName), ServiceNameForSite(siteName), minimised};
+    PanelState state{ControlPanelTitle(siteName), ServiceNameForSite(siteName)};
     const PanelMutex mutex(state.title);
     if (mutex.AlreadyOpen()) {
         if (const HWND open = FindWindowW(DialogClass, state.title.c_str())) {
@@ -127,7 +127,17 @@ DWORD RunControlPanel(const std::wstring& siteName, bool minimised)
         }
         return 0;
     }
-    const INT_PTR result = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_CONTROL_PANEL), nullptr,
+    const HWND dialog = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_CONTROL_PANEL), nullptr,
                                            PanelProc, reinterpret_cast<LPARAM>(&state));
-    return result == -1 ? 1 : 0;
+    if (!dialog)
+        return 1;
+    ShowWindow(dialog, minimised ? SW_SHOWMINNOACTIVE : SW_SHOWNORMAL);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (!IsDialogMessageW(dialog, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    return 0;
 }

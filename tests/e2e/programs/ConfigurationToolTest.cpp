@@ -1,0 +1,72 @@
+// TssCfgManip.exe run as the installer runs it: -install and its exit codes, and its COM class
+// registration appearing and disappearing.
+#include <gtest/gtest.h>
+
+#include <objbase.h>
+
+#include "ProgramsFixture.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+const std::wstring ClassKey = L"CLSID\\{5B0E2C71-8D4A-4F3B-9E61-2A7C4D9F1E05}";
+const std::wstring ProgIdKey = L"TssCfgManip.TssCfg";
+
+}  // namespace
+
+TEST(ConfigurationToolProgram, InstallExitCodes)
+{
+    SiteFolder site(L"Cfg");
+    site.Place(L"TssCfgManip.exe");
+    testsupport::TempDir inputs;
+    testsupport::WriteFileBytes(inputs.Join(L"partial.wst"), "ListenPort=2200\r\nColour=blue\r\n");
+    std::string output;
+
+    EXPECT_EQ(site.Run(L"TssCfgManip.exe", L"-install", &output), 0u) << output;
+    EXPECT_TRUE(FileExists(site.Path(L"Config\\TnSshServer-Settings.wst")));
+    EXPECT_TRUE(FileExists(site.Path(L"Config\\TnSshServer-HostKeys.wst")));
+
+    EXPECT_EQ(site.Run(L"TssCfgManip.exe", L"-install -settingsFile=" + inputs.Join(L"partial.wst"), &output), 4u);
+    EXPECT_EQ(site.Run(L"TssCfgManip.exe", L"-install -keypairsFile=C:\\does\\not\\exist.txt", &output), 4u);
+    EXPECT_NE(output.find("Warning: cannot read the keypairs file 'C:\\does\\not\\exist.txt'"), std::string::npos)
+        << output;
+    EXPECT_EQ(site.Run(L"TssCfgManip.exe", L"-install -abortOnWarningMask=4 -settingsFile=C:\\missing.wst"), 904u);
+    EXPECT_EQ(site.Run(L"TssCfgManip.exe", L"-install -bogus"), 122u);
+    EXPECT_EQ(site.Run(L"TssCfgManip.exe", L""), 122u);
+
+    {
+        const testsupport::ScopedHandle held(CreateFileW(site.Path(L"Config\\TnSshServer-Settings.wst").c_str(),
+                                                         GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(testsupport::Valid(held));
+        EXPECT_EQ(site.Run(L"TssCfgManip.exe", L"-install", &output), 121u) << output;
+    }
+    testsupport::RemoveTree(site.Root());
+}
+
+TEST(ConfigurationToolProgram, ClassRegistrationAppearsAndDisappears)
+{
+    SiteFolder first(L"ComA");
+    SiteFolder second(L"ComB");
+    first.Place(L"TssCfgManip.exe");
+    second.Place(L"TssCfgManip.exe");
+
+    ASSERT_EQ(first.Run(L"TssCfgManip.exe", L"/RegServer"), 0u);
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, ClassKey + L"\\LocalServer32", nullptr),
+              L"\"" + first.Path(L"TssCfgManip.exe") + L"\"");
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, ClassKey + L"\\ProgID", nullptr), ProgIdKey);
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, ProgIdKey + L"\\CLSID", nullptr), L"{5B0E2C71-8D4A-4F3B-9E61-2A7C4D9F1E05}");
+    CLSID clsid{};
+    EXPECT_EQ(CLSIDFromProgID(ProgIdKey.c_str(), &clsid), S_OK);
+
+    // Another site's copy takes the class over; the first copy then leaves it alone.
+    ASSERT_EQ(second.Run(L"TssCfgManip.exe", L"/RegServer"), 0u);
+    EXPECT_EQ(first.Run(L"TssCfgManip.exe", L"/UnregServer"), 0u);
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, ClassKey + L"\\LocalServer32", nullptr),
+              L"\"" + second.Path(L"TssCfgManip.exe") + L"\"");
+
+    EXPECT_EQ(second.Run(L"TssCfgManip.exe", L"/UnregServer"), 0u);
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ClassKey));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ProgIdKey));
+    testsupport::RemoveTree(first.Root());
+    testsupport::RemoveTree(second.Root());
+}

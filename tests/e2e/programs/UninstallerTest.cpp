@@ -1,0 +1,362 @@
+// uninst.exe against sites laid out as an installation leaves them: the command list executed in a safe
+// order whatever its order, the result protocol through the exit code or the inherited mapping and event,
+// files held open scheduled for restart, and what a reinstallation keeps.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include <shlwapi.h>
+
+#include "InstallLib/UninstallCommands.h"
+#include "ProgramsFixture.h"
+#include "testsupport/MachineSnapshot.h"
+#include "testsupport/ProcessRunner.h"
+#include "testsupport/TempDir.h"
+
+using testsupport::MachineSnapshot;
+using testsupport::SnapshotSpec;
+
+namespace {
+
+const std::wstring UninstallRoot = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+const std::wstring RefCountKey = L"SOFTWARE\\Tandrel\\TnLsa";
+const std::wstring SessionManagerKey = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+constexpr DWORD ResultPending = 0x1;
+constexpr DWORD RestartRequired = 0x2;
+constexpr DWORD UsageError = 0x40000;
+constexpr DWORD LoadingFailed = 0x80000;
+
+std::wstring Command(const UninstallCommandForm& form, const std::wstring& value = {})
+{
+    return std::wstring(form.opening) + value + std::wstring(form.closing);
+}
+
+// A site with the installed programs, its service and COM class registered, its configuration written,
+// a running service and an open control panel, and its uninstall entry.
+class InstalledSite : public SiteFolder {
+public:
+    explicit InstalledSite(const std::wstring& siteId) : SiteFolder(siteId)
+    {
+        CreateDirectoryW(Path(L"TermInfo").c_str(), nullptr);
+        for (const wchar_t* program : {L"uninst.exe", L"TnSshServer.exe", L"TssCfgManip.exe", L"TssCtrl.exe",
+                                       L"TssStat.exe"})
+            Place(program);
+        testsupport::WriteFileBytes(Path(L"TermInfo\\vt100"), "terminfo");
+        testsupport::WriteFileBytes(Path(L"pelvarh.dir"), "");
+        EXPECT_EQ(Run(L"TnSshServer.exe", L"-service"), 0u);
+        EXPECT_EQ(Run(L"TssCfgManip.exe", L"/RegServer"), 0u);
+        EXPECT_EQ(Run(L"TssCfgManip.exe", L"-install"), 0u);
+        WriteNumber(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tandrel\\" + ServiceName(), L"FirstRunFlag", 1);
+    }
+
+    std::wstring KeyName() const { return SiteName(); }
+    std::wstring EntryKey() const { return UninstallRoot + KeyName(); }
+
+    // The commands in the order the installation run appends them.
+    std::vector<std::wstring> InstallerOrder() const
+    {
+        namespace C = UninstallCommand;
+        return {Command(C::Feedback, L"0"),
+                Command(C::WorkDir, Dir()),
+                Command(C::StopSvc, ServiceName()),
+                Command(C::KillProc, Path(L"TssCtrl.exe")),
+                Command(C::KillProc, Path(L"TssCfg.exe")),
+                Command(C::KillProc, Path(L"TssCfgManip.exe")),
+                Command(C::KillProc, Path(L"TssStat.exe")),
+                Command(C::ExecUninst, Path(L"TssCtrl.exe")),
+                Command(C::DelPelvarhDir, Path(L"pelvarh.dir")),
+                Command(C::DelDir, Root()),
+                Command(C::DelDir, Dir()),
+                Command(C::DelDir, Path(L"TermInfo")),
+                Command(C::DelFile, Path(L"uninst.exe")),
+                Command(C::DelFile, Path(L"TnSshServer.exe")),
+                Command(C::DelFile, Path(L"TssCtrl.exe")),
+                Command(C::DelFile, Path(L"TssCfgManip.exe")),
+                Command(C::DelFile, Path(L"TssStat.exe")),
+                Command(C::DelFile, Path(L"TermInfo\\vt100")),
+                Command(C::DelFile, Path(L"pelvarh.dir")),
+                Command(C::UnregSvc, Path(L"TnSshServer.exe")),
+                Command(C::RmTnLsa),
+                Command(C::UnregSvr, Path(L"TssCfgManip.exe")),
+                Command(C::DelRegKey, EntryKey())};
+    }
+
+    void WriteEntry(const std::vector<std::wstring>& commands) const
+    {
+        std::wstring list;
+        for (const std::wstring& command : commands)
+            list += command;
+        WriteString(HKEY_LOCAL_MACHINE, EntryKey(), L"UninstallString",
+                    L"\"" + Path(L"uninst.exe") + L"\" \"" + KeyName() + L"\"");
+        WriteString(HKEY_LOCAL_MACHINE, EntryKey(), L"UninstallParam", list);
+    }
+
+    HANDLE StartControlPanel() const
+    {
+        std::wstring commandLine = L"\"" + Path(L"TssCtrl.exe") + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &process))
+            return nullptr;
+        CloseHandle(process.hThread);
+        for (int i = 0; i < 100 && !FindWindowW(L"#32770", (SiteName() + L" Control Panel").c_str()); ++i)
+            Sleep(50);
+        return process.hProcess;
+    }
+};
+
+struct UninstallRun {
+    DWORD exitCode = 0;
+    bool reported = false;         // the event was signalled
+    bool firstEndedBefore = false;  // the first process had ended when the event came
+    DWORD result = 0;
+    std::vector<std::string> lines;  // what the uninstaller and its copy printed
+};
+
+// Starts the site's uninstaller as the installer does, with an inherited mapping and event, and waits for
+// the result (at most two minutes).
+UninstallRun RunWithResultChannel(const InstalledSite& site, const std::wstring& flags)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const testsupport::ScopedHandle mapping(
+        CreateFileMappingW(INVALID_HANDLE_VALUE, &inherit, PAGE_READWRITE, 0, 4, nullptr));
+    const testsupport::ScopedHandle event(CreateEventW(&inherit, TRUE, FALSE, nullptr));
+    testsupport::TempDir logFolder;
+    const std::wstring logPath = logFolder.Join(L"uninst.log");
+    const testsupport::ScopedHandle log(CreateFileW(logPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                    &inherit, CREATE_ALWAYS, 0, nullptr));
+    wchar_t handles[64];
+    swprintf(handles, 64, L" -unat -result=%lX -done=%lX", static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(mapping.get())),
+             static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(event.get())));
+    std::wstring commandLine = L"\"" + site.Path(L"uninst.exe") + L"\" \"" + site.KeyName() + L"\"" + handles + flags;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = log.get();
+    startup.hStdError = log.get();
+    PROCESS_INFORMATION process{};
+    UninstallRun run;
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+        return run;
+    const testsupport::ScopedHandle first(process.hProcess);
+    CloseHandle(process.hThread);
+    WaitForSingleObject(first.get(), 60000);
+    GetExitCodeProcess(first.get(), &run.exitCode);
+    if (run.exitCode & 1) {
+        run.reported = WaitForSingleObject(event.get(), 120000) == WAIT_OBJECT_0;
+        run.firstEndedBefore = WaitForSingleObject(first.get(), 0) == WAIT_OBJECT_0;
+        if (const void* view = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 4)) {
+            run.result = *static_cast<const DWORD*>(view);
+            UnmapViewOfFile(view);
+        }
+    }
+    std::ifstream file(logPath.c_str(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    run.lines = testsupport::SplitLines(bytes.str());
+    return run;
+}
+
+// Index of the first line beginning with the text; lines.size() when none does.
+size_t FirstLine(const std::vector<std::string>& lines, const std::string& start)
+{
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].rfind(start, 0) == 0)
+            return i;
+    return lines.size();
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+// The machine state an installation changes, with the configuration tool's ProgID and the panel's settings.
+SnapshotSpec SiteSnapshotSpec()
+{
+    SnapshotSpec spec = SnapshotSpec::Default();
+    spec.Add(testsupport::RegistryArea{HKEY_CLASSES_ROOT, L"TssCfgManip.TssCfg", true});
+    spec.Add(testsupport::RegistryArea{HKEY_CURRENT_USER, L"Software\\Tandrel"});
+    return spec;
+}
+
+std::vector<std::wstring> PendingOperations()
+{
+    return ReadMultiString(HKEY_LOCAL_MACHINE, SessionManagerKey, L"PendingFileRenameOperations");
+}
+
+bool PendingDeletionOf(const std::wstring& path)
+{
+    const std::vector<std::wstring> operations = PendingOperations();
+    for (size_t i = 0; i + 1 < operations.size(); i += 2)
+        if (_wcsicmp(operations[i].c_str(), (L"\\??\\" + path).c_str()) == 0 && operations[i + 1].empty())
+            return true;
+    return false;
+}
+
+// Pending operations other than the deletion of the uninstaller's own copy in the temporary folder.
+std::vector<std::wstring> OtherPendingOperations()
+{
+    std::vector<std::wstring> others;
+    const std::vector<std::wstring> operations = PendingOperations();
+    for (size_t i = 0; i + 1 < operations.size(); i += 2)
+        if (operations[i].find(L"\\Tandrel-uninst-") == std::wstring::npos)
+            others.push_back(operations[i]);
+    return others;
+}
+
+class Uninstaller : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The product key and the shared package's count exist before, as on a machine with other sites.
+        WriteNumber(HKEY_LOCAL_MACHINE, RefCountKey, L"RefCount", 2);
+    }
+};
+
+}  // namespace
+
+TEST_F(Uninstaller, RemovesTheSiteCompletelyInASafeOrderWhateverTheListsOrder)
+{
+    const MachineSnapshot before = MachineSnapshot::Take(SiteSnapshotSpec());
+    InstalledSite site(L"Order");
+    std::vector<std::wstring> commands = site.InstallerOrder();
+    std::reverse(commands.begin(), commands.end());
+    site.WriteEntry(commands);
+    ASSERT_TRUE(StartService(site.ServiceName()));
+    ASSERT_EQ(WaitForServiceState(site.ServiceName(), SERVICE_RUNNING), static_cast<DWORD>(SERVICE_RUNNING));
+    const testsupport::ScopedHandle panel(site.StartControlPanel());
+    ASSERT_TRUE(testsupport::Valid(panel));
+
+    const UninstallRun run = RunWithResultChannel(site, L"");
+
+    EXPECT_EQ(run.exitCode, ResultPending);
+    ASSERT_TRUE(run.reported) << Joined(run.lines);
+    EXPECT_TRUE(run.firstEndedBefore);
+    EXPECT_EQ(run.result, 0u) << Joined(run.lines);
+    EXPECT_EQ(WaitForSingleObject(panel.get(), 0), WAIT_OBJECT_0) << "the control panel still runs";
+    EXPECT_EQ(ServiceState(site.ServiceName()), 0u) << "the service is still registered";
+    EXPECT_FALSE(FolderExists(site.Root()));
+    EXPECT_EQ(ReadNumber(HKEY_LOCAL_MACHINE, RefCountKey, L"RefCount", 0), 1u);
+    EXPECT_TRUE(OtherPendingOperations().empty());
+    EXPECT_EQ(before.Diff(MachineSnapshot::Take(SiteSnapshotSpec()),
+                          {L"*\\Session Manager : PendingFileRenameOperations", L"*\\SOFTWARE\\Tandrel\\TnLsa : RefCount"}),
+              "");
+
+    // Stopped and ended first, unregistered while the files were there, files before folders, entry last.
+    const std::vector<std::string>& lines = run.lines;
+    const size_t stop = FirstLine(lines, "Stopping service");
+    const size_t end = FirstLine(lines, "Ending processes");
+    const size_t unregisterServer = FirstLine(lines, "Unregistering server");
+    const size_t unregisterService = FirstLine(lines, "Unregistering service");
+    const size_t file = FirstLine(lines, "Deleting file");
+    const size_t folder = FirstLine(lines, "Removing folder");
+    const size_t entry = FirstLine(lines, "Deleting registry key 'HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft");
+    EXPECT_LT(stop, end) << Joined(lines);
+    EXPECT_LT(end, unregisterServer) << Joined(lines);
+    EXPECT_LT(unregisterServer, unregisterService) << Joined(lines);
+    EXPECT_LT(unregisterService, file) << Joined(lines);
+    EXPECT_LT(file, folder) << Joined(lines);
+    EXPECT_LT(folder, entry) << Joined(lines);
+    EXPECT_EQ(entry + 2, lines.size()) << Joined(lines);
+}
+
+TEST_F(Uninstaller, AReinstallationKeepsTheConfigurationAndAFolderWithForeignFiles)
+{
+    InstalledSite site(L"Keep");
+    site.WriteEntry(site.InstallerOrder());
+    testsupport::WriteFileBytes(site.Path(L"notes.txt"), "mine");
+
+    const UninstallRun run = RunWithResultChannel(site, L" -reinstall -skipUnregSvc");
+
+    ASSERT_TRUE(run.reported) << Joined(run.lines);
+    EXPECT_EQ(run.result, 0u) << Joined(run.lines);
+    EXPECT_TRUE(FileExists(site.Path(L"notes.txt")));
+    EXPECT_TRUE(FileExists(site.Path(L"Config\\TnSshServer-Settings.wst")));
+    EXPECT_TRUE(FileExists(site.Path(L"Config\\TnSshServer-HostKeys.wst")));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tandrel\\" + site.ServiceName()));
+    EXPECT_NE(ServiceState(site.ServiceName()), 0u) << "-skipUnregSvc leaves the service registered";
+    for (const wchar_t* gone : {L"uninst.exe", L"TnSshServer.exe", L"TssCtrl.exe", L"pelvarh.dir", L"TermInfo"})
+        EXPECT_EQ(GetFileAttributesW(site.Path(gone).c_str()), INVALID_FILE_ATTRIBUTES) << Narrow(gone);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, site.EntryKey()));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L"TssCfgManip.TssCfg"));
+    EXPECT_NE(FirstLine(run.lines, "Keeping folder '" + Narrow(site.Dir())), run.lines.size()) << Joined(run.lines);
+}
+
+TEST_F(Uninstaller, AFileHeldOpenIsDeletedAtRestartAndTheResultAsksForIt)
+{
+    InstalledSite site(L"Held");
+    site.WriteEntry(site.InstallerOrder());
+    const std::wstring held = site.Path(L"TermInfo\\vt100");
+    const testsupport::ScopedHandle file(
+        CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(testsupport::Valid(file));
+
+    const UninstallRun run = RunWithResultChannel(site, L"");
+
+    ASSERT_TRUE(run.reported) << Joined(run.lines);
+    EXPECT_EQ(run.result, RestartRequired) << Joined(run.lines);
+    std::string pending;
+    for (const std::wstring& operation : PendingOperations())
+        pending += "[" + Narrow(operation) + "]";
+    EXPECT_TRUE(PendingDeletionOf(held)) << pending;
+    // The folders holding nothing but what goes at restart go after it.
+    EXPECT_TRUE(PendingDeletionOf(site.Path(L"TermInfo")));
+    EXPECT_TRUE(PendingDeletionOf(site.Dir()));
+    EXPECT_TRUE(PendingDeletionOf(site.Root()));
+    EXPECT_FALSE(FileExists(site.Path(L"uninst.exe")));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, site.EntryKey()));
+}
+
+TEST_F(Uninstaller, BadArgumentsAndUnreadableListsEndAtOnceWithTheirBits)
+{
+    InstalledSite site(L"Bad");
+    const std::wstring unknownList = L" -feedback=0 \"-delFile=" + site.Path(L"TssStat.exe") + L"\" -format=c:";
+    struct Case {
+        std::wstring arguments;
+        const wchar_t* list;  // nullptr: no uninstall entry
+        DWORD exitCode;
+    };
+    const Case cases[] = {
+        {L"", nullptr, UsageError},
+        {L"\"" + site.KeyName() + L"\" -bogus", nullptr, UsageError},
+        {L"\"" + site.KeyName() + L"\" -unat -result=zz -done=1", nullptr, UsageError},
+        {L"\"" + site.KeyName() + L"\" -unat -result=4", nullptr, UsageError},
+        {L"\"" + site.KeyName() + L"\" -unat", nullptr, LoadingFailed},
+        {L"\"" + site.KeyName() + L"\" -unat", unknownList.c_str(), LoadingFailed},
+    };
+    for (const Case& c : cases) {
+        if (c.list)
+            site.WriteEntry({c.list});
+        std::string output;
+        EXPECT_EQ(site.Run(L"uninst.exe", c.arguments, &output), c.exitCode) << Narrow(c.arguments) << output;
+        EXPECT_TRUE(FileExists(site.Path(L"TssStat.exe"))) << "nothing is removed";
+        EXPECT_TRUE(FileExists(site.Path(L"uninst.exe")));
+    }
+    SHDeleteKeyW(HKEY_LOCAL_MACHINE, site.EntryKey().c_str());
+    site.Run(L"TnSshServer.exe", L"/unregserver");
+    site.Run(L"TssCfgManip.exe", L"/UnregServer");
+    testsupport::RemoveTree(site.Root());
+}
+
+TEST_F(Uninstaller, WithoutAChannelTheCopyStillRemovesTheSite)
+{
+    InstalledSite site(L"Plain");
+    site.WriteEntry(site.InstallerOrder());
+    std::string output;
+    EXPECT_EQ(site.Run(L"uninst.exe", L"\"" + site.KeyName() + L"\" -unat", &output), ResultPending) << output;
+    for (int i = 0; i < 600 && KeyExists(HKEY_LOCAL_MACHINE, site.EntryKey()); ++i)
+        Sleep(100);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, site.EntryKey()));
+    EXPECT_FALSE(FolderExists(site.Root()));
+    EXPECT_EQ(ServiceState(site.ServiceName()), 0u);
+}
