@@ -69,10 +69,19 @@ private:
 };
 }
 
+namespace
+{
+// Acquiring a provider takes milliseconds; one serves the whole process.
+const CryptProvider& ProcessProvider()
+{
+    static const CryptProvider provider;
+    return provider;
+}
+}
+
 std::wstring GuardDigest(std::wstring_view keyPath, std::wstring_view valueName)
 {
-    CryptProvider provider;
-    CryptHash hash(provider, CALG_SHA1);
+    CryptHash hash(ProcessProvider(), CALG_SHA1);
     hash.Add(keyPath);
     hash.Add(valueName);
     return hash.HexDigest();
