@@ -33,15 +33,16 @@ public:
 };
 
 // Process-wide, created on first use: the rich-edit control library; stays loaded until exit.
+// Loaded by full path from the system folder, never from the installer's own folder.
 class RichEditDll : public DllLoader, public LazySingletonObject<RichEditDll>
 {
 public:
-    RichEditDll() : DllLoader(L"RICHED20.DLL", 0) {}
+    RichEditDll() : DllLoader(L"RICHED20.DLL", AlteredSearchPath | FromSystemDirectory) {}
 };
 
 Advapi32Dll& DelayLoadAdvapi32Dll();
 KtmW32Dll& DelayLoadKtmW32Dll();
-// Raises SystemError "LoadLibraryEx(RICHED20.DLL)" when the library cannot be loaded (again on the next call).
+// Raises SystemError "LoadLibraryEx(<path>)" when the library cannot be loaded (again on the next call).
 RichEditDll& LoadRichEditDll();
 
 }

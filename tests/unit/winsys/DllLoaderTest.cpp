@@ -66,6 +66,9 @@ TEST(DllLoader, LoadersUseTheirNamesFlagsAndTheSystemDllFolder)
         {"Advapi32 flags", [] { return DllLoader(L"Advapi32.dll", 6).IsLoaded(); },
          JoinPath(SystemDllFolder(), L"Advapi32.dll"), LOAD_WITH_ALTERED_SEARCH_PATH},
         {"plain", [] { return DllLoader(L"RICHED20.DLL", 0).IsLoaded(); }, L"RICHED20.DLL", 0},
+        // The installer window's library must not be found in the folder the installer was started from.
+        {"LoadRichEditDll", [] { return LoadRichEditDll().IsLoaded(); }, JoinPath(SystemDllFolder(), L"RICHED20.DLL"),
+         LOAD_WITH_ALTERED_SEARCH_PATH},
     };
     for (const Case& c : cases)
     {
