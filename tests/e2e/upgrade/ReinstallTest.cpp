@@ -1,0 +1,129 @@
+// Reinstalling an installed site with the same version: the site's own uninstaller runs with -reinstall and
+// -skipUnregSvc, and the site comes back as it was, its configuration and key kept, its service running.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <set>
+
+#include "UpgradeSupport.h"
+
+namespace {
+
+const std::wstring Site = L"Tandrel SSH Server - Re";
+const std::wstring SiteKey = L"SOFTWARE\\Tandrel\\TnSshServer-Re";
+
+std::set<std::wstring> FilesBelow(const std::wstring& dir, const std::wstring& relative = L"")
+{
+    std::set<std::wstring> files;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((dir + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return files;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            files.insert(relative + name + L"\\");
+            for (const std::wstring& f : FilesBelow(dir + L"\\" + name, relative + name + L"\\"))
+                files.insert(f);
+        } else {
+            files.insert(relative + name);
+        }
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return files;
+}
+
+DWORD ServiceStatus(const wchar_t* name)
+{
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE service = manager ? OpenServiceW(manager, name, SERVICE_QUERY_STATUS) : nullptr;
+    SERVICE_STATUS status{};
+    if (service)
+        QueryServiceStatus(service, &status);
+    if (service)
+        CloseServiceHandle(service);
+    if (manager)
+        CloseServiceHandle(manager);
+    return status.dwCurrentState;
+}
+
+std::wstring MachineString(const std::wstring& subKey, const wchar_t* name)
+{
+    wchar_t buffer[4096];
+    DWORD size = sizeof buffer;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, subKey.c_str(), name, RRF_RT_REG_SZ, nullptr, buffer, &size) != 0)
+        return L"";
+    return buffer;
+}
+
+DWORD RefCount()
+{
+    DWORD value = 0, size = sizeof value;
+    RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tandrel\\TnLsa", L"RefCount", RRF_RT_REG_DWORD, nullptr, &value, &size);
+    return value;
+}
+
+bool KeyExists(const std::wstring& subKey)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, KEY_READ, &key) != 0)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+std::vector<std::wstring> EntriesOfTheSite()
+{
+    std::vector<std::wstring> names;
+    HKEY root = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", 0, KEY_READ,
+                      &root) != 0)
+        return names;
+    wchar_t name[256];
+    for (DWORD i = 0;; ++i) {
+        DWORD length = 256;
+        if (RegEnumKeyExW(root, i, name, &length, nullptr, nullptr, nullptr, nullptr) != 0)
+            break;
+        if (std::wstring(name).find(L" - Re") != std::wstring::npos || std::wstring(name).find(L"-Re") != std::wstring::npos)
+            names.emplace_back(name);
+    }
+    RegCloseKey(root);
+    return names;
+}
+
+TEST(Reinstall, TheSameVersionReplacesTheSiteInPlace)
+{
+    const InstallerRun fresh = RunInstaller(L"-site=Re -acceptEULA -startService");
+    ASSERT_LT(fresh.exitCode, 100u) << fresh.Text();
+    const std::wstring installDir = MachineString(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + Site,
+                                                  L"InstallDir");
+    ASSERT_FALSE(installDir.empty());
+    ASSERT_EQ(ServiceStatus(L"TnSshServer-Re"), DWORD(SERVICE_RUNNING));
+    CreateDirectories(installDir + L"\\Config");
+    HANDLE keep = CreateFileW((installDir + L"\\Config\\kept.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              0, nullptr);
+    ASSERT_NE(keep, INVALID_HANDLE_VALUE);
+    CloseHandle(keep);
+    const std::set<std::wstring> filesBefore = FilesBelow(installDir);
+    const DWORD refCountBefore = RefCount();
+    ASSERT_TRUE(KeyExists(SiteKey));
+
+    const InstallerRun again = RunInstaller(L"-site=Re -acceptEULA");
+    EXPECT_EQ(again.exitCode, fresh.exitCode) << again.Text();
+    const Lines lines = again.From(L"Uninstalling the existing ");
+    ASSERT_GE(lines.size(), 2u) << again.Text();
+    EXPECT_EQ(lines[0], L"Uninstalling the existing " + Site + L" 6.31 installation");
+    EXPECT_NE(again.Text().find(L"Restarting " + Site + L" service.\n"), std::wstring::npos) << again.Text();
+    EXPECT_EQ(ServiceStatus(L"TnSshServer-Re"), DWORD(SERVICE_RUNNING));
+
+    EXPECT_NE(GetFileAttributesW((installDir + L"\\Config\\kept.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(KeyExists(SiteKey));
+    EXPECT_EQ(FilesBelow(installDir), filesBefore);
+    EXPECT_EQ(EntriesOfTheSite(), std::vector<std::wstring>{Site});
+    EXPECT_EQ(RefCount(), refCountBefore);
+}
+
+}  // namespace
