@@ -126,4 +126,48 @@ TEST(Reinstall, TheSameVersionReplacesTheSiteInPlace)
     EXPECT_EQ(RefCount(), refCountBefore);
 }
 
+void CopyEntryAsFormerNamed(const std::wstring& from, const std::wstring& to, const std::wstring& version)
+{
+    const std::wstring root = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+    HKEY target = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (root + to).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &target,
+                              nullptr),
+              0);
+    HKEY source = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, (root + from).c_str(), 0, KEY_READ, &source), 0);
+    ASSERT_EQ(RegCopyTreeW(source, nullptr, target), 0);
+    RegCloseKey(source);
+    std::wstring param = MachineString(root + to, L"UninstallParam");
+    const std::wstring own = L"Uninstall\\" + from + L"\"";
+    const size_t at = param.find(own);
+    ASSERT_NE(at, std::wstring::npos) << std::string(param.begin(), param.end());
+    param.replace(at, own.size(), L"Uninstall\\" + to + L"\"");
+    RegSetValueExW(target, L"UninstallParam", 0, REG_SZ, reinterpret_cast<const BYTE*>(param.c_str()),
+                   DWORD((param.size() + 1) * sizeof(wchar_t)));
+    RegSetValueExW(target, L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version.c_str()),
+                   DWORD((version.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(target);
+    DeleteEntry(from);
+}
+
+// An installation registered under the former naming, older than this installer, is removed by the
+// package's uninstaller through its own key name, and the site is registered again under the current name.
+TEST(Reinstall, AFormerNamedInstallationIsReplacedUnderTheCurrentName)
+{
+    const std::wstring site = L"Tandrel SSH Server - Lab";
+    const InstallerRun fresh = RunInstaller(L"-site=Lab -acceptEULA");
+    ASSERT_LT(fresh.exitCode, 100u) << fresh.Text();
+    CopyEntryAsFormerNamed(site, L"Halvern-Lab", L"5.30");
+    ASSERT_FALSE(EntryExists(site));
+
+    const InstallerRun again = RunInstaller(L"-site=Lab -acceptEULA");
+    EXPECT_EQ(again.exitCode, fresh.exitCode) << again.Text();
+    const Lines lines = again.From(L"Uninstalling the existing ");
+    ASSERT_FALSE(lines.empty()) << again.Text();
+    EXPECT_EQ(lines[0], L"Uninstalling the existing Halvern-Lab 5.30 installation");
+    EXPECT_FALSE(EntryExists(L"Halvern-Lab"));
+    EXPECT_TRUE(EntryExists(site));
+    EXPECT_EQ(MachineString(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + site, L"Version"), L"6.31");
+}
+
 }  // namespace
