@@ -16,6 +16,7 @@
 #include "testsupport/MachineSnapshot.h"
 #include "testsupport/ProcessRunner.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/TestEnv.h"
 
 using testsupport::MachineSnapshot;
 using testsupport::SnapshotSpec;
@@ -121,7 +122,8 @@ struct UninstallRun {
 
 // Starts the site's uninstaller as the installer does, with an inherited mapping and event, and waits for
 // the result (at most two minutes).
-UninstallRun RunWithResultChannel(const InstalledSite& site, const std::wstring& flags)
+UninstallRun RunWithResultChannel(const std::wstring& uninstaller, const std::wstring& keyName,
+                                  const std::wstring& flags)
 {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     const testsupport::ScopedHandle mapping(
@@ -134,7 +136,7 @@ UninstallRun RunWithResultChannel(const InstalledSite& site, const std::wstring&
     wchar_t handles[64];
     swprintf(handles, 64, L" -unat -result=%lX -done=%lX", static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(mapping.get())),
              static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(event.get())));
-    std::wstring commandLine = L"\"" + site.Path(L"uninst.exe") + L"\" \"" + site.KeyName() + L"\"" + handles + flags;
+    std::wstring commandLine = L"\"" + uninstaller + L"\" \"" + keyName + L"\"" + handles + flags;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -161,6 +163,11 @@ UninstallRun RunWithResultChannel(const InstalledSite& site, const std::wstring&
     bytes << file.rdbuf();
     run.lines = testsupport::SplitLines(bytes.str());
     return run;
+}
+
+UninstallRun RunWithResultChannel(const InstalledSite& site, const std::wstring& flags)
+{
+    return RunWithResultChannel(site.Path(L"uninst.exe"), site.KeyName(), flags);
 }
 
 // Index of the first line beginning with the text; lines.size() when none does.
@@ -203,15 +210,15 @@ bool PendingDeletionOf(const std::wstring& path)
     return false;
 }
 
-// Pending operations other than the deletion of the uninstaller's own copy in the temporary folder.
-std::vector<std::wstring> OtherPendingOperations()
+// Pending operations on paths below the folder (earlier tests may have left others).
+std::vector<std::wstring> PendingOperationsBelow(const std::wstring& folder)
 {
-    std::vector<std::wstring> others;
-    const std::vector<std::wstring> operations = PendingOperations();
-    for (size_t i = 0; i + 1 < operations.size(); i += 2)
-        if (operations[i].find(L"\\Tandrel-uninst-") == std::wstring::npos)
-            others.push_back(operations[i]);
-    return others;
+    std::vector<std::wstring> below;
+    const std::wstring prefix = L"\\??\\" + folder + L"\\";
+    for (const std::wstring& operation : PendingOperations())
+        if (_wcsnicmp(operation.c_str(), prefix.c_str(), prefix.size() - 1) == 0)
+            below.push_back(operation);
+    return below;
 }
 
 class Uninstaller : public testing::Test {
@@ -247,7 +254,7 @@ TEST_F(Uninstaller, RemovesTheSiteCompletelyInASafeOrderWhateverTheListsOrder)
     EXPECT_EQ(ServiceState(site.ServiceName()), 0u) << "the service is still registered";
     EXPECT_FALSE(FolderExists(site.Root()));
     EXPECT_EQ(ReadNumber(HKEY_LOCAL_MACHINE, RefCountKey, L"RefCount", 0), 1u);
-    EXPECT_TRUE(OtherPendingOperations().empty());
+    EXPECT_TRUE(PendingOperationsBelow(site.Root()).empty());
     EXPECT_EQ(before.Diff(MachineSnapshot::Take(SiteSnapshotSpec()),
                           {L"*\\Session Manager : PendingFileRenameOperations", L"*\\SOFTWARE\\Tandrel\\TnLsa : RefCount"}),
               "");
@@ -359,4 +366,32 @@ TEST_F(Uninstaller, WithoutAChannelTheCopyStillRemovesTheSite)
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, site.EntryKey()));
     EXPECT_FALSE(FolderExists(site.Root()));
     EXPECT_EQ(ServiceState(site.ServiceName()), 0u);
+}
+
+TEST_F(Uninstaller, ARealInstallationIsRemovedByItsOwnUninstaller)
+{
+    // The only site: the shared package goes with it.
+    SHDeleteKeyW(HKEY_LOCAL_MACHINE, RefCountKey.c_str());
+    const MachineSnapshot before = MachineSnapshot::Take(SiteSnapshotSpec());
+    const testsupport::ProcessResult install =
+        testsupport::RunCaptured(testsupport::QuoteArgument(testsupport::TestEnv::InstallerPath()) +
+                                 L" -acceptEULA -site=Real -startService");
+    ASSERT_LT(install.exitCode, 100u) << install.output;
+    const std::wstring entry = UninstallRoot + L"Tandrel SSH Server - Real";
+    const std::wstring installDir = ReadString(HKEY_LOCAL_MACHINE, entry, L"InstallDir");
+    ASSERT_FALSE(installDir.empty());
+    ASSERT_EQ(ServiceState(L"TnSshServer-Real"), static_cast<DWORD>(SERVICE_RUNNING));
+
+    const UninstallRun run = RunWithResultChannel(installDir + L"\\uninst.exe", L"Tandrel SSH Server - Real", L"");
+
+    EXPECT_EQ(run.exitCode, ResultPending);
+    ASSERT_TRUE(run.reported) << Joined(run.lines);
+    EXPECT_EQ(run.result, 0u) << Joined(run.lines);
+    EXPECT_FALSE(FolderExists(installDir));
+    EXPECT_TRUE(PendingOperationsBelow(installDir).empty());
+    // What stays: the product key with the shared package's count, now 0.
+    EXPECT_EQ(ReadNumber(HKEY_LOCAL_MACHINE, RefCountKey, L"RefCount", 99), 0u);
+    EXPECT_EQ(before.Diff(MachineSnapshot::Take(SiteSnapshotSpec()),
+                          {L"*\\Session Manager : PendingFileRenameOperations", L"HKLM*\\SOFTWARE\\Tandrel\\TnLsa*"}),
+              "");
 }
