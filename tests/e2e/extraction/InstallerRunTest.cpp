@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <map>
 #include <sstream>
@@ -137,9 +138,17 @@ const std::vector<std::wstring> NotRolledBack = {L"HKLM*\\SOFTWARE\\Tandrel", L"
 
 TEST(InstallerRun, PutsExactlyThePlatformsFilesIntoTheFolder)
 {
+    // A file in place of the program-menu folder ends the run right after the marker file (101), so that
+    // with -noRollback the unpacked files stay and no site gets registered.
+    wchar_t programs[MAX_PATH];
+    ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_PROGRAMS, nullptr, 0, programs), S_OK);
+    const std::wstring blocker = std::wstring(programs) + L"\\Tandrel SSH Server";
+    testsupport::WriteFileBytes(blocker, "");
     const std::wstring installDir = L"C:\\TnExtract";
     const testsupport::ProcessResult run =
         RunInstaller(TestEnv::InstallerPath(), L"-acceptEULA -noRollback \"-installDir=" + installDir + L"\"");
+    DeleteFileW(blocker.c_str());
+    EXPECT_EQ(run.exitCode, 101u) << run.output;
 
     std::map<std::wstring, std::string> expected;
     std::vector<std::wstring> announced;
