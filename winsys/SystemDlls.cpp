@@ -27,6 +27,16 @@ KtmW32Dll& DelayLoadKtmW32Dll()
     return LazySingleton<KtmW32Dll>::Instance();
 }
 
+VersionDll& DelayLoadVersionDll()
+{
+    return LazySingleton<VersionDll>::Instance();
+}
+
+Secur32Dll& DelayLoadSecur32Dll()
+{
+    return LazySingleton<Secur32Dll>::Instance();
+}
+
 RichEditDll& LoadRichEditDll()
 {
     return LazySingleton<RichEditDll>::Instance();

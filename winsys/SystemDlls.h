@@ -40,8 +40,25 @@ public:
     RichEditDll() : DllLoader(L"RICHED20.DLL", AlteredSearchPath | FromSystemDirectory) {}
 };
 
+// Process-wide, created on first use: the version-resource and LSA client functions. Neither library is a
+// known DLL, so importing them statically would let a copy beside the installer be loaded instead.
+class VersionDll : public DllLoader, public LazySingletonObject<VersionDll>
+{
+public:
+    VersionDll() : DllLoader(L"version.dll", AlteredSearchPath | FromSystemDirectory) {}
+};
+
+class Secur32Dll : public DllLoader, public LazySingletonObject<Secur32Dll>
+{
+public:
+    Secur32Dll() : DllLoader(L"Secur32.dll", AlteredSearchPath | FromSystemDirectory) {}
+};
+
 Advapi32Dll& DelayLoadAdvapi32Dll();
 KtmW32Dll& DelayLoadKtmW32Dll();
+// Raise SystemError "LoadLibraryEx(<path>)" when the library cannot be loaded (again on the next call).
+VersionDll& DelayLoadVersionDll();
+Secur32Dll& DelayLoadSecur32Dll();
 // Raises SystemError "LoadLibraryEx(<path>)" when the library cannot be loaded (again on the next call).
 RichEditDll& LoadRichEditDll();
 

@@ -69,6 +69,10 @@ TEST(DllLoader, LoadersUseTheirNamesFlagsAndTheSystemDllFolder)
         // The installer window's library must not be found in the folder the installer was started from.
         {"LoadRichEditDll", [] { return LoadRichEditDll().IsLoaded(); }, JoinPath(SystemDllFolder(), L"RICHED20.DLL"),
          LOAD_WITH_ALTERED_SEARCH_PATH},
+        {"DelayLoadVersionDll", [] { return DelayLoadVersionDll().IsLoaded(); },
+         JoinPath(SystemDllFolder(), L"version.dll"), LOAD_WITH_ALTERED_SEARCH_PATH},
+        {"DelayLoadSecur32Dll", [] { return DelayLoadSecur32Dll().IsLoaded(); },
+         JoinPath(SystemDllFolder(), L"Secur32.dll"), LOAD_WITH_ALTERED_SEARCH_PATH},
     };
     for (const Case& c : cases)
     {
@@ -149,6 +153,10 @@ TEST(DllLoader, DelayLoadedLibrariesAreProcessWideSingletons)
     EXPECT_EQ(&DelayLoadKtmW32Dll(), &DelayLoadKtmW32Dll());
     EXPECT_THROW(Advapi32Dll(), IncorrectInstantiation);
     EXPECT_THROW(KtmW32Dll(), IncorrectInstantiation);
+    EXPECT_EQ(&DelayLoadVersionDll(), &DelayLoadVersionDll());
+    EXPECT_NE(nullptr, DelayLoadVersionDll().GetProcAddressOrNull("GetFileVersionInfoW"));
+    EXPECT_NE(nullptr, DelayLoadSecur32Dll().GetProcAddressOrNull("LsaConnectUntrusted"));
+    EXPECT_THROW(VersionDll(), IncorrectInstantiation);
 }
 
 TEST(DllLoader, LoadingIntoAFullLoaderIsAnAssertion)
