@@ -36,6 +36,7 @@
 #include "winsys/ComResult.h"
 #include "winsys/Path.h"
 #include "winsys/RegDeleteValue.h"
+#include "winsys/SystemDlls.h"
 
 namespace
 {
@@ -70,10 +71,10 @@ std::wstring InitialInstallDir(const ExistingInstallations& installations)
     return JoinPath(ProgramFilesDir(), defaultName);
 }
 
+// Loaded by full path from the system folder; it stays loaded until the process exits.
 void LoadRichEditLibrary()
 {
-    if (!LoadLibraryW(L"RICHED20.DLL"))
-        throw SystemError(L"LoadLibrary()", GetLastError());
+    Ravix::LoadRichEditDll();
 }
 
 // Steps 12 to 14: the installer window, or the checks of an unattended choice.
