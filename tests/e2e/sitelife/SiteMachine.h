@@ -103,15 +103,26 @@ inline std::optional<std::wstring> UninstallValue(const std::wstring& site, cons
     return MachineString(UninstallKeyPath(site), name);
 }
 
-inline bool UninstallEntryExists(const std::wstring& site)
+inline bool MachineKeyExists(const std::wstring& subKey)
 {
     HKEY raw = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, UninstallKeyPath(site).c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &raw) !=
-        ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &raw) != ERROR_SUCCESS)
         return false;
     RegCloseKey(raw);
     return true;
 }
+
+// The Program Files folder of the platform's own programs, where the installer puts sites by default.
+inline std::wstring ProgramFilesPath()
+{
+    wchar_t path[MAX_PATH] = {};
+    DWORD length = GetEnvironmentVariableW(L"ProgramW6432", path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        length = GetEnvironmentVariableW(L"ProgramFiles", path, MAX_PATH);
+    return std::wstring(path, length < MAX_PATH ? length : 0);
+}
+
+inline bool UninstallEntryExists(const std::wstring& site) { return MachineKeyExists(UninstallKeyPath(site)); }
 
 // "RefCount" of the shared authentication package (32-bit view); nullopt when missing.
 inline std::optional<DWORD> RefCount()

@@ -71,14 +71,16 @@ struct LateFailure {
     bool unwritableEntry;
     DWORD exitCode;
     const wchar_t* consoleLine;
+    bool beforeConfigurationTool;  // then nothing of the site is left at all
 };
 
 // Both fail after the authentication package was set up, so its rollback must give the count back.
 const LateFailure LateFailures[] = {
-    {"the uninstall entry cannot be written", L"", true, 113, nullptr},
+    {"the uninstall entry cannot be written", L"", true, 113, nullptr, true},
     {"the restart warning aborts the run", L" -abortOnWarning=16", false, 916,
      L"ERROR: Windows restart is recommended. Public key authentication, as well as virtual accounts that use a "
-     L"custom security context, will not be fully operational until Windows is restarted."},
+     L"custom security context, will not be fully operational until Windows is restarted.",
+     false},
 };
 
 // The system directory's copy with a last-write time no copy of the package can have.
@@ -146,6 +148,9 @@ TEST(SecondSite, SharesTheAuthenticationPackageAndALateFailureGivesItsCountBack)
         EXPECT_EQ(RefCount(), std::optional<DWORD>(1));
         EXPECT_FALSE(UninstallEntryExists(LabSite));
         EXPECT_EQ(ServiceState(ServiceNameOf(LabSite)), 0u);
+        if (failure.beforeConfigurationTool) {
+            EXPECT_FALSE(PathExists(ProgramFilesPath() + L"\\" + LabSite)) << Printable(second);
+        }
         ExpectDefaultSiteIntact(copy);
     }
 
@@ -166,4 +171,15 @@ TEST(SecondSite, SharesTheAuthenticationPackageAndALateFailureGivesItsCountBack)
     EXPECT_FALSE(UninstallEntryExists(LabSite));
     EXPECT_EQ(RefCount(), std::optional<DWORD>(1));
     ExpectDefaultSiteIntact(copy);
+}
+
+// Disabled: the configuration tool's Config files (a host key among them) and the site key outlive this
+// rollback, and the folder is left to a deletion at restart that fails (notes-sitelife.md).
+TEST(SecondSite, DISABLED_AbortAfterTheConfigurationToolLeavesNoTraceOfTheSite)
+{
+    ListWindowsAuthenticationPackage();
+    const ProcessResult run = InstallSite(L"-site=Lab -abortOnWarning=16");
+    ASSERT_EQ(run.exitCode, 916u) << Printable(run);
+    EXPECT_FALSE(PathExists(ProgramFilesPath() + L"\\" + LabSite)) << Printable(run);
+    EXPECT_FALSE(MachineKeyExists(L"SOFTWARE\\Tandrel\\" + ServiceNameOf(LabSite)));
 }
