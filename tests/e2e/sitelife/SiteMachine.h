@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -106,10 +107,9 @@ inline std::optional<std::wstring> UninstallValue(const std::wstring& site, cons
 inline bool MachineKeyExists(const std::wstring& subKey)
 {
     HKEY raw = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &raw) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(raw);
-    return true;
+    const LONG opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &raw);
+    const ScopedKey key(raw);
+    return opened == ERROR_SUCCESS;
 }
 
 // The Program Files folder of the platform's own programs, where the installer puts sites by default.
@@ -225,6 +225,16 @@ struct UninstallRun {
     ProcessResult process;
 };
 
+struct ViewUnmapper {
+    void operator()(void* view) const { UnmapViewOfFile(view); }
+};
+using MappedView = std::unique_ptr<void, ViewUnmapper>;
+
+struct ServiceHandleCloser {
+    void operator()(SC_HANDLE handle) const { CloseServiceHandle(handle); }
+};
+using ScopedService = std::unique_ptr<std::remove_pointer_t<SC_HANDLE>, ServiceHandleCloser>;
+
 inline std::wstring HexHandle(HANDLE handle)
 {
     wchar_t text[20];
@@ -249,17 +259,15 @@ inline UninstallRun RunUninstallEntry(const std::wstring& site)
         ADD_FAILURE() << "result channel not created: " << GetLastError();
         return run;
     }
-    const DWORD* view = static_cast<const DWORD*>(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 4));
+    const MappedView view(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 4));
     run.process = RunProgram(*command + L" -unat -result=" + HexHandle(mapping.get()) + L" -done=" +
                              HexHandle(done.get()));
     run.exitCode = run.result = run.process.exitCode;
     if (!run.process.timedOut && (run.exitCode & ResultFollows)) {
         run.resultArrived = WaitForSingleObject(done.get(), RunTimeoutMs) == WAIT_OBJECT_0;
         if (run.resultArrived && view)
-            run.result = *view;
+            run.result = *static_cast<const DWORD*>(view.get());
     }
-    if (view)
-        UnmapViewOfFile(view);
     return run;
 }
 
@@ -277,18 +285,10 @@ inline bool WaitUntilGone(const std::wstring& path, DWORD timeoutMs = 30000)
 // State of a service (0 when it is not registered).
 inline DWORD ServiceState(const std::wstring& name)
 {
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
-    if (!manager)
-        return 0;
-    DWORD state = 0;
-    if (SC_HANDLE service = OpenServiceW(manager, name.c_str(), SERVICE_QUERY_STATUS)) {
-        SERVICE_STATUS status = {};
-        if (QueryServiceStatus(service, &status))
-            state = status.dwCurrentState;
-        CloseServiceHandle(service);
-    }
-    CloseServiceHandle(manager);
-    return state;
+    const ScopedService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    const ScopedService service(manager ? OpenServiceW(manager.get(), name.c_str(), SERVICE_QUERY_STATUS) : nullptr);
+    SERVICE_STATUS status = {};
+    return service && QueryServiceStatus(service.get(), &status) ? status.dwCurrentState : 0;
 }
 
 }  // namespace sitelife

@@ -39,13 +39,13 @@ public:
 
     ~UnwritableUninstallEntry()
     {
-        HKEY link = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path_.c_str(), REG_OPTION_OPEN_LINK, DELETE | KEY_WOW64_32KEY, &link) ==
+        HKEY raw = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path_.c_str(), REG_OPTION_OPEN_LINK, DELETE | KEY_WOW64_32KEY, &raw) ==
             ERROR_SUCCESS) {
+            const testsupport::ScopedKey link(raw);
             const auto deleteKey = reinterpret_cast<NtDeleteKeyFn>(
                 reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDeleteKey")));
-            EXPECT_EQ(deleteKey(link), 0);
-            RegCloseKey(link);
+            EXPECT_EQ(deleteKey(raw), 0);
         }
         RegDeleteKeyExW(HKEY_LOCAL_MACHINE, VolatileParent.c_str(), KEY_WOW64_32KEY, 0);
     }
