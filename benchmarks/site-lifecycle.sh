@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Wall time of a fresh unattended installation of the default site and of its removal through the
+# uninstall entry, under Wine, each in a fresh copy of the template prefix; the median of RUNS runs, and
+# the median time of each step, measured from the console lines as they arrive (a line is printed when
+# its step begins, so a step lasts until the next line).
+#   benchmarks/site-lifecycle.sh [BUILD_DIR] [RUNS] [ARCH]      (defaults: build 5 win64)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(realpath "${1:-build}") runs=${2:-5} arch=${3:-win64}
+work=$build/site-lifecycle
+export WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d WINEPREFIX=$work/prefix
+to_windows() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
+rm -rf "$work"; mkdir -p "$work"
+i686-w64-mingw32-g++-posix -std=c++17 -O2 -municode -static -o "$work/line-times.exe" \
+  benchmarks/site-lifecycle/LineTimes.cpp
+bash tests/wine/prefix.sh template "$arch" "$build/wine"
+installer=$(to_windows "$build/TnSshServer-Inst.exe")
+lsa='HKLM\SYSTEM\CurrentControlSet\Control\Lsa'
+
+for run in $(seq "$runs"); do
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX"; cp -a "$build/wine/template-$arch" "$WINEPREFIX"
+  # The server stays up between the programs, as on a running Windows; output off our pipes.
+  wineserver -p </dev/null >/dev/null 2>&1
+  wine cmd /c exit </dev/null >/dev/null 2>&1
+  wine reg add "$lsa" /v "Authentication Packages" /t REG_MULTI_SZ /d msv1_0 /f </dev/null >/dev/null 2>&1
+  wine "$work/line-times.exe" "$installer" -help </dev/null | tr -d '\r' >"$work/startup-$run.tsv"
+  wine "$work/line-times.exe" "$installer" -acceptEULA -defaultSite </dev/null | tr -d '\r' >"$work/install-$run.tsv"
+  wine "$work/line-times.exe" "-uninstall=Tandrel SSH Server" </dev/null | tr -d '\r' >"$work/uninstall-$run.tsv"
+done
+wineserver -k >/dev/null 2>&1 || true
+
+# Step durations of one run: "label<TAB>ms". Lines of one kind (files, shortcuts) form one step.
+steps() {
+  awk -F'\t' '
+    function label(line) {
+      if (line ~ /^Installing file /) return "unpacking the package (Installing file ...)"
+      if (line ~ /^Deleting file /) return "deleting files (Deleting file ...)"
+      if (line ~ /^Creating shortcut /) return "creating shortcuts"
+      if (line ~ /^Creating directory /) return "creating directories"
+      if (line ~ /^Removing folder /) return "removing folders"
+      if (line ~ /^Ending processes /) return "ending processes"
+      if (line ~ /^Service '"'"'/) return line
+      sub(/ '"'"'.*/, "", line)
+      return line
+    }
+    $1 == "end" { if (started) total[last] += $2 - at; end = $2; next }
+    {
+      if (!started) total["start-up (to the first line)"] += $1
+      else total[last] += $1 - at
+      started = 1; last = label($2); at = $1
+    }
+    END { for (l in total) printf "%s\t%.0f\n", l, total[l]; printf "TOTAL\t%.0f\n", end }
+  ' "$1"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+report() {  # kind [whole-run-only]
+  local kind=$1
+  for run in $(seq "$runs"); do steps "$work/$kind-$run.tsv"; done >"$work/$kind-steps.tsv"
+  echo "== $kind: median of $runs runs (ms)"
+  printf '  %-8s %s\n' "$(grep -P '^TOTAL\t' "$work/$kind-steps.tsv" | cut -f2 | median)" "whole run (process start to result)"
+  echo "  runs: $(grep -P '^TOTAL\t' "$work/$kind-steps.tsv" | cut -f2 | tr '\n' ' ')"
+  [ -z "${2:-}" ] || return 0
+  cut -f1 "$work/$kind-steps.tsv" | grep -v '^TOTAL$' | sort -u | while IFS= read -r step; do
+    printf '  %-8s %s\n' "$(awk -F'\t' -v s="$step" '$1 == s { print $2 }' "$work/$kind-steps.tsv" | median)" "$step"
+  done | sort -rn
+}
+echo "(startup: the installer answering -help, for the cost of starting a process under Wine)"
+report startup whole
+report install
+report uninstall
+for run in $(seq "$runs"); do
+  echo "run $run: install exit $(grep -P '^end\t' "$work/install-$run.tsv" | cut -f3)," \
+       "uninstall result $(grep -P '^end\t' "$work/uninstall-$run.tsv" | cut -f3)"
+done
