@@ -8,37 +8,61 @@
 #include "InstallLib/Word32Codec.h"
 #include "foundation/WException.h"
 #include "programs/common/TnLsaProtocol.h"
+#include "winsys/SystemDlls.h"
+#include "winsys/SystemFunction.h"
 
 using namespace TnLsaVersionText;
 
 namespace
 {
+constexpr wchar_t ConnectCall[] = L"LsaConnectUntrusted()";
+constexpr wchar_t LookupCall[] = L"LsaLookupAuthenticationPackage()";
+constexpr wchar_t CallPackageCall[] = L"LsaCallAuthenticationPackage()";
+
+// Secur32.dll is loaded from the system folder when first needed, never imported.
+template <class Function>
+Function Secur32Function(const char* functionName, const wchar_t* callName)
+{
+    return Ravix::SystemFunctionOrRaise<Function>(&Ravix::DelayLoadSecur32Dll, functionName, callName);
+}
+
 // Closes the connection to LSA.
 class LsaConnection
 {
 public:
-    explicit LsaConnection(HANDLE handle) : handle(handle) {}
-    ~LsaConnection() { LsaDeregisterLogonProcess(handle); }
+    LsaConnection(HANDLE handle, decltype(&::LsaDeregisterLogonProcess) deregister)
+        : handle(handle), deregister(deregister)
+    {
+    }
+    ~LsaConnection() { deregister(handle); }
     LsaConnection(const LsaConnection&) = delete;
     LsaConnection& operator=(const LsaConnection&) = delete;
 
     HANDLE handle;
+
+private:
+    decltype(&::LsaDeregisterLogonProcess) deregister;
 };
 
 // Frees a buffer LSA returned.
 class LsaReturnBuffer
 {
 public:
-    explicit LsaReturnBuffer(void* buffer) : buffer(buffer) {}
+    LsaReturnBuffer(void* buffer, decltype(&::LsaFreeReturnBuffer) freeBuffer) : buffer(buffer), freeBuffer(freeBuffer)
+    {
+    }
     ~LsaReturnBuffer()
     {
         if (buffer != nullptr)
-            LsaFreeReturnBuffer(buffer);
+            freeBuffer(buffer);
     }
     LsaReturnBuffer(const LsaReturnBuffer&) = delete;
     LsaReturnBuffer& operator=(const LsaReturnBuffer&) = delete;
 
     void* buffer;
+
+private:
+    decltype(&::LsaFreeReturnBuffer) freeBuffer;
 };
 
 // The request words, or an empty buffer when one could not be added.
@@ -75,15 +99,18 @@ DWORD GetOperationalVersion(HANDLE lsaHandle, ULONG packageId)
     std::vector<uint8_t> request = EncodeVersionRequest();
     if (request.empty())
         throw WLitException(EncodeFailed);
+    // Both are found before the call, so that a reply is always given back.
+    const auto callPackage =
+        Secur32Function<decltype(&::LsaCallAuthenticationPackage)>("LsaCallAuthenticationPackage", CallPackageCall);
+    const auto freeBuffer = Secur32Function<decltype(&::LsaFreeReturnBuffer)>("LsaFreeReturnBuffer", CallPackageCall);
     void* reply = nullptr;
     ULONG replyLength = 0;
     NTSTATUS protocolStatus = 0;
-    const NTSTATUS status = LsaCallAuthenticationPackage(lsaHandle, packageId, request.data(),
-                                                         static_cast<ULONG>(request.size()), &reply, &replyLength,
-                                                         &protocolStatus);
-    const LsaReturnBuffer replyBuffer(reply);
+    const NTSTATUS status = callPackage(lsaHandle, packageId, request.data(), static_cast<ULONG>(request.size()),
+                                        &reply, &replyLength, &protocolStatus);
+    const LsaReturnBuffer replyBuffer(reply, freeBuffer);
     if (status != 0)
-        throw SystemError(L"LsaCallAuthenticationPackage()", static_cast<DWORD>(status));
+        throw SystemError(CallPackageCall, static_cast<DWORD>(status));
     const DWORD version = DecodeVersionReply(reply, replyLength);
     if (version == 0)
         throw WLitException(RetrieveFailed);
@@ -92,18 +119,24 @@ DWORD GetOperationalVersion(HANDLE lsaHandle, ULONG packageId)
 
 DWORD QueryOperationalVersion()
 {
+    // Both are found before connecting, so that a connection is always closed.
+    const auto connect = Secur32Function<decltype(&::LsaConnectUntrusted)>("LsaConnectUntrusted", ConnectCall);
+    const auto deregister =
+        Secur32Function<decltype(&::LsaDeregisterLogonProcess)>("LsaDeregisterLogonProcess", ConnectCall);
     HANDLE handle = nullptr;
-    const NTSTATUS connected = LsaConnectUntrusted(&handle);
+    const NTSTATUS connected = connect(&handle);
     if (connected != 0)
-        throw SystemError(L"LsaConnectUntrusted()", static_cast<DWORD>(connected));
-    const LsaConnection connection(handle);
+        throw SystemError(ConnectCall, static_cast<DWORD>(connected));
+    const LsaConnection connection(handle, deregister);
     LSA_STRING name;
     name.Buffer = const_cast<char*>(TnLsaProtocol::PackageName);
     name.Length = sizeof TnLsaProtocol::PackageName - 1;
     name.MaximumLength = sizeof TnLsaProtocol::PackageName;
     ULONG packageId = 0;
-    const NTSTATUS found = LsaLookupAuthenticationPackage(connection.handle, &name, &packageId);
+    const auto lookup =
+        Secur32Function<decltype(&::LsaLookupAuthenticationPackage)>("LsaLookupAuthenticationPackage", LookupCall);
+    const NTSTATUS found = lookup(connection.handle, &name, &packageId);
     if (found != 0)
-        throw SystemError(L"LsaLookupAuthenticationPackage()", static_cast<DWORD>(found));
+        throw SystemError(LookupCall, static_cast<DWORD>(found));
     return GetOperationalVersion(connection.handle, packageId);
 }

@@ -38,5 +38,8 @@ endforeach()
 list(REMOVE_ITEM TN_PRODUCT_SOURCES ${TN_ROOT}/installer/main.cpp)
 add_library(tnproduct STATIC ${TN_PRODUCT_SOURCES} ${TN_ROOT}/cmake/empty.cpp)
 target_include_directories(tnproduct PUBLIC ${TN_ROOT})
+# Only known DLLs are imported: a library that is not one is searched for in the program's own folder first
+# (a download folder, for the installer), so version.dll, Secur32.dll and crypt32.dll are loaded from the
+# system folder at run time (winsys/SystemDlls.h).
 target_link_libraries(tnproduct PUBLIC lzmadec
-  ole32 oleaut32 uuid shell32 shlwapi advapi32 user32 gdi32 comctl32 comdlg32 version secur32 crypt32 ntdll)
+  ole32 oleaut32 uuid shell32 shlwapi advapi32 user32 gdi32 comctl32 comdlg32 ntdll)

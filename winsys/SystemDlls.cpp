@@ -37,6 +37,11 @@ Secur32Dll& DelayLoadSecur32Dll()
     return LazySingleton<Secur32Dll>::Instance();
 }
 
+Crypt32Dll& DelayLoadCrypt32Dll()
+{
+    return LazySingleton<Crypt32Dll>::Instance();
+}
+
 RichEditDll& LoadRichEditDll()
 {
     return LazySingleton<RichEditDll>::Instance();

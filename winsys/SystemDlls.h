@@ -54,11 +54,19 @@ public:
     Secur32Dll() : DllLoader(L"Secur32.dll", AlteredSearchPath | FromSystemDirectory) {}
 };
 
+// Process-wide, created on first use: the base64 conversions; not a known DLL either.
+class Crypt32Dll : public DllLoader, public LazySingletonObject<Crypt32Dll>
+{
+public:
+    Crypt32Dll() : DllLoader(L"crypt32.dll", AlteredSearchPath | FromSystemDirectory) {}
+};
+
 Advapi32Dll& DelayLoadAdvapi32Dll();
 KtmW32Dll& DelayLoadKtmW32Dll();
 // Raise SystemError "LoadLibraryEx(<path>)" when the library cannot be loaded (again on the next call).
 VersionDll& DelayLoadVersionDll();
 Secur32Dll& DelayLoadSecur32Dll();
+Crypt32Dll& DelayLoadCrypt32Dll();
 // Raises SystemError "LoadLibraryEx(<path>)" when the library cannot be loaded (again on the next call).
 RichEditDll& LoadRichEditDll();
 

@@ -6,6 +6,9 @@
 
 #include <vector>
 
+#include "winsys/SystemDlls.h"
+#include "winsys/SystemFunction.h"
+
 namespace {
 
 constexpr char RsaLinePrefix[] = "rsa-private=";
@@ -50,20 +53,39 @@ private:
     HCRYPTKEY key_ = 0;
 };
 
+[[noreturn]] void Fail(const SystemError& error)
+{
+    throw KeypairError(std::wstring(GenerateFailed) + std::wstring(error.Description()));
+}
+
 [[noreturn]] void Fail(const wchar_t* call)
 {
-    throw KeypairError(std::wstring(GenerateFailed) + std::wstring(SystemError(call, GetLastError()).Description()));
+    Fail(SystemError(call, GetLastError()));
+}
+
+// crypt32.dll is loaded from the system folder when first needed, never imported.
+template <class Function>
+Function Crypt32Function(const char* functionName, const wchar_t* callName)
+{
+    return Ravix::SystemFunctionOrRaise<Function>(&Ravix::DelayLoadCrypt32Dll, functionName, callName);
 }
 
 std::string Base64(const std::vector<BYTE>& data)
 {
+    constexpr wchar_t EncodeCall[] = L"CryptBinaryToString()";
+    decltype(&::CryptBinaryToStringA) encode = nullptr;
+    try {
+        encode = Crypt32Function<decltype(&::CryptBinaryToStringA)>("CryptBinaryToStringA", EncodeCall);
+    } catch (const SystemError& error) {
+        Fail(error);
+    }
     DWORD size = 0;
     const DWORD flags = CRYPT_STRING_BASE64 | CRYPT_STRING_NOCRLF;
-    if (!CryptBinaryToStringA(data.data(), static_cast<DWORD>(data.size()), flags, nullptr, &size))
-        Fail(L"CryptBinaryToString()");
+    if (!encode(data.data(), static_cast<DWORD>(data.size()), flags, nullptr, &size))
+        Fail(EncodeCall);
     std::string text(size, '\0');
-    if (!CryptBinaryToStringA(data.data(), static_cast<DWORD>(data.size()), flags, text.data(), &size))
-        Fail(L"CryptBinaryToString()");
+    if (!encode(data.data(), static_cast<DWORD>(data.size()), flags, text.data(), &size))
+        Fail(EncodeCall);
     text.resize(size);
     while (!text.empty() && (text.back() == '\0' || text.back() == '\r' || text.back() == '\n'))
         text.pop_back();
@@ -72,14 +94,19 @@ std::string Base64(const std::vector<BYTE>& data)
 
 bool DecodeBase64(std::string_view text, std::vector<BYTE>& data)
 {
+    decltype(&::CryptStringToBinaryA) decode = nullptr;
+    try {
+        decode = Crypt32Function<decltype(&::CryptStringToBinaryA)>("CryptStringToBinaryA", L"CryptStringToBinary()");
+    } catch (const SystemError&) {
+        return false;
+    }
     DWORD size = 0;
-    if (!CryptStringToBinaryA(text.data(), static_cast<DWORD>(text.size()), CRYPT_STRING_BASE64, nullptr, &size,
-                              nullptr, nullptr) ||
+    if (!decode(text.data(), static_cast<DWORD>(text.size()), CRYPT_STRING_BASE64, nullptr, &size, nullptr, nullptr) ||
         size == 0)
         return false;
     data.resize(size);
-    return CryptStringToBinaryA(text.data(), static_cast<DWORD>(text.size()), CRYPT_STRING_BASE64, data.data(), &size,
-                                nullptr, nullptr) != FALSE;
+    return decode(text.data(), static_cast<DWORD>(text.size()), CRYPT_STRING_BASE64, data.data(), &size, nullptr,
+                  nullptr) != FALSE;
 }
 
 bool IsImportableKeypair(HCRYPTPROV provider, std::string_view base64)

@@ -7,24 +7,34 @@
 
 #include "InstallLib/FileMajorVersion.h"
 #include "foundation/WException.h"
-#include "testsupport/ImportSeam.h"
+#include "testsupport/ProcAddressSeam.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TestEnv.h"
 
-using testsupport::ImportHook;
+using testsupport::ProcAddressSeam;
 using testsupport::TestEnv;
 
 namespace {
 
-// The call name of the SystemError the call raises, or "" when it returns.
-std::wstring FailedCallOf(const std::wstring& path)
+struct Failure {
+    std::wstring call;  // "" when the call returns
+    DWORD code = 0;
+};
+
+Failure FailureOf(const std::wstring& path)
 {
     try {
         FileMajorVersion(path);
     } catch (const SystemError& error) {
-        return error.CallName();
+        return {error.CallName(), error.Code()};
     }
-    return L"";
+    return {};
+}
+
+// The call name of the SystemError the call raises, or "" when it returns.
+std::wstring FailedCallOf(const std::wstring& path)
+{
+    return FailureOf(path).call;
 }
 
 VS_FIXEDFILEINFO fakeInfo;
@@ -77,18 +87,41 @@ TEST(FileMajorVersion, FailuresOfTheLaterCallsAreNamed)
 {
     const std::wstring path = BuiltTnLsa(L"programs32");
     {
-        ImportHook<decltype(&::GetFileVersionInfoW)> hook("GetFileVersionInfoW", &FailingGetFileVersionInfo);
+        ProcAddressSeam seam;
+        seam.Answer("GetFileVersionInfoW", &FailingGetFileVersionInfo);
         EXPECT_EQ(FailedCallOf(path), L"GetFileVersionInfo()");
     }
     {
-        ImportHook<decltype(&::VerQueryValueW)> hook("VerQueryValueW", &FailingVerQueryValue);
+        ProcAddressSeam seam;
+        seam.Answer("VerQueryValueW", &FailingVerQueryValue);
         EXPECT_EQ(FailedCallOf(path), L"VerQueryValue()");
+    }
+}
+
+TEST(FileMajorVersion, AFunctionMissingFromTheLibraryFailsAsThatCall)
+{
+    const std::wstring path = BuiltTnLsa(L"programs32");
+    const struct {
+        const char* function;
+        const wchar_t* call;
+    } cases[] = {
+        {"GetFileVersionInfoSizeW", L"GetFileVersionInfoSize()"},
+        {"GetFileVersionInfoW", L"GetFileVersionInfo()"},
+        {"VerQueryValueW", L"VerQueryValue()"},
+    };
+    for (const auto& c : cases) {
+        ProcAddressSeam seam;
+        seam.AnswerMissing(c.function);
+        const Failure failure = FailureOf(path);
+        EXPECT_EQ(failure.call, c.call) << c.function;
+        EXPECT_EQ(failure.code, static_cast<DWORD>(ERROR_PROC_NOT_FOUND)) << c.function;
     }
 }
 
 TEST(FileMajorVersion, AFixedBlockShorterThan52BytesGivesVersion0)
 {
-    ImportHook<decltype(&::VerQueryValueW)> hook("VerQueryValueW", &FakeVerQueryValue);
+    ProcAddressSeam seam;
+    seam.Answer("VerQueryValueW", &FakeVerQueryValue);
     fakeInfo = VS_FIXEDFILEINFO{};
     fakeInfo.dwFileVersionMS = MAKELONG(3, 7);  // 7.3
     const struct {

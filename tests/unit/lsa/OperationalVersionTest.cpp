@@ -13,9 +13,9 @@
 #include "InstallLib/TnLsaVersion.h"
 #include "foundation/WException.h"
 #include "programs/common/TnLsaProtocol.h"
-#include "testsupport/ImportSeam.h"
+#include "testsupport/ProcAddressSeam.h"
 
-using testsupport::ImportHook;
+using testsupport::ProcAddressSeam;
 
 namespace {
 
@@ -38,6 +38,7 @@ struct FakeLsa {
     void* handedOut = nullptr;
     int freed = 0;
     bool freedWhatWasHandedOut = true;
+    int connected = 0;
     int deregistered = 0;
 };
 FakeLsa lsa;
@@ -45,6 +46,8 @@ FakeLsa lsa;
 NTSTATUS NTAPI FakeConnect(PHANDLE handle)
 {
     *handle = lsa.connectStatus == 0 ? FakeHandle : nullptr;
+    if (lsa.connectStatus == 0)
+        ++lsa.connected;
     return lsa.connectStatus;
 }
 
@@ -102,7 +105,15 @@ std::vector<uint8_t> Words(std::initializer_list<uint32_t> words)
 
 class OperationalVersion : public ::testing::Test {
 protected:
-    void SetUp() override { lsa = FakeLsa{}; }
+    void SetUp() override
+    {
+        lsa = FakeLsa{};
+        seam_.Answer("LsaConnectUntrusted", &FakeConnect);
+        seam_.Answer("LsaLookupAuthenticationPackage", &FakeLookup);
+        seam_.Answer("LsaCallAuthenticationPackage", &FakeCall);
+        seam_.Answer("LsaFreeReturnBuffer", &FakeFree);
+        seam_.Answer("LsaDeregisterLogonProcess", &FakeDeregister);
+    }
 
     // The version, or the description of the WException raised.
     struct Outcome {
@@ -126,11 +137,8 @@ protected:
         return outcome;
     }
 
-    ImportHook<decltype(&::LsaConnectUntrusted)> connect_{"LsaConnectUntrusted", &FakeConnect};
-    ImportHook<decltype(&::LsaLookupAuthenticationPackage)> lookup_{"LsaLookupAuthenticationPackage", &FakeLookup};
-    ImportHook<decltype(&::LsaCallAuthenticationPackage)> call_{"LsaCallAuthenticationPackage", &FakeCall};
-    ImportHook<decltype(&::LsaFreeReturnBuffer)> free_{"LsaFreeReturnBuffer", &FakeFree};
-    ImportHook<decltype(&::LsaDeregisterLogonProcess)> deregister_{"LsaDeregisterLogonProcess", &FakeDeregister};
+    // Secur32.dll's functions are looked up at run time: the seam answers them by name.
+    ProcAddressSeam seam_;
 };
 
 }  // namespace
@@ -212,5 +220,32 @@ TEST_F(OperationalVersion, FailedLsaCallsRaiseWithTheirStatus)
         EXPECT_EQ(outcome.failure.rfind(std::wstring(c.call) + L" failed: ", 0), 0u) << c.call;
         EXPECT_EQ(lsa.deregistered, c.deregistered) << c.call;
         EXPECT_EQ(lsa.freed, lsa.handedOut ? 1 : 0) << c.call;
+    }
+}
+
+TEST_F(OperationalVersion, AMissingFunctionFailsAsItsCallAndLeavesNothingOpen)
+{
+    const struct {
+        const char* missing;
+        const wchar_t* call;
+        int connected;  // a connection is only made when it can be closed again
+    } cases[] = {
+        {"LsaConnectUntrusted", L"LsaConnectUntrusted()", 0},
+        {"LsaDeregisterLogonProcess", L"LsaConnectUntrusted()", 0},
+        {"LsaLookupAuthenticationPackage", L"LsaLookupAuthenticationPackage()", 1},
+        {"LsaCallAuthenticationPackage", L"LsaCallAuthenticationPackage()", 1},
+        {"LsaFreeReturnBuffer", L"LsaCallAuthenticationPackage()", 1},  // a reply could not be given back
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        lsa.reply = Words({11, TnLsaProtocol::MessageTag});
+        seam_.AnswerMissing(c.missing);
+        const Outcome outcome = Query();
+        EXPECT_EQ(outcome.version, 0u) << c.missing;
+        EXPECT_EQ(outcome.failedCall, c.call) << c.missing;
+        EXPECT_EQ(outcome.code, static_cast<DWORD>(ERROR_PROC_NOT_FOUND)) << c.missing;
+        EXPECT_EQ(lsa.connected, c.connected) << c.missing;
+        EXPECT_EQ(lsa.deregistered, c.connected) << c.missing;
+        EXPECT_TRUE(lsa.request.empty()) << c.missing;
     }
 }

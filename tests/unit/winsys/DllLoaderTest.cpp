@@ -156,6 +156,7 @@ TEST(DllLoader, DelayLoadedLibrariesAreProcessWideSingletons)
     EXPECT_EQ(&DelayLoadVersionDll(), &DelayLoadVersionDll());
     EXPECT_NE(nullptr, DelayLoadVersionDll().GetProcAddressOrNull("GetFileVersionInfoW"));
     EXPECT_NE(nullptr, DelayLoadSecur32Dll().GetProcAddressOrNull("LsaConnectUntrusted"));
+    EXPECT_NE(nullptr, DelayLoadCrypt32Dll().GetProcAddressOrNull("CryptBinaryToStringA"));
     EXPECT_THROW(VersionDll(), IncorrectInstantiation);
 }
 
