@@ -1,5 +1,5 @@
-// A site installed and then removed through its uninstall entry, as an administrator would: the machine is
-// as it was before the installation, apart from what is meant to outlive every site.
+// A site installed (its service running) and then removed through its uninstall entry, as an administrator
+// would: the machine is as it was before the installation, apart from what is meant to outlive every site.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -88,9 +88,11 @@ TEST(SiteRemoval, UninstallEntryLeavesTheMachineAsBeforeTheInstallation)
     ListWindowsAuthenticationPackage();
     const testsupport::MachineSnapshot before = testsupport::MachineSnapshot::Take(testsupport::SnapshotSpec::Default());
 
-    const ProcessResult install = InstallSite(L"-defaultSite");
+    // With its service running, which the removal must stop before it can take the server's files away.
+    const ProcessResult install = InstallSite(L"-defaultSite -startService");
     ASSERT_EQ(install.exitCode, RestartRecommended) << Printable(install);
     ASSERT_TRUE(HasLine(install, CompletionLine())) << Printable(install);
+    ASSERT_EQ(ServiceState(ServiceNameOf(DefaultSite)), static_cast<DWORD>(SERVICE_RUNNING));
     const std::wstring installDir = UninstallValue(DefaultSite, L"InstallDir").value_or(L"");
     ASSERT_FALSE(installDir.empty());
     ASSERT_TRUE(PathExists(InstalledTnLsaPath()));
