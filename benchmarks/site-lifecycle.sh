@@ -15,7 +15,6 @@ i686-w64-mingw32-g++-posix -std=c++17 -O2 -municode -static -o "$work/line-times
   benchmarks/site-lifecycle/LineTimes.cpp
 bash tests/wine/prefix.sh template "$arch" "$build/wine"
 installer=$(to_windows "$build/TnSshServer-Inst.exe")
-lsa='HKLM\SYSTEM\CurrentControlSet\Control\Lsa'
 
 for run in $(seq "$runs"); do
   wineserver -k >/dev/null 2>&1 || true
@@ -23,7 +22,6 @@ for run in $(seq "$runs"); do
   # The server stays up between the programs, as on a running Windows; output off our pipes.
   wineserver -p </dev/null >/dev/null 2>&1
   wine cmd /c exit </dev/null >/dev/null 2>&1
-  wine reg add "$lsa" /v "Authentication Packages" /t REG_MULTI_SZ /d msv1_0 /f </dev/null >/dev/null 2>&1
   wine "$work/line-times.exe" "$installer" -help </dev/null | tr -d '\r' >"$work/startup-$run.tsv"
   wine "$work/line-times.exe" "$installer" -acceptEULA -defaultSite </dev/null | tr -d '\r' >"$work/install-$run.tsv"
   wine "$work/line-times.exe" "-uninstall=Tandrel SSH Server" </dev/null | tr -d '\r' >"$work/uninstall-$run.tsv"

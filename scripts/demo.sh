@@ -21,10 +21,6 @@ bash tests/wine/prefix.sh template "$arch" "$build/wine"
 wineserver -k >/dev/null 2>&1 || true
 rm -rf "$prefix" "$work"; mkdir -p "$work"; cp -a "$build/wine/template-$arch" "$prefix"
 wine cmd /c exit </dev/null >/dev/null 2>&1
-# Windows always lists at least msv1_0 as an authentication package; a new Wine prefix has no such list.
-lsa='HKLM\SYSTEM\CurrentControlSet\Control\Lsa'
-wine reg query "$lsa" /v "Authentication Packages" </dev/null >/dev/null 2>&1 ||
-  wine reg add "$lsa" /v "Authentication Packages" /t REG_MULTI_SZ /d msv1_0 /f </dev/null >/dev/null 2>&1
 snapshot save "$(to_windows "$work/before.snapshot")"
 
 options=("$@"); [ ${#options[@]} -gt 0 ] || options=(-acceptEULA -defaultSite)

@@ -167,23 +167,6 @@ inline size_t TnLsaListings()
                          [](const std::wstring& name) { return _wcsicmp(name.c_str(), TnLsaListName.c_str()) == 0; });
 }
 
-// Windows always lists at least "msv1_0" in "Authentication Packages"; a new Wine prefix has no such value.
-// Called first by every test, so that the machine starts as a Windows machine does.
-inline void ListWindowsAuthenticationPackage()
-{
-    HKEY raw = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, LsaKey.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_WOW64_64KEY,
-                            &raw),
-              ERROR_SUCCESS);
-    ScopedKey key(raw);
-    if (RegQueryValueExW(raw, AuthenticationPackagesValue, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
-        return;
-    static const wchar_t list[] = L"msv1_0\0";
-    ASSERT_EQ(RegSetValueExW(raw, AuthenticationPackagesValue, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(list),
-                             sizeof(list)),
-              ERROR_SUCCESS);
-}
-
 // The authentication package in the native system directory, as this 32-bit process reaches it.
 inline std::wstring InstalledTnLsaPath()
 {

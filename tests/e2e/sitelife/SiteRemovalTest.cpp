@@ -85,7 +85,6 @@ bool WaitForUninstallerCopies(DWORD timeoutMs)
 
 TEST(SiteRemoval, UninstallEntryLeavesTheMachineAsBeforeTheInstallation)
 {
-    ListWindowsAuthenticationPackage();
     const testsupport::MachineSnapshot before = testsupport::MachineSnapshot::Take(testsupport::SnapshotSpec::Default());
 
     // With its service running, which the removal must stop before it can take the server's files away.

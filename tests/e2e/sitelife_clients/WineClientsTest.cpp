@@ -19,7 +19,6 @@ class WineClients : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ListWindowsAuthenticationPackage();
         const ProcessResult install = InstallSite(L"-site=Lab");
         ASSERT_EQ(install.exitCode, RestartRecommended) << Printable(install);
     }

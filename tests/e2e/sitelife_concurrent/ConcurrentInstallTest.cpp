@@ -56,7 +56,6 @@ void Remove(const std::wstring& site)
 
 TEST(ConcurrentInstallations, BothSucceedAndShareThePackageOnce)
 {
-    ListWindowsAuthenticationPackage();
     for (int round = 1; round <= Rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const Pair runs = InstallBothAtOnce(L"-defaultSite", L"-site=Lab");

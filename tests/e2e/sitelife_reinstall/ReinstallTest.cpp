@@ -10,7 +10,6 @@ using namespace sitelife;
 
 TEST(Reinstall, TheSiteKeepsOneCountAndItsRemovalFreesThePackage)
 {
-    ListWindowsAuthenticationPackage();
     const ProcessResult first = InstallSite(L"-site=Lab");
     ASSERT_EQ(first.exitCode, RestartRecommended) << Printable(first);
     ASSERT_EQ(RefCount(), std::optional<DWORD>(1));

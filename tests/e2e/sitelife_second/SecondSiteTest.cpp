@@ -124,7 +124,6 @@ void ExpectDefaultSiteIntact(const FileIdentity& copy)
 
 TEST(SecondSite, SharesTheAuthenticationPackageAndALateFailureGivesItsCountBack)
 {
-    ListWindowsAuthenticationPackage();
     const ProcessResult first = InstallSite(L"-defaultSite");
     ASSERT_EQ(first.exitCode, RestartRecommended) << Printable(first);
     ASSERT_EQ(RefCount(), std::optional<DWORD>(1));
@@ -177,7 +176,6 @@ TEST(SecondSite, SharesTheAuthenticationPackageAndALateFailureGivesItsCountBack)
 // rollback, and the folder is left to a deletion at restart that fails (notes-sitelife.md).
 TEST(SecondSite, DISABLED_AbortAfterTheConfigurationToolLeavesNoTraceOfTheSite)
 {
-    ListWindowsAuthenticationPackage();
     const ProcessResult run = InstallSite(L"-site=Lab -abortOnWarning=16");
     ASSERT_EQ(run.exitCode, 916u) << Printable(run);
     EXPECT_FALSE(PathExists(ProgramFilesPath() + L"\\" + LabSite)) << Printable(run);
