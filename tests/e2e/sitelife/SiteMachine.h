@@ -124,6 +124,32 @@ inline std::wstring ProgramFilesPath()
 
 inline bool UninstallEntryExists(const std::wstring& site) { return MachineKeyExists(UninstallKeyPath(site)); }
 
+// Whether some class under HKCR\CLSID names the program as its LocalServer32 (32-bit view, as registered).
+inline bool ClassRegisteredFor(const std::wstring& programPath)
+{
+    HKEY raw = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID", 0, KEY_READ | KEY_WOW64_32KEY, &raw) != ERROR_SUCCESS)
+        return false;
+    const ScopedKey classes(raw);
+    wchar_t name[256];
+    for (DWORD index = 0;; ++index) {
+        DWORD length = 256;
+        if (RegEnumKeyExW(raw, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            return false;
+        wchar_t server[MAX_PATH * 2] = {};
+        DWORD size = sizeof(server) - sizeof(wchar_t);
+        const std::wstring subKey = std::wstring(name) + L"\\LocalServer32";
+        if (RegGetValueW(raw, subKey.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, server, &size) !=
+            ERROR_SUCCESS)
+            continue;
+        std::wstring path = server;
+        if (path.size() >= 2 && path.front() == L'"')
+            path = path.substr(1, path.find(L'"', 1) - 1);
+        if (_wcsicmp(path.c_str(), programPath.c_str()) == 0)
+            return true;
+    }
+}
+
 // "RefCount" of the shared authentication package (32-bit view); nullopt when missing.
 inline std::optional<DWORD> RefCount()
 {

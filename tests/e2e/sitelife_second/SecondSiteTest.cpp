@@ -181,3 +181,25 @@ TEST(SecondSite, DISABLED_AbortAfterTheConfigurationToolLeavesNoTraceOfTheSite)
     EXPECT_FALSE(PathExists(ProgramFilesPath() + L"\\" + LabSite)) << Printable(run);
     EXPECT_FALSE(MachineKeyExists(L"SOFTWARE\\Tandrel\\" + ServiceNameOf(LabSite)));
 }
+
+// Disabled: every site registers the same configuration class, so removing or rolling back the second
+// site unregisters the class the first site still uses (notes-registrations.md, notes-sitelife.md).
+TEST(SecondSite, DISABLED_TheFirstSiteKeepsItsConfigurationClass)
+{
+    const ProcessResult first = InstallSite(L"-defaultSite");
+    ASSERT_EQ(first.exitCode, RestartRecommended) << Printable(first);
+    const std::wstring tool = UninstallValue(DefaultSite, L"InstallDir").value_or(L"") + L"\\TssCfgManip.exe";
+    ASSERT_TRUE(ClassRegisteredFor(tool));
+
+    {
+        const UnwritableUninstallEntry entry(LabSite);
+        const ProcessResult failed = InstallSite(L"-site=Lab");
+        ASSERT_EQ(failed.exitCode, 113u) << Printable(failed);
+    }
+    EXPECT_TRUE(ClassRegisteredFor(tool)) << "after the second site was rolled back";
+
+    const ProcessResult second = InstallSite(L"-site=Lab");
+    ASSERT_EQ(second.exitCode, RestartRecommended) << Printable(second);
+    EXPECT_EQ(RunUninstallEntry(LabSite).result, 0u);
+    EXPECT_TRUE(ClassRegisteredFor(tool)) << "after the second site was removed";
+}
