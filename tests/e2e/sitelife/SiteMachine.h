@@ -49,7 +49,7 @@ inline std::wstring ServiceNameOf(const std::wstring& site)
                                                         : std::wstring(L"TnSshServer");
 }
 
-// Console output as UTF-8, for failure messages.
+// What the program wrote (standard error after its output), for failure messages.
 inline std::string Printable(const ProcessResult& run)
 {
     std::string text = run.output;
