@@ -1,5 +1,6 @@
 #include "testsupport/MachineSnapshot.h"
 
+#include "testsupport/MachineRead.h"
 #include "testsupport/ScopedHandles.h"
 
 #include <aclapi.h>
@@ -201,19 +202,6 @@ private:
             snapshot_.items[name + L" : " + shown]
                 = DescribeValue(type, std::vector<BYTE>(data.begin(), data.begin() + dataSize));
         }
-    }
-
-    static std::vector<std::wstring> SubkeyNames(HKEY key)
-    {
-        std::vector<std::wstring> names;
-        wchar_t buffer[256];
-        for (DWORD index = 0;; ++index) {
-            DWORD length = 256;
-            if (RegEnumKeyExW(key, index, buffer, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-                break;
-            names.emplace_back(buffer, length);
-        }
-        return names;
     }
 
     MachineSnapshot& snapshot_;

@@ -1,5 +1,6 @@
 #include "testsupport/Restart.h"
 
+#include "testsupport/MachineRead.h"
 #include "testsupport/ProcessRunner.h"
 #include "testsupport/ScopedHandles.h"
 
@@ -50,19 +51,6 @@ bool NativeFileExists(const std::wstring& path)
     if (redirectionOff)
         Wow64RevertWow64FsRedirection(previous);
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::vector<std::wstring> SubkeyNames(HKEY key)
-{
-    std::vector<std::wstring> names;
-    wchar_t buffer[256];
-    for (DWORD index = 0;; ++index) {
-        DWORD length = 256;
-        if (RegEnumKeyExW(key, index, buffer, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        names.emplace_back(buffer, length);
-    }
-    return names;
 }
 
 bool CreatedByThisStep(HKEY lsa, const std::wstring& subKey)

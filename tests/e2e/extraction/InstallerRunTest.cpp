@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/MachineRead.h"
 #include "testsupport/MachineSnapshot.h"
 #include "testsupport/ProcessRunner.h"
 #include "testsupport/TempDir.h"
@@ -17,6 +18,8 @@
 
 namespace {
 
+using testsupport::ContentOf;
+using testsupport::FilesBelow;
 using testsupport::TestEnv;
 
 struct PackageEntry {
@@ -26,21 +29,6 @@ struct PackageEntry {
 };
 
 std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
-
-std::string ContentOf(const std::wstring& path)
-{
-    std::string content;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return content;
-    char buffer[65536];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read != 0)
-        content.append(buffer, read);
-    CloseHandle(file);
-    return content;
-}
 
 // The package builder's manifest: name, group, platform and input file, tab-separated.
 std::vector<PackageEntry> PackageManifest()
@@ -67,31 +55,6 @@ bool ForThisPlatform(const PackageEntry& entry)
 {
     return entry.platform == L"both" || entry.platform == L"0x03" ||
            entry.platform == (TestEnv::Is64BitPrefix() ? L"0x02" : L"0x01");
-}
-
-void Collect(const std::wstring& folder, const std::wstring& prefix, std::map<std::wstring, std::string>& files)
-{
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            Collect(folder + L"\\" + name, prefix + name + L"\\", files);
-        else
-            files[prefix + name] = ContentOf(folder + L"\\" + name);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-}
-
-std::map<std::wstring, std::string> FilesBelow(const std::wstring& folder)
-{
-    std::map<std::wstring, std::string> files;
-    Collect(folder, L"", files);
-    return files;
 }
 
 testsupport::ProcessResult RunInstaller(const std::wstring& installer, const std::wstring& arguments)

@@ -159,25 +159,6 @@ std::wstring FreshUninstallCommands(const std::wstring& siteName, const std::wst
     return commands;
 }
 
-std::wstring MachineString(const std::wstring& subKey, const wchar_t* name)
-{
-    wchar_t buffer[32768] = {};
-    DWORD size = sizeof buffer - sizeof(wchar_t);
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, subKey.c_str(), name, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
-        return {};
-    return buffer;
-}
-
-DWORD MachineNumber(const std::wstring& subKey, const wchar_t* name, DWORD missing)
-{
-    DWORD value = 0;
-    DWORD size = sizeof value;
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, subKey.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size) !=
-        ERROR_SUCCESS)
-        return missing;
-    return value;
-}
-
 std::vector<std::wstring> MachineValueNames(const std::wstring& subKey)
 {
     std::vector<std::wstring> names;

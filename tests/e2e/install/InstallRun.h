@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/MachineRead.h"
 #include "testsupport/MachineSnapshot.h"
 
 using Lines = std::vector<std::wstring>;
@@ -38,8 +39,8 @@ std::wstring CommonAdminToolsPath();
 std::wstring ServiceNameOf(const std::wstring& siteName);
 
 // HKLM values in the installer's registry view; empty when missing.
-std::wstring MachineString(const std::wstring& subKey, const wchar_t* name);
-DWORD MachineNumber(const std::wstring& subKey, const wchar_t* name, DWORD missing = 0);
+using testsupport::MachineNumber;
+using testsupport::MachineString;
 std::vector<std::wstring> MachineValueNames(const std::wstring& subKey);
 
 // Makes HKLM\subKey a registry link to a key that does not exist: opening or creating through it fails.

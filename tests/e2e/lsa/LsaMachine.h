@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "installer/SilentExit.h"
+#include "testsupport/ExitCodeOf.h"
+#include "testsupport/MachineRead.h"
 #include "testsupport/TempDir.h"
 
 namespace lsa_test {
@@ -24,7 +26,7 @@ std::wstring RedirectedCopy();          // syswow64 in a 64-bit prefix, empty in
 std::vector<std::wstring> AsideFiles(); // "TnL*.tmp" in the native system directory
 
 bool Exists(const std::wstring& path);
-std::string ContentOf(const std::wstring& path);
+using testsupport::ContentOf;
 void CopyOrFail(const std::wstring& from, const std::wstring& to);
 
 // "RefCount" in the 32-bit view; nullopt when the value (or the key) is missing.
@@ -46,17 +48,7 @@ std::vector<std::wstring> PendingRenames();
 std::wstring BuiltTnLsa();
 std::wstring TestTnLsa(int major);
 
-// The exit code a SilentExit carries out of the call, or 0 when it returns.
-template <class Call>
-DWORD ExitCodeOf(Call call)
-{
-    try {
-        call();
-    } catch (const SilentExit& exit) {
-        return exit.exitCode;
-    }
-    return 0;
-}
+using testsupport::ExitCodeOf;
 
 // Fresh machine (no copy, no count key, the prefix's own list) and an unattended run whose installation
 // directory holds the built package; everything is put back afterwards.

@@ -32,7 +32,7 @@ TEST(MoveExistingDir, MovesTheDirectoryAndRetargetsPendingOperations)
     EXPECT_EQ(GetFileAttributesW(oldDir.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_NE(GetFileAttributesW((newDir + L"\\stale.log").c_str()), INVALID_FILE_ATTRIBUTES);
 
-    const std::vector<std::wstring> pending = PendingOperations();
+    const std::vector<std::wstring> pending = testsupport::PendingFileRenameOperations();
     const auto has = [&](const std::wstring& element) {
         return std::any_of(pending.begin(), pending.end(),
                            [&](const std::wstring& e) { return _wcsicmp(e.c_str(), element.c_str()) == 0; });

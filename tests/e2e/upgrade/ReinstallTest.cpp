@@ -7,6 +7,10 @@
 #include <set>
 
 #include "UpgradeSupport.h"
+#include "testsupport/MachineRead.h"
+
+using testsupport::MachineKeyExists;
+using testsupport::MachineString;
 
 namespace {
 
@@ -50,29 +54,11 @@ DWORD ServiceStatus(const wchar_t* name)
     return status.dwCurrentState;
 }
 
-std::wstring MachineString(const std::wstring& subKey, const wchar_t* name)
-{
-    wchar_t buffer[4096];
-    DWORD size = sizeof buffer;
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, subKey.c_str(), name, RRF_RT_REG_SZ, nullptr, buffer, &size) != 0)
-        return L"";
-    return buffer;
-}
-
 DWORD RefCount()
 {
     DWORD value = 0, size = sizeof value;
     RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tandrel\\TnLsa", L"RefCount", RRF_RT_REG_DWORD, nullptr, &value, &size);
     return value;
-}
-
-bool KeyExists(const std::wstring& subKey)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, KEY_READ, &key) != 0)
-        return false;
-    RegCloseKey(key);
-    return true;
 }
 
 std::vector<std::wstring> EntriesOfTheSite()
@@ -109,7 +95,7 @@ TEST(Reinstall, TheSameVersionReplacesTheSiteInPlace)
     CloseHandle(keep);
     const std::set<std::wstring> filesBefore = FilesBelow(installDir);
     const DWORD refCountBefore = RefCount();
-    ASSERT_TRUE(KeyExists(SiteKey));
+    ASSERT_TRUE(MachineKeyExists(SiteKey));
 
     const InstallerRun again = RunInstaller(L"-site=Re -acceptEULA");
     EXPECT_EQ(again.exitCode, fresh.exitCode) << again.Text();
@@ -120,7 +106,7 @@ TEST(Reinstall, TheSameVersionReplacesTheSiteInPlace)
     EXPECT_EQ(ServiceStatus(L"TnSshServer-Re"), DWORD(SERVICE_RUNNING));
 
     EXPECT_NE(GetFileAttributesW((installDir + L"\\Config\\kept.txt").c_str()), INVALID_FILE_ATTRIBUTES);
-    EXPECT_TRUE(KeyExists(SiteKey));
+    EXPECT_TRUE(MachineKeyExists(SiteKey));
     EXPECT_EQ(FilesBelow(installDir), filesBefore);
     EXPECT_EQ(EntriesOfTheSite(), std::vector<std::wstring>{Site});
     EXPECT_EQ(RefCount(), refCountBefore);

@@ -129,7 +129,7 @@ TEST(UninstallExisting, OlderVersionsRunTheUnpackedCopyWithTheKeyName)
         EXPECT_EQ(match[2].str(), c.keyName);
         EXPECT_EQ(match[3].str(), c.reinstallSwitches ? L" -reinstall -skipUnregSvc" : L"");
         // The copy is deleted at the next restart; its folder stays.
-        const std::vector<std::wstring> pending = PendingOperations();
+        const std::vector<std::wstring> pending = testsupport::PendingFileRenameOperations();
         bool scheduled = false;
         for (size_t i = 0; i + 1 < pending.size(); i += 2)
             scheduled |= _wcsicmp(pending[i].c_str(), (L"\\??\\" + match[1].str()).c_str()) == 0 && pending[i + 1].empty();

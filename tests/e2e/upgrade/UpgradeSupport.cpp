@@ -116,22 +116,6 @@ InstallerRun RunInstaller(const std::wstring& arguments, const RunOptions& optio
 std::wstring FakeUninstaller() { return L"\"" + testsupport::TestEnv::TestProgram(L"tn-fake-uninst.exe") + L"\""; }
 std::wstring FakeUninstallerInstaller() { return testsupport::TestEnv::TestProgram(L"tn-installer-fake-uninst.exe"); }
 
-std::vector<std::wstring> PendingOperations()
-{
-    std::vector<wchar_t> buffer(1 << 16);
-    DWORD size = DWORD(buffer.size() * sizeof(wchar_t));
-    std::vector<std::wstring> list;
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager",
-                     L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, buffer.data(), &size) != 0)
-        return list;
-    const wchar_t* end = buffer.data() + size / sizeof(wchar_t);
-    if (end > buffer.data())
-        --end;  // the list's terminator
-    for (const wchar_t* p = buffer.data(); p < end; p += wcslen(p) + 1)
-        list.emplace_back(p);
-    return list;
-}
-
 std::wstring RunValue(const std::wstring& name)
 {
     wchar_t buffer[4096];

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/MachineRead.h"
 #include "testsupport/ProcessRunner.h"
 #include "testsupport/TempDir.h"
 
@@ -45,6 +46,4 @@ InstallerRun RunInstaller(const std::wstring& arguments, const RunOptions& optio
 std::wstring FakeUninstaller();         // quoted path of tn-fake-uninst.exe
 std::wstring FakeUninstallerInstaller();  // tn-installer-fake-uninst.exe
 
-// "PendingFileRenameOperations" as stored, empty elements included.
-std::vector<std::wstring> PendingOperations();
 std::wstring RunValue(const std::wstring& name);  // HKCU Run; "(absent)" when missing

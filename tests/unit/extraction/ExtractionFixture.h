@@ -7,10 +7,10 @@
 #include <string>
 
 #include "InstallLib/InstallTargets.h"
+#include "testsupport/MachineRead.h"
 #include "testsupport/TempDir.h"
 
-// Names (relative to the folder, subfolders joined with a backslash) and contents of every file below it.
-std::map<std::wstring, std::string> FilesBelow(const std::wstring& folder);
+using testsupport::FilesBelow;
 
 // True on a 64-bit machine, asked independently of the code under test.
 bool MachineIs64Bit();

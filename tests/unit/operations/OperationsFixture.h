@@ -10,24 +10,16 @@
 
 #include "installer/InstallerState.h"
 #include "installer/SilentExit.h"
+#include "testsupport/ExitCodeOf.h"
+#include "testsupport/MachineRead.h"
 #include "testsupport/TempDir.h"
 
 using Lines = std::vector<std::wstring>;
 
 bool Exists(const std::wstring& path);
-std::string ContentOf(const std::wstring& path);
+using testsupport::ContentOf;
 
-// The exit code a SilentExit carries out of the call, or 0 when it returns.
-template <class Call>
-DWORD ExitCodeOf(Call call)
-{
-    try {
-        call();
-    } catch (const SilentExit& exit) {
-        return exit.exitCode;
-    }
-    return 0;
-}
+using testsupport::ExitCodeOf;
 
 class OperationsTest : public ::testing::Test {
 protected:

@@ -12,31 +12,22 @@
 #include "installer/InstallerState.h"
 #include "installer/SilentExit.h"
 #include "testsupport/ConsoleCapture.h"
+#include "testsupport/ExitCodeOf.h"
+#include "testsupport/MachineRead.h"
 #include "testsupport/TempDir.h"
 
 using Lines = std::vector<std::wstring>;
 
-// The exit code a SilentExit carries out of the call, or 0 when it returns.
-template <class Call>
-DWORD ExitCodeOf(Call call)
-{
-    try {
-        call();
-    } catch (const SilentExit& exit) {
-        return exit.exitCode;
-    }
-    return 0;
-}
+using testsupport::ExitCodeOf;
 
 bool Exists(const std::wstring& path);
 // Copies a fixture program of the test build (testbin) to the path.
 void PlaceFixtureProgram(const std::wstring& fixtureFile, const std::wstring& path);
 // Deletes HKLM\subKey with everything below it.
 void DeleteMachineTree(const std::wstring& subKey);
-bool MachineKeyExists(const std::wstring& subKey);
-// A REG_SZ or REG_DWORD value of HKLM\subKey; empty / 0 when missing.
-std::wstring MachineString(const std::wstring& subKey, const wchar_t* name);
-DWORD MachineNumber(const std::wstring& subKey, const wchar_t* name, DWORD missing = 0);
+using testsupport::MachineKeyExists;
+using testsupport::MachineNumber;
+using testsupport::MachineString;
 
 // The console lines an abort of the failure policy prints in an unattended run without -force.
 Lines AbortLines(const std::wstring& errorText);

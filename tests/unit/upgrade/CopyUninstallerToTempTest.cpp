@@ -12,6 +12,7 @@
 #include "UpgradeTestSupport.h"
 #include "InstallLib/WriteFilesFromLzmaStream.h"
 #include "foundation/WException.h"
+#include "testsupport/MachineRead.h"
 #include "tests/fixtures/lzmaenc/TestContainer.h"
 #include "upgrade/CopyUninstallerToTemp.h"
 #include "winsys/DeleteOnReboot.h"
@@ -106,23 +107,6 @@ protected:
     ScopedVariable temp2_;
 };
 
-std::vector<std::wstring> PendingOperations()
-{
-    std::vector<wchar_t> buffer(1 << 16);
-    DWORD size = DWORD(buffer.size() * sizeof(wchar_t));
-    std::vector<std::wstring> list;
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager",
-                     L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, buffer.data(), &size) != 0)
-        return list;
-    // Elements as stored, empty ones (the target of a deletion) included; the list's terminator left out.
-    const wchar_t* end = buffer.data() + size / sizeof(wchar_t);
-    if (end > buffer.data())
-        --end;
-    for (const wchar_t* p = buffer.data(); p < end; p += wcslen(p) + 1)
-        list.emplace_back(p);
-    return list;
-}
-
 TN_SEAM_CALL TempUninstaller CopyWithCapturedDirectories(std::vector<CapturedDirectory>& captured)
 {
     capturedDirectories = &captured;
@@ -158,7 +142,7 @@ TEST_F(CopyUninstallerToTempTest, UnpacksOnlyTheUninstallerIntoANewProtectedFold
     EXPECT_TRUE(isProtected);
 
     // The file goes at the next restart; the folder stays.
-    const std::vector<std::wstring> pending = PendingOperations();
+    const std::vector<std::wstring> pending = testsupport::PendingFileRenameOperations();
     bool scheduled = false;
     for (size_t i = 0; i + 1 < pending.size(); i += 2)
         scheduled |= _wcsicmp(pending[i].c_str(), (L"\\??\\" + copy.uninstallerPath).c_str()) == 0 &&

@@ -1,0 +1,110 @@
+#include "testsupport/MachineRead.h"
+
+#include <cwchar>
+
+#include "testsupport/ScopedHandles.h"
+
+namespace testsupport {
+
+namespace {
+
+void Collect(const std::wstring& folder, const std::wstring& prefix, std::map<std::wstring, std::string>& files)
+{
+    WIN32_FIND_DATAW found;
+    const ScopedFind search(FindFirstFileW((folder + L"\\*").c_str(), &found));
+    if (!Valid(search))
+        return;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            Collect(folder + L"\\" + name, prefix + name + L"\\", files);
+        else
+            files[prefix + name] = ContentOf(folder + L"\\" + name);
+    } while (FindNextFileW(search.get(), &found));
+}
+
+}  // namespace
+
+std::string ContentOf(const std::wstring& path)
+{
+    std::string content;
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!Valid(file))
+        return content;
+    std::vector<char> buffer(65536);
+    DWORD read = 0;
+    while (ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) && read != 0)
+        content.append(buffer.data(), read);
+    return content;
+}
+
+std::map<std::wstring, std::string> FilesBelow(const std::wstring& folder)
+{
+    std::map<std::wstring, std::string> files;
+    Collect(folder, L"", files);
+    return files;
+}
+
+std::vector<std::wstring> SubkeyNames(HKEY key)
+{
+    std::vector<std::wstring> names;
+    wchar_t buffer[256];
+    for (DWORD index = 0;; ++index) {
+        DWORD length = 256;
+        if (RegEnumKeyExW(key, index, buffer, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        names.emplace_back(buffer, length);
+    }
+    return names;
+}
+
+bool MachineKeyExists(const std::wstring& subKey)
+{
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS)
+        return false;
+    const ScopedKey key(opened);
+    return true;
+}
+
+std::wstring MachineString(const std::wstring& subKey, const wchar_t* name)
+{
+    std::vector<wchar_t> buffer(32768);
+    DWORD size = static_cast<DWORD>((buffer.size() - 1) * sizeof(wchar_t));
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, subKey.c_str(), name, RRF_RT_REG_SZ, nullptr, buffer.data(), &size) !=
+        ERROR_SUCCESS)
+        return {};
+    return buffer.data();
+}
+
+DWORD MachineNumber(const std::wstring& subKey, const wchar_t* name, DWORD missing)
+{
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, subKey.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size) !=
+        ERROR_SUCCESS)
+        return missing;
+    return value;
+}
+
+std::vector<std::wstring> PendingFileRenameOperations()
+{
+    std::vector<wchar_t> buffer(1 << 16);
+    DWORD size = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+    std::vector<std::wstring> list;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager",
+                     L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, buffer.data(),
+                     &size) != ERROR_SUCCESS)
+        return list;
+    const wchar_t* end = buffer.data() + size / sizeof(wchar_t);
+    if (end > buffer.data())
+        --end;  // the list's terminator
+    for (const wchar_t* p = buffer.data(); p < end; p += wcslen(p) + 1)
+        list.emplace_back(p);
+    return list;
+}
+
+}  // namespace testsupport

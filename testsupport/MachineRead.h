@@ -1,0 +1,30 @@
+// Reading machine state back in tests: file contents, folder trees and HKLM values, straight from the
+// Win32 API (in this process's registry view).
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// The whole content of a file; empty when it cannot be opened.
+std::string ContentOf(const std::wstring& path);
+
+// Names (relative to the folder, subfolders joined with a backslash) and contents of every file below it.
+std::map<std::wstring, std::string> FilesBelow(const std::wstring& folder);
+
+// The names of the key's direct subkeys.
+std::vector<std::wstring> SubkeyNames(HKEY key);
+
+bool MachineKeyExists(const std::wstring& subKey);
+// A REG_SZ or REG_DWORD value of HKLM\subKey; empty / missing when it is not there.
+std::wstring MachineString(const std::wstring& subKey, const wchar_t* name);
+DWORD MachineNumber(const std::wstring& subKey, const wchar_t* name, DWORD missing = 0);
+
+// The elements of "PendingFileRenameOperations" as stored, the empty ones (a deletion's target) included.
+std::vector<std::wstring> PendingFileRenameOperations();
+
+}  // namespace testsupport
