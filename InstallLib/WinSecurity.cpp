@@ -148,6 +148,12 @@ SECURITY_ATTRIBUTES SecurityDescriptor::Attributes() const
     return attributes;
 }
 
+ProtectedDaclDescriptor::ProtectedDaclDescriptor(ExplicitAccessList& entries) : acl_(entries)
+{
+    descriptor_.SetDacl(acl_.Get());
+    descriptor_.ProtectDacl();
+}
+
 namespace {
 bool FailTokenInformation(const wchar_t* callName, DWORD error, std::vector<BYTE>& buffer, bool noThrow)
 {

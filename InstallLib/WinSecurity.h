@@ -54,6 +54,7 @@ class OwnedAcl
 {
 public:
     OwnedAcl() = default;
+    explicit OwnedAcl(ExplicitAccessList& entries) { Build(entries); }
     ~OwnedAcl() { Release(); }
     OwnedAcl(const OwnedAcl&) = delete;
     OwnedAcl& operator=(const OwnedAcl&) = delete;
@@ -87,6 +88,21 @@ public:
 
 private:
     PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+};
+
+// A security descriptor whose DACL holds exactly the entries and inherits nothing, with the ACL it points to.
+class ProtectedDaclDescriptor
+{
+public:
+    explicit ProtectedDaclDescriptor(ExplicitAccessList& entries);
+
+    // {12, the descriptor, not inherited}; valid while this object lives.
+    SECURITY_ATTRIBUTES Attributes() const { return descriptor_.Attributes(); }
+    PACL Dacl() const { return acl_.Get(); }
+
+private:
+    OwnedAcl acl_;
+    SecurityDescriptor descriptor_;
 };
 
 // Reads one class of token information into buffer, sized as needed. On failure raises SystemError

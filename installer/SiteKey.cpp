@@ -31,11 +31,7 @@ HKEY OpenSiteKey(std::wstring_view name)
     ExplicitAccessList entries;
     entries.Add(LocalSystemSid(), KEY_ALL_ACCESS);
     entries.Add(AdministratorsSid(), KEY_ALL_ACCESS);
-    OwnedAcl dacl;
-    dacl.Build(entries);
-    SecurityDescriptor descriptor;
-    descriptor.SetDacl(dacl.Get());
-    descriptor.ProtectDacl();
+    const ProtectedDaclDescriptor descriptor(entries);
     SECURITY_ATTRIBUTES attributes = descriptor.Attributes();
     return CreateKey(path, &attributes);
 }

@@ -51,11 +51,7 @@ std::wstring CreateProtectedTempDir()
     entries.Add(CreatorOwnerSid(), FILE_ALL_ACCESS);
     entries.Add(AdministratorsSid(), FILE_ALL_ACCESS);
     entries.Add(LocalSystemSid(), FILE_ALL_ACCESS);
-    OwnedAcl acl;
-    acl.Build(entries);
-    SecurityDescriptor descriptor;
-    descriptor.SetDacl(acl.Get());
-    descriptor.ProtectDacl();
+    const ProtectedDaclDescriptor descriptor(entries);
     SECURITY_ATTRIBUTES attributes = descriptor.Attributes();
 
     std::srand(static_cast<unsigned>(static_cast<unsigned long long>(_time64(nullptr)) + GetCurrentProcessId()));

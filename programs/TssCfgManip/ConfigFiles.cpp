@@ -43,11 +43,7 @@ void MakeProtectedConfigFolder(const std::wstring& folder)
     ExplicitAccessList entries;
     entries.Add(LocalSystemSid(), GENERIC_ALL);
     entries.Add(AdministratorsSid(), GENERIC_ALL);
-    OwnedAcl acl;
-    acl.Build(entries);
-    SecurityDescriptor descriptor;
-    descriptor.SetDacl(acl.Get());
-    descriptor.ProtectDacl();
+    const ProtectedDaclDescriptor descriptor(entries);
     SECURITY_ATTRIBUTES attributes = descriptor.Attributes();
     if (CreateDirectoryW(folder.c_str(), &attributes))
         return;
@@ -57,7 +53,7 @@ void MakeProtectedConfigFolder(const std::wstring& folder)
         Fail(L"CreateDirectory()", error, folder);
     const DWORD status = SetNamedSecurityInfoW(const_cast<wchar_t*>(folder.c_str()), SE_FILE_OBJECT,
                                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                               nullptr, nullptr, acl.Get(), nullptr);
+                                               nullptr, nullptr, descriptor.Dacl(), nullptr);
     if (status != ERROR_SUCCESS)
         Fail(L"SetNamedSecurityInfo()", status, folder);
 }

@@ -82,6 +82,26 @@ TEST(SecurityDescriptor, HoldsAProtectedDaclAndFormsAttributes)
     EXPECT_EQ(DecodeAcl(acl.Get()).size(), 1u);
 }
 
+TEST(ProtectedDaclDescriptor, HoldsExactlyTheEntriesInAProtectedDacl)
+{
+    ExplicitAccessList entries;
+    entries.Add(LocalSystemSid(), KEY_ALL_ACCESS);
+    entries.Add(AdministratorsSid(), KEY_ALL_ACCESS);
+    const ProtectedDaclDescriptor descriptor(entries);
+    const SECURITY_ATTRIBUTES attributes = descriptor.Attributes();
+    EXPECT_EQ(attributes.nLength, 12u);
+    EXPECT_FALSE(attributes.bInheritHandle);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ASSERT_TRUE(GetSecurityDescriptorControl(attributes.lpSecurityDescriptor, &control, &revision));
+    EXPECT_EQ(control & (SE_DACL_PRESENT | SE_DACL_PROTECTED), SE_DACL_PRESENT | SE_DACL_PROTECTED);
+    const std::vector<DecodedAce> expected = {
+        {L"S-1-5-18", KEY_ALL_ACCESS, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, ACCESS_ALLOWED_ACE_TYPE},
+        {L"S-1-5-32-544", KEY_ALL_ACCESS, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, ACCESS_ALLOWED_ACE_TYPE},
+    };
+    EXPECT_EQ(CapturedDescriptor::Of(attributes.lpSecurityDescriptor).Dacl(), expected);
+}
+
 TEST(ReadTokenInformation, ReadsTheRealToken)
 {
     HANDLE token = nullptr;
