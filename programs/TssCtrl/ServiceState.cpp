@@ -1,6 +1,7 @@
 #include "programs/TssCtrl/ServiceState.h"
 
 #include "programs/TnSshServer/ServiceHandle.h"
+#include "programs/common/ServiceStateWord.h"
 
 namespace {
 
@@ -25,17 +26,10 @@ DWORD QueryServiceState(const std::wstring& serviceName)
 
 std::wstring_view ServiceStateName(DWORD state)
 {
-    switch (state) {
-    case 0: return ServiceStateText::NotInstalled;
-    case SERVICE_STOPPED: return L"stopped";
-    case SERVICE_START_PENDING: return L"starting";
-    case SERVICE_STOP_PENDING: return L"stopping";
-    case SERVICE_RUNNING: return L"running";
-    case SERVICE_CONTINUE_PENDING: return L"continuing";
-    case SERVICE_PAUSE_PENDING: return L"pausing";
-    case SERVICE_PAUSED: return L"paused";
-    }
-    return ServiceStateText::Unknown;
+    if (state == 0)
+        return ServiceStateText::NotInstalled;
+    const std::wstring_view word = ServiceStateWord(state);
+    return word.empty() ? ServiceStateText::Unknown : word;
 }
 
 bool StartSiteServiceNow(const std::wstring& serviceName)

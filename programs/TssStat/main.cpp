@@ -4,12 +4,14 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "foundation/Console.h"
 #include "foundation/WindowsErrorText.h"
 #include "installer/SiteNames.h"
 #include "programs/TnSshServer/ServiceHandle.h"
 #include "programs/common/OwnExecutable.h"
+#include "programs/common/ServiceStateWord.h"
 
 namespace {
 
@@ -19,19 +21,12 @@ constexpr int Unknown = 2;
 constexpr wchar_t ServiceText[] = L"Service '";
 constexpr wchar_t IsText[] = L"' is ";
 constexpr wchar_t CannotAskText[] = L"' cannot be queried: ";
+constexpr std::wstring_view UnknownStateText = L"in an unknown state";
 
-const wchar_t* StateName(DWORD state)
+std::wstring_view StateName(DWORD state)
 {
-    switch (state) {
-    case SERVICE_STOPPED: return L"stopped";
-    case SERVICE_START_PENDING: return L"starting";
-    case SERVICE_STOP_PENDING: return L"stopping";
-    case SERVICE_RUNNING: return L"running";
-    case SERVICE_CONTINUE_PENDING: return L"continuing";
-    case SERVICE_PAUSE_PENDING: return L"pausing";
-    case SERVICE_PAUSED: return L"paused";
-    }
-    return L"in an unknown state";
+    const std::wstring_view word = ServiceStateWord(state);
+    return word.empty() ? UnknownStateText : word;
 }
 
 int CannotAsk(const std::wstring& serviceName, DWORD error)
@@ -56,6 +51,6 @@ int wmain(int argc, wchar_t** argv)
     SERVICE_STATUS status{};
     if (!QueryServiceStatus(service.get(), &status))
         return CannotAsk(serviceName, GetLastError());
-    PrintLine(ServiceText + serviceName + IsText + StateName(status.dwCurrentState) + L".");
+    PrintLine(ServiceText + serviceName + IsText + std::wstring(StateName(status.dwCurrentState)) + L".");
     return status.dwCurrentState == SERVICE_RUNNING ? Running : NotRunning;
 }
