@@ -9,7 +9,7 @@
 #include "installer/InstallerState.h"
 #include "installer/SilentExit.h"
 #include "testsupport/ConsoleCapture.h"
-#include "testsupport/ImportSeam.h"
+#include "testsupport/DiskFullWrites.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -29,16 +29,6 @@ DWORD Extract(WriteFilesFromLzmaStream& operation, const Bytes& stream, const In
         return exit.exitCode;
     }
     return 0;
-}
-
-// Writes fail except those to the standard output handle.
-decltype(&::WriteFile) passWrite = nullptr;
-BOOL WINAPI FailingWriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped)
-{
-    if (file == GetStdHandle(STD_OUTPUT_HANDLE))
-        return passWrite(file, data, size, written, overlapped);
-    SetLastError(ERROR_DISK_FULL);
-    return FALSE;
 }
 
 }  // namespace
@@ -176,8 +166,7 @@ TEST_F(InstallationModeTest, WriteFailureInBothModes)
     const Bytes other = CompressAlone(TestContainer().Entry("a.exe", "A", 8).Raw());
     testsupport::ConsoleCapture console;
     {
-        testsupport::ImportHook<decltype(&::WriteFile)> failing("WriteFile", &FailingWriteFile);
-        passWrite = failing.Original();
+        const testsupport::DiskFullWrites diskFull;
         {
             WriteFilesFromLzmaStream operation;
             EXPECT_EQ(Extract(operation, install, Targets()), 109u);

@@ -5,19 +5,8 @@
 #include "InstallLib/MakeInstallDir.h"
 #include "InstallLib/WriteFileFromBuffer.h"
 #include "testsupport/ConsoleCapture.h"
-#include "testsupport/ImportSeam.h"
+#include "testsupport/DiskFullWrites.h"
 #include "testsupport/MessageBoxSeam.h"
-
-namespace {
-decltype(&::WriteFile) passWrite = nullptr;
-BOOL WINAPI FailingWriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped)
-{
-    if (file == GetStdHandle(STD_OUTPUT_HANDLE))
-        return passWrite(file, data, size, written, overlapped);
-    SetLastError(ERROR_DISK_FULL);
-    return FALSE;
-}
-}  // namespace
 
 TEST_F(OperationsTest, WritesTheFileAndRecordsItsCommand)
 {
@@ -124,8 +113,7 @@ TEST_F(OperationsTest, WriteFailureEndsTheRunWith109AndRemovesThePartialFile)
     {
         WriteFileFromBuffer operation;
         {
-            testsupport::ImportHook<decltype(&::WriteFile)> failing("WriteFile", &FailingWriteFile);
-            passWrite = failing.Original();
+            const testsupport::DiskFullWrites diskFull;
             EXPECT_EQ(ExitCodeOf([&] { operation.Write(path, "x", 1); }), 109u);
         }
         EXPECT_TRUE(Exists(path));
