@@ -24,6 +24,7 @@
 #include "InstallLib/RunUninstallCommands.h"
 #include "InstallLib/SecureInstallDir.h"
 #include "InstallLib/SetupTnLsa.h"
+#include "InstallLib/SiteConfigurationRollback.h"
 #include "InstallLib/SiteShortcuts.h"
 #include "InstallLib/SpecialFolders.h"
 #include "InstallLib/WriteFileFromBuffer.h"
@@ -193,6 +194,7 @@ void InstallSite(const ExistingInstallations& installations)
     RegisterUninstaller uninstaller(siteName, siteName + L" " + std::wstring(ProductVersion) + L" (remove only)",
                                     std::wstring(ProductName), std::wstring(ProductVersion), std::wstring());
 
+    SiteConfigurationRollback siteConfiguration(installDir, SelectedSite().ServiceName());
     UpgradePasswordCache();
     MarkFirstRun();
     RunConfigurationTool();
@@ -205,6 +207,7 @@ void InstallSite(const ExistingInstallations& installations)
     if (state.interactive)
         ShowCompletionBox(restartNoticeApplies);
 
+    siteConfiguration.Commit();
     server.Commit();
     authenticationPackage.Commit();
     service.Commit();

@@ -7,7 +7,6 @@
 #include <shlobj.h>
 
 #include <functional>
-#include <sstream>
 
 #include "InstallRun.h"
 #include "ShortcutReader.h"
@@ -49,28 +48,7 @@ struct FailureCase {
     std::function<void(const std::wstring&)> prepare;
     DWORD exitCode;
     std::wstring lineStart;  // a console line beginning so; empty: none expected
-    // The configuration tool ran before the abort: its Config folder stays, and so the site's folder, which is
-    // queued for deletion at restart.
-    bool toolLeftConfig = false;
 };
-
-// The differences a configuration tool run leaves: the site's folder, its Config folder and the folder's pending
-// deletion. Returns the other lines.
-std::string WithoutConfigurationToolFiles(const std::string& diff, const std::string& siteName)
-{
-    const std::string installDir = "C:\\Program Files\\" + siteName;
-    std::istringstream lines(diff);
-    std::string line, rest;
-    while (std::getline(lines, line)) {
-        const bool siteFolder = line.rfind("+ " + installDir + "\\ = folder", 0) == 0 ||
-                                line.rfind("+ " + installDir + "\\Config\\", 0) == 0;
-        const bool pendingDeletion = line.find(" : PendingFileRenameOperations = ") != std::string::npos &&
-                                     line.find(siteName + "\", \"\"]") != std::string::npos;
-        if (!siteFolder && !pendingDeletion)
-            rest += line + "\n";
-    }
-    return rest;
-}
 
 class RolledBackFailure : public ::testing::TestWithParam<FailureCase> {};
 
@@ -78,14 +56,14 @@ TEST_P(RolledBackFailure, EndsWithItsCodeAndLeavesTheMachineAsItWas)
 {
     const FailureCase& c = GetParam();
     c.prepare(c.siteId);
+    const std::wstring siteKey = L"SOFTWARE\\Tandrel\\" + ServiceNameOf(SiteName(c.siteId));
     const testsupport::MachineSnapshot before = TakeSnapshot();
     const InstallerRun run = RunInstaller(c.installer, L"-site=" + c.siteId + L" -acceptEULA " + c.options);
     const testsupport::MachineSnapshot after = TakeSnapshot();
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, c.exitCode);
-    const std::string diff = DiffWithoutProductKey(before, after);
-    const std::string siteName = "Tandrel SSH Server - " + std::string(c.siteId.begin(), c.siteId.end());
-    EXPECT_EQ(c.toolLeftConfig ? WithoutConfigurationToolFiles(diff, siteName) : diff, "");
+    EXPECT_EQ(DiffWithoutProductKey(before, after), "") << testing::PrintToString(run.lines);
+    EXPECT_FALSE(testsupport::MachineKeyExists(siteKey));
 
     bool sawLine = c.lineStart.empty();
     bool sawRollback = false;
@@ -116,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                     L""},
         FailureCase{"service cannot be started, aborting on warning 8", L"tn-inst-service-unregistered.exe", L"F908",
                     L"-startService -abortOnWarning=8", NoPreparation, 908,
-                    L"ERROR: Restarting service failed: " + ServiceMissing, true},
+                    L"ERROR: Restarting service failed: " + ServiceMissing},
         FailureCase{"password cache cannot be copied, aborting on warning 4", L"", L"F904", L"-abortOnWarning=4",
                     UncopyablePasswordCache, 904,
                     L"ERROR: Failed to upgrade password cache from Halvern 5.50 or earlier: SHCopyKey() failed: "

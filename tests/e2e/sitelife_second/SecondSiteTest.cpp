@@ -174,7 +174,7 @@ TEST(SecondSite, SharesTheAuthenticationPackageAndALateFailureGivesItsCountBack)
 
 // Disabled: the configuration tool's Config files (a host key among them) and the site key outlive this
 // rollback, and the folder is left to a deletion at restart that fails (notes-sitelife.md).
-TEST(SecondSite, DISABLED_AbortAfterTheConfigurationToolLeavesNoTraceOfTheSite)
+TEST(SecondSite, AbortAfterTheConfigurationToolLeavesNoTraceOfTheSite)
 {
     const ProcessResult run = InstallSite(L"-site=Lab -abortOnWarning=16");
     ASSERT_EQ(run.exitCode, 916u) << Printable(run);

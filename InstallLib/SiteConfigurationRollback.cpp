@@ -1,0 +1,173 @@
+#include "InstallLib/SiteConfigurationRollback.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "foundation/Console.h"
+#include "foundation/WException.h"
+#include "installer/SiteKey.h"
+#include "winsys/DeleteOnReboot.h"
+#include "winsys/Path.h"
+
+namespace {
+using namespace SiteConfigurationRollbackText;
+
+class FindHandle
+{
+public:
+    explicit FindHandle(HANDLE handle) : handle_(handle) {}
+    FindHandle(const FindHandle&) = delete;
+    FindHandle& operator=(const FindHandle&) = delete;
+    ~FindHandle()
+    {
+        if (handle_ != INVALID_HANDLE_VALUE)
+            FindClose(handle_);
+    }
+    HANDLE Get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+class RegistryKey
+{
+public:
+    RegistryKey() = default;
+    RegistryKey(const RegistryKey&) = delete;
+    RegistryKey& operator=(const RegistryKey&) = delete;
+    ~RegistryKey()
+    {
+        if (key)
+            RegCloseKey(key);
+    }
+    HKEY key = nullptr;
+};
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Whether the key exists; a key that cannot be opened for another reason counts as existing, so it is kept.
+bool KeyExists(const std::wstring& path)
+{
+    RegistryKey key;
+    const LONG result = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key.key);
+    return result != ERROR_FILE_NOT_FOUND;
+}
+
+struct TreeRemoval {
+    DWORD firstError = ERROR_SUCCESS;
+    std::wstring failedCall;
+    std::vector<std::wstring> left; // what could not be removed, contents before their folder
+    void Failed(const wchar_t* call, const std::wstring& path)
+    {
+        if (firstError == ERROR_SUCCESS) {
+            firstError = GetLastError();
+            failedCall = call;
+        }
+        left.push_back(path);
+    }
+};
+
+// Removes the folder and everything below it; links to folders are removed, not followed.
+void RemoveTree(const std::wstring& folder, TreeRemoval& removal)
+{
+    WIN32_FIND_DATAW entry{};
+    const FindHandle find(FindFirstFileW(JoinPath(folder, L"*").c_str(), &entry));
+    if (find.Get() != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            const std::wstring path = JoinPath(folder, name);
+            const bool folderEntry = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            const bool link = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+            if (folderEntry && !link)
+                RemoveTree(path, removal);
+            else if (folderEntry ? !RemoveDirectoryW(path.c_str()) : !DeleteFileW(path.c_str()))
+                removal.Failed(folderEntry ? L"RemoveDirectory()" : L"DeleteFile()", path);
+        } while (FindNextFileW(find.Get(), &entry));
+    }
+    if (!RemoveDirectoryW(folder.c_str()))
+        removal.Failed(L"RemoveDirectory()", folder);
+}
+
+// Deletes the key with its subkeys; returns the first failure's code.
+LONG DeleteKeyTree(const std::wstring& path)
+{
+    {
+        RegistryKey key;
+        LONG result = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key.key);
+        if (result != ERROR_SUCCESS)
+            return result;
+        std::vector<std::wstring> subkeys;
+        for (DWORD index = 0;; ++index) {
+            wchar_t name[256];
+            DWORD length = static_cast<DWORD>(std::size(name));
+            result = RegEnumKeyExW(key.key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+            if (result == ERROR_NO_MORE_ITEMS)
+                break;
+            if (result != ERROR_SUCCESS)
+                return result;
+            subkeys.emplace_back(name, length);
+        }
+        for (const std::wstring& subkey : subkeys)
+            if ((result = DeleteKeyTree(JoinPath(path, subkey))) != ERROR_SUCCESS)
+                return result;
+    }
+    return RegDeleteKeyW(HKEY_LOCAL_MACHINE, path.c_str());
+}
+} // namespace
+
+SiteConfigurationRollback::SiteConfigurationRollback(std::wstring_view installDir, std::wstring_view serviceName)
+    : configFolder(JoinPath(installDir, ConfigFolderName)), siteKeyPath(JoinPath(ProductRegistryKey, serviceName)),
+      configFolderExisted(Exists(configFolder)), siteKeyExisted(KeyExists(siteKeyPath))
+{
+}
+
+SiteConfigurationRollback::~SiteConfigurationRollback()
+{
+    if (!RollbackDue(!configFolderExisted || !siteKeyExisted))
+        return;
+    if (!configFolderExisted)
+        RemoveConfigFolder();
+    if (!siteKeyExisted)
+        RemoveSiteKey();
+}
+
+void SiteConfigurationRollback::RemoveConfigFolder() const
+{
+    try {
+        if (!Exists(configFolder))
+            return;
+        PrintLine(std::wstring(RollbackRemovingFolder) + configFolder + L"'");
+        TreeRemoval removal;
+        RemoveTree(configFolder, removal);
+        if (removal.left.empty())
+            return;
+        const SystemError error(removal.failedCall, removal.firstError);
+        PrintLine(RollbackFolderFailed);
+        PrintLine(error.Description());
+        PrintLine(RollbackScheduling);
+        for (const std::wstring& path : removal.left)
+            Ravix::ScheduleDeleteOnReboot(path);
+    } catch (...) {
+        // A rollback reports what it can and goes on.
+    }
+}
+
+void SiteConfigurationRollback::RemoveSiteKey() const
+{
+    try {
+        if (!KeyExists(siteKeyPath))
+            return;
+        PrintLine(std::wstring(RollbackRemovingKey) + L"HKLM\\" + siteKeyPath + L"'");
+        const LONG result = DeleteKeyTree(siteKeyPath);
+        if (result == ERROR_SUCCESS)
+            return;
+        const SystemError error(L"RegDeleteKey()", static_cast<DWORD>(result));
+        PrintLine(RollbackKeyFailed);
+        PrintLine(error.Description());
+    } catch (...) {
+        // A rollback reports what it can and goes on.
+    }
+}
