@@ -1,12 +1,19 @@
 #include "testsupport/MachineRead.h"
 
 #include <cwchar>
+#include <memory>
+#include <type_traits>
 
 #include "testsupport/ScopedHandles.h"
 
 namespace testsupport {
 
 namespace {
+
+struct ServiceHandleCloser {
+    void operator()(SC_HANDLE handle) const { CloseServiceHandle(handle); }
+};
+using ScopedService = std::unique_ptr<std::remove_pointer_t<SC_HANDLE>, ServiceHandleCloser>;
 
 void Collect(const std::wstring& folder, const std::wstring& prefix, std::map<std::wstring, std::string>& files)
 {
@@ -88,6 +95,18 @@ DWORD MachineNumber(const std::wstring& subKey, const wchar_t* name, DWORD missi
         ERROR_SUCCESS)
         return missing;
     return value;
+}
+
+DWORD ServiceState(const std::wstring& serviceName)
+{
+    const ScopedService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager)
+        return 0;
+    const ScopedService service(OpenServiceW(manager.get(), serviceName.c_str(), SERVICE_QUERY_STATUS));
+    SERVICE_STATUS status{};
+    if (!service || !QueryServiceStatus(service.get(), &status))
+        return 0;
+    return status.dwCurrentState;
 }
 
 std::vector<std::wstring> PendingFileRenameOperations()

@@ -1,5 +1,5 @@
-// Reading machine state back in tests: file contents, folder trees and HKLM values, straight from the
-// Win32 API (in this process's registry view).
+// Reading machine state back in tests: file contents, folder trees, HKLM values (in this process's registry
+// view) and service states, straight from the Win32 API.
 #pragma once
 
 #include <windows.h>
@@ -23,6 +23,9 @@ bool MachineKeyExists(const std::wstring& subKey);
 // A REG_SZ or REG_DWORD value of HKLM\subKey; empty / missing when it is not there.
 std::wstring MachineString(const std::wstring& subKey, const wchar_t* name);
 DWORD MachineNumber(const std::wstring& subKey, const wchar_t* name, DWORD missing = 0);
+
+// The current state of a service (SERVICE_RUNNING, ...); 0 when there is no such service or it cannot be asked.
+DWORD ServiceState(const std::wstring& serviceName);
 
 // The elements of "PendingFileRenameOperations" as stored, the empty ones (a deletion's target) included.
 std::vector<std::wstring> PendingFileRenameOperations();

@@ -77,15 +77,6 @@ ServiceHandle OpenService(const std::wstring& name, DWORD access)
 
 }  // namespace
 
-DWORD ServiceState(const std::wstring& serviceName)
-{
-    const ServiceHandle service = OpenService(serviceName, SERVICE_QUERY_STATUS);
-    SERVICE_STATUS status{};
-    if (!service || !QueryServiceStatus(service.get(), &status))
-        return 0;
-    return status.dwCurrentState;
-}
-
 bool StartService(const std::wstring& serviceName)
 {
     const ServiceHandle service = OpenService(serviceName, SERVICE_START);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/MachineRead.h"
 #include "testsupport/ScopedHandles.h"
 
 // Path of a built 32-bit package program.
@@ -42,7 +43,7 @@ private:
 };
 
 // Service manager helpers; 0 when the service does not exist.
-DWORD ServiceState(const std::wstring& serviceName);
+using testsupport::ServiceState;
 bool StartService(const std::wstring& serviceName);
 // Waits up to 10 s for the state; the last state seen.
 DWORD WaitForServiceState(const std::wstring& serviceName, DWORD state);

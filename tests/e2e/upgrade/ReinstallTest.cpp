@@ -11,6 +11,7 @@
 
 using testsupport::MachineKeyExists;
 using testsupport::MachineString;
+using testsupport::ServiceState;
 
 namespace {
 
@@ -38,20 +39,6 @@ std::set<std::wstring> FilesBelow(const std::wstring& dir, const std::wstring& r
     } while (FindNextFileW(find, &data));
     FindClose(find);
     return files;
-}
-
-DWORD ServiceStatus(const wchar_t* name)
-{
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
-    SC_HANDLE service = manager ? OpenServiceW(manager, name, SERVICE_QUERY_STATUS) : nullptr;
-    SERVICE_STATUS status{};
-    if (service)
-        QueryServiceStatus(service, &status);
-    if (service)
-        CloseServiceHandle(service);
-    if (manager)
-        CloseServiceHandle(manager);
-    return status.dwCurrentState;
 }
 
 DWORD RefCount()
@@ -87,7 +74,7 @@ TEST(Reinstall, TheSameVersionReplacesTheSiteInPlace)
     const std::wstring installDir = MachineString(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + Site,
                                                   L"InstallDir");
     ASSERT_FALSE(installDir.empty());
-    ASSERT_EQ(ServiceStatus(L"TnSshServer-Re"), DWORD(SERVICE_RUNNING));
+    ASSERT_EQ(ServiceState(L"TnSshServer-Re"), DWORD(SERVICE_RUNNING));
     CreateDirectories(installDir + L"\\Config");
     HANDLE keep = CreateFileW((installDir + L"\\Config\\kept.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               0, nullptr);
@@ -103,7 +90,7 @@ TEST(Reinstall, TheSameVersionReplacesTheSiteInPlace)
     ASSERT_GE(lines.size(), 2u) << again.Text();
     EXPECT_EQ(lines[0], L"Uninstalling the existing " + Site + L" 6.31 installation");
     EXPECT_NE(again.Text().find(L"Restarting " + Site + L" service.\n"), std::wstring::npos) << again.Text();
-    EXPECT_EQ(ServiceStatus(L"TnSshServer-Re"), DWORD(SERVICE_RUNNING));
+    EXPECT_EQ(ServiceState(L"TnSshServer-Re"), DWORD(SERVICE_RUNNING));
 
     EXPECT_NE(GetFileAttributesW((installDir + L"\\Config\\kept.txt").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(MachineKeyExists(SiteKey));
