@@ -14,18 +14,8 @@ constexpr std::wstring_view PendingFileRenameOperationsName = L"PendingFileRenam
 class DeleteOnReboot : public CRegSafeModify
 {
 public:
-    class TransactionAborted : public WLitException
-    {
-    public:
-        static constexpr std::wstring_view Text = L"Unable to complete the transaction.";
-        TransactionAborted() : WLitException(Text) {}
-    };
-    class MutexAcquireTimeout : public WLitException
-    {
-    public:
-        static constexpr std::wstring_view Text = L"Unable to acquire exclusive access.";
-        MutexAcquireTimeout() : WLitException(Text) {}
-    };
+    using TransactionAborted = RegSafeModifyTransactionAborted<DeleteOnReboot>;
+    using MutexAcquireTimeout = RegSafeModifyMutexAcquireTimeout<DeleteOnReboot>;
 
     enum Mode : DWORD
     {

@@ -14,18 +14,8 @@ constexpr std::wstring_view AuthenticationPackagesName = L"Authentication Packag
 class LsaAuthPackages : public CRegSafeModify
 {
 public:
-    class TransactionAborted : public WLitException
-    {
-    public:
-        static constexpr std::wstring_view Text = L"Unable to complete the transaction.";
-        TransactionAborted() : WLitException(Text) {}
-    };
-    class MutexAcquireTimeout : public WLitException
-    {
-    public:
-        static constexpr std::wstring_view Text = L"Unable to acquire exclusive access.";
-        MutexAcquireTimeout() : WLitException(Text) {}
-    };
+    using TransactionAborted = RegSafeModifyTransactionAborted<LsaAuthPackages>;
+    using MutexAcquireTimeout = RegSafeModifyMutexAcquireTimeout<LsaAuthPackages>;
     class TooManyAuthPackages : public WLitException
     {
     public:

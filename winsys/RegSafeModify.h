@@ -1,5 +1,6 @@
 #pragma once
 // Guarded read-modify-write of a string-list registry value that other programs edit at the same time.
+#include "foundation/WException.h"
 #include "winsys/Handle.h"
 #include "winsys/Reg.h"
 
@@ -7,9 +8,26 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace Ravix
 {
+// The failures of a guarded edit; each editor (Editor) has its own exception types.
+template <class Editor>
+class RegSafeModifyTransactionAborted : public WLitException
+{
+public:
+    static constexpr std::wstring_view Text = L"Unable to complete the transaction.";
+    RegSafeModifyTransactionAborted() : WLitException(Text) {}
+};
+template <class Editor>
+class RegSafeModifyMutexAcquireTimeout : public WLitException
+{
+public:
+    static constexpr std::wstring_view Text = L"Unable to acquire exclusive access.";
+    RegSafeModifyMutexAcquireTimeout() : WLitException(Text) {}
+};
+
 // Run() edits the value inside a kernel transaction where the system has them, with a guard value that
 // makes concurrent guarded edits of the same key conflict (and be retried); elsewhere under the named
 // mutex "Global\" + GuardName(), which serialises every guarded edit of the same value.
