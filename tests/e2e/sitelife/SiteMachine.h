@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/MachineRead.h"
 #include "testsupport/ProcessRunner.h"
 #include "testsupport/ScopedHandles.h"
 #include "testsupport/TestEnv.h"
@@ -23,6 +24,7 @@ namespace sitelife {
 using testsupport::ProcessResult;
 using testsupport::ScopedHandle;
 using testsupport::ScopedKey;
+using testsupport::MachineKeyExists;
 
 inline const std::wstring DefaultSite = L"Tandrel SSH Server";
 inline const std::wstring LabSite = L"Tandrel SSH Server - Lab";
@@ -102,14 +104,6 @@ inline std::optional<std::wstring> MachineString(const std::wstring& subKey, con
 inline std::optional<std::wstring> UninstallValue(const std::wstring& site, const wchar_t* name)
 {
     return MachineString(UninstallKeyPath(site), name);
-}
-
-inline bool MachineKeyExists(const std::wstring& subKey)
-{
-    HKEY raw = nullptr;
-    const LONG opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &raw);
-    const ScopedKey key(raw);
-    return opened == ERROR_SUCCESS;
 }
 
 // The Program Files folder of the platform's own programs, where the installer puts sites by default.
