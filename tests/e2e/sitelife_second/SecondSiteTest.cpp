@@ -172,8 +172,8 @@ TEST(SecondSite, SharesTheAuthenticationPackageAndALateFailureGivesItsCountBack)
     ExpectDefaultSiteIntact(copy);
 }
 
-// Disabled: the configuration tool's Config files (a host key among them) and the site key outlive this
-// rollback, and the folder is left to a deletion at restart that fails (notes-sitelife.md).
+// An abort after the configuration tool ran: its Config files (a host key among them) and the site key
+// go with the rollback, so the folder goes too.
 TEST(SecondSite, AbortAfterTheConfigurationToolLeavesNoTraceOfTheSite)
 {
     const ProcessResult run = InstallSite(L"-site=Lab -abortOnWarning=16");
