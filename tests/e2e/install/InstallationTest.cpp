@@ -232,4 +232,42 @@ INSTANTIATE_TEST_SUITE_P(Sites, FreshInstallation,
                                            SiteCase{"site Run, service started", L"-site=Run -startService",
                                                     L"Tandrel SSH Server - Run", true}));
 
+// Aborts after the configuration tool that must keep the Config folder and the site key: those of an earlier
+// installation of the site, or everything when -noRollback is given. Last: the first case installs a site.
+// (The tool's -install writes a new host key over the earlier one, so only the files' presence is checked.)
+struct KeptConfigurationCase {
+    const char* what;
+    std::wstring siteId;
+    bool installedBefore;
+    std::wstring options;
+};
+
+class AbortKeepingTheConfiguration : public ::testing::TestWithParam<KeptConfigurationCase> {};
+
+TEST_P(AbortKeepingTheConfiguration, KeepsTheConfigFolderAndTheSiteKey)
+{
+    const KeptConfigurationCase& c = GetParam();
+    const std::wstring config = L"C:\\Program Files\\" + SiteName(c.siteId) + L"\\Config\\";
+    const std::wstring siteKey = L"SOFTWARE\\Tandrel\\" + ServiceNameOf(SiteName(c.siteId));
+    if (c.installedBefore) {
+        const InstallerRun first = RunInstaller(L"", L"-site=" + c.siteId + L" -acceptEULA");
+        ASSERT_EQ(first.exitCode, RestartRecommended) << testing::PrintToString(first.lines);
+    }
+
+    const InstallerRun run = RunInstaller(L"", L"-site=" + c.siteId + L" -acceptEULA -abortOnWarning=16 " + c.options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 900 + RestartRecommended) << testing::PrintToString(run.lines);
+    EXPECT_TRUE(FileExists(config + L"TnSshServer-HostKeys.wst"));
+    EXPECT_TRUE(FileExists(config + L"TnSshServer-Settings.wst"));
+    EXPECT_EQ(MachineNumber(siteKey, L"FirstRunFlag"), 1u);
+    for (const std::wstring& line : run.installerLines) {
+        EXPECT_NE(line.rfind(L"Rollback: removing previously created directory tree", 0), 0u) << line;
+        EXPECT_NE(line.rfind(L"Rollback: removing previously created registry key", 0), 0u) << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AbortKeepingTheConfiguration,
+                         ::testing::Values(KeptConfigurationCase{"upgrade", L"Up", true, L""},
+                                           KeptConfigurationCase{"noRollback", L"Keep", false, L"-noRollback"}));
+
 }  // namespace
