@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "foundation/WException.h"
+#include "programs/TssCfgManip/InstalledSiteServer.h"
 
 using namespace ComRegistrationName;
 
@@ -24,17 +25,11 @@ std::wstring ProgIdKey()
 
 void WriteDefault(const std::wstring& subKey, std::wstring_view value)
 {
-    HKEY key = nullptr;
-    LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                                     nullptr);
-    if (status != ERROR_SUCCESS)
-        throw SystemError(L"RegCreateKeyEx()", static_cast<DWORD>(status));
     const std::wstring text(value);
-    status = RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                            static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
+    const LSTATUS status = RegSetKeyValueW(HKEY_LOCAL_MACHINE, subKey.c_str(), nullptr, REG_SZ, text.c_str(),
+                                           static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
     if (status != ERROR_SUCCESS)
-        throw SystemError(L"RegSetValueEx()", static_cast<DWORD>(status));
+        throw SystemError(L"RegSetKeyValue()", static_cast<DWORD>(status));
 }
 
 std::wstring ReadDefault(const std::wstring& subKey)
@@ -73,9 +68,11 @@ void RegisterComServer(const std::wstring& executable)
 void UnregisterComServer(const std::wstring& executable)
 {
     const std::wstring server = ReadDefault(ClassKey() + L"\\LocalServer32");
-    const std::wstring ours = ServerCommand(executable);
-    if (!server.empty() && _wcsicmp(server.c_str(), ours.c_str()) != 0)
+    if (!server.empty() && _wcsicmp(server.c_str(), ServerCommand(executable).c_str()) != 0)
         return;
+    const std::wstring successor = OtherInstalledSiteServer(executable);
+    if (!successor.empty())
+        return RegisterComServer(successor);
     DeleteTree(ClassKey());
     if (_wcsicmp(ReadDefault(ProgIdKey() + L"\\CLSID").c_str(), std::wstring(ClassId).c_str()) == 0)
         DeleteTree(ProgIdKey());

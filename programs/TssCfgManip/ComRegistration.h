@@ -15,6 +15,8 @@ inline constexpr std::wstring_view ClassesKey = L"SOFTWARE\\Classes";
 // Writes the class with LocalServer32 = the quoted executable path. Raises WException.
 void RegisterComServer(const std::wstring& executable);
 
-// Removes the class and the ProgID when the class's LocalServer32 names this executable; a registration
-// of another site's copy is left alone. Raises WException when a key that is ours cannot be deleted.
+// Gives up the class when its LocalServer32 names this executable (or nothing): hands it over to another
+// installed site's copy (OtherInstalledSiteServer) when one remains, else removes the class and the ProgID.
+// A registration of another site's copy is left alone. Raises WException when a key cannot be written or
+// deleted.
 void UnregisterComServer(const std::wstring& executable);

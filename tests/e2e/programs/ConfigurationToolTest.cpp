@@ -12,6 +12,29 @@ namespace {
 const std::wstring ClassKey = L"CLSID\\{5B0E2C71-8D4A-4F3B-9E61-2A7C4D9F1E05}";
 const std::wstring ProgIdKey = L"TssCfgManip.TssCfg";
 
+std::wstring ServerOf(const SiteFolder& site)
+{
+    return L"\"" + site.Path(L"TssCfgManip.exe") + L"\"";
+}
+
+// The site's uninstall entry, as an installation leaves it, for its lifetime.
+class UninstallEntry {
+public:
+    explicit UninstallEntry(const SiteFolder& site)
+        : key_(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + site.SiteName())
+    {
+        WriteString(HKEY_LOCAL_MACHINE, key_, L"InstallDir", site.Dir());
+        WriteString(HKEY_LOCAL_MACHINE, key_, L"Version", L"6.31");
+        WriteString(HKEY_LOCAL_MACHINE, key_, L"UninstallString", L"\"" + site.Path(L"uninst.exe") + L"\"");
+    }
+    ~UninstallEntry() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, key_.c_str()); }
+    UninstallEntry(const UninstallEntry&) = delete;
+    UninstallEntry& operator=(const UninstallEntry&) = delete;
+
+private:
+    std::wstring key_;
+};
+
 }  // namespace
 
 TEST(ConfigurationToolProgram, InstallExitCodes)
@@ -69,4 +92,40 @@ TEST(ConfigurationToolProgram, ClassRegistrationAppearsAndDisappears)
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ProgIdKey));
     testsupport::RemoveTree(first.Root());
     testsupport::RemoveTree(second.Root());
+}
+
+TEST(ConfigurationToolProgram, ClassGoesOverToAnotherInstalledSite)
+{
+    // Com0 is installed without the tool, so only ComA can take the class over from ComB.
+    SiteFolder withoutTool(L"Com0");
+    SiteFolder first(L"ComA");
+    SiteFolder second(L"ComB");
+    first.Place(L"TssCfgManip.exe");
+    second.Place(L"TssCfgManip.exe");
+    const UninstallEntry entries[] = {UninstallEntry(withoutTool), UninstallEntry(first), UninstallEntry(second)};
+
+    ASSERT_EQ(first.Run(L"TssCfgManip.exe", L"/RegServer"), 0u);
+    ASSERT_EQ(second.Run(L"TssCfgManip.exe", L"/RegServer"), 0u);
+    ASSERT_EQ(ReadString(HKEY_CLASSES_ROOT, ClassKey + L"\\LocalServer32", nullptr), ServerOf(second));
+
+    // The second site goes (its own entry still listed): the class now serves the first.
+    std::string output;
+    EXPECT_EQ(second.Run(L"TssCfgManip.exe", L"/UnregServer", &output), 0u) << output;
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, ClassKey + L"\\LocalServer32", nullptr), ServerOf(first));
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, ProgIdKey + L"\\CLSID", nullptr), L"{5B0E2C71-8D4A-4F3B-9E61-2A7C4D9F1E05}");
+    CLSID clsid{};
+    EXPECT_EQ(CLSIDFromProgID(ProgIdKey.c_str(), &clsid), S_OK);
+
+    // Again, now that the class is no longer the second's: left alone.
+    EXPECT_EQ(second.Run(L"TssCfgManip.exe", L"/UnregServer"), 0u);
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, ClassKey + L"\\LocalServer32", nullptr), ServerOf(first));
+
+    // The second site's files are gone; the first, last with the tool, removes the class.
+    ASSERT_TRUE(DeleteFileW(second.Path(L"TssCfgManip.exe").c_str()));
+    EXPECT_EQ(first.Run(L"TssCfgManip.exe", L"/UnregServer", &output), 0u) << output;
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ClassKey));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ProgIdKey));
+
+    for (const SiteFolder* site : {&withoutTool, &first, &second})
+        testsupport::RemoveTree(site->Root());
 }

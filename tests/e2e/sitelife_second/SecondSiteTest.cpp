@@ -182,9 +182,9 @@ TEST(SecondSite, AbortAfterTheConfigurationToolLeavesNoTraceOfTheSite)
     EXPECT_FALSE(MachineKeyExists(L"SOFTWARE\\Tandrel\\" + ServiceNameOf(LabSite)));
 }
 
-// Disabled: every site registers the same configuration class, so removing or rolling back the second
-// site unregisters the class the first site still uses (notes-registrations.md, notes-sitelife.md).
-TEST(SecondSite, DISABLED_TheFirstSiteKeepsItsConfigurationClass)
+// Every site registers the same configuration class: removing or rolling back the second site hands it
+// back to the first.
+TEST(SecondSite, TheFirstSiteKeepsItsConfigurationClass)
 {
     const ProcessResult first = InstallSite(L"-defaultSite");
     ASSERT_EQ(first.exitCode, RestartRecommended) << Printable(first);
