@@ -82,8 +82,10 @@ void ImportSettings(Settings& settings, const std::wstring& path, std::wstring_v
         warnings.Add(TssCfgExitCode::ConfigurationNotImported, Named(PartlyImported, path));
 }
 
-// The host keys to save: those of the keypairs file when it holds valid ones, else a new keypair.
-std::string HostKeys(const std::wstring& keypairsFile, Warnings& warnings)
+// The host keys to save: those of the keypairs file when it holds valid ones; else nothing, when the site
+// has valid keys of its own, which are kept; else a new keypair.
+std::optional<std::string> HostKeys(const std::wstring& keypairsFile, const std::wstring& siteKeysFile,
+                                    Warnings& warnings)
 {
     if (!keypairsFile.empty()) {
         const std::optional<std::string> text = ReadInputFile(keypairsFile);
@@ -95,8 +97,20 @@ std::string HostKeys(const std::wstring& keypairsFile, Warnings& warnings)
         else
             warnings.Add(TssCfgExitCode::ConfigurationNotImported, Named(NoValidKeypair, keypairsFile));
     }
+    const std::optional<std::string> siteKeys = ReadInputFile(siteKeysFile);
+    if (siteKeys && AreValidHostKeys(*siteKeys))
+        return std::nullopt;
     PrintLine(NewKeypair);
     return GenerateHostKeysText();
+}
+
+// The settings to start from: the site's own unless a settings file replaces them, else the defaults.
+Settings BaseSettings(const InstallOptions& options, const std::optional<std::string>& siteSettings)
+{
+    Settings settings = Settings::Defaults();
+    if (options.settingsFile.empty() && siteSettings)
+        settings.Import(*siteSettings);
+    return settings;
 }
 
 }  // namespace
@@ -125,13 +139,20 @@ bool SetInstallOption(InstallOptions& options, std::wstring_view name, const std
 
 DWORD RunInstallCommand(const InstallOptions& options, const std::wstring& installDir, const std::wstring& serviceName)
 {
+    const std::wstring folder = JoinPath(installDir, SiteConfigName::Folder);
+    const std::wstring hostKeysPath = JoinPath(folder, SiteConfigName::HostKeysFile);
+    const std::wstring settingsPath = JoinPath(folder, SiteConfigName::SettingsFile);
+    const std::optional<std::string> siteSettings = ReadInputFile(settingsPath);
+    // The site's own settings file stays as it is when nothing is imported over it.
+    const bool keepSiteSettings = siteSettings && options.settingsFile.empty() && options.siteTypeSettingsFile.empty();
+
     Warnings warnings(options);
-    Settings settings = Settings::Defaults();
+    Settings settings = BaseSettings(options, siteSettings);
     ImportSettings(settings, options.settingsFile, SettingsFileKind, warnings);
     ImportSettings(settings, options.siteTypeSettingsFile, SiteTypeFileKind, warnings);
-    std::string hostKeys;
+    std::optional<std::string> hostKeys;
     try {
-        hostKeys = HostKeys(options.keypairsFile, warnings);
+        hostKeys = HostKeys(options.keypairsFile, hostKeysPath, warnings);
     } catch (const KeypairError& failure) {
         PrintLine(std::wstring(Error) + std::wstring(failure.Description()));
         return TssCfgExitCode::KeypairNotGenerated;
@@ -140,12 +161,13 @@ DWORD RunInstallCommand(const InstallOptions& options, const std::wstring& insta
     if (warningCode >= TssCfgExitCode::AbortOnWarningBase)
         return warningCode;
 
-    const std::wstring folder = JoinPath(installDir, SiteConfigName::Folder);
     try {
         const ConfigLock lock(serviceName);
         MakeProtectedConfigFolder(folder);
-        WriteConfigFile(JoinPath(folder, SiteConfigName::HostKeysFile), hostKeys);
-        WriteConfigFile(JoinPath(folder, SiteConfigName::SettingsFile), settings.FileText());
+        if (hostKeys)
+            WriteConfigFile(hostKeysPath, *hostKeys);
+        if (!keepSiteSettings)
+            WriteConfigFile(settingsPath, settings.FileText());
     } catch (const WException& failure) {
         PrintLine(std::wstring(Error) + std::wstring(failure.Description()));
         return TssCfgExitCode::ConfigurationNotSaved;

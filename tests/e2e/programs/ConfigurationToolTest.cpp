@@ -48,6 +48,11 @@ TEST(ConfigurationToolProgram, InstallExitCodes)
     EXPECT_EQ(site.Run(L"TssCfgManip.exe", L"-install", &output), 0u) << output;
     EXPECT_TRUE(FileExists(site.Path(L"Config\\TnSshServer-Settings.wst")));
     EXPECT_TRUE(FileExists(site.Path(L"Config\\TnSshServer-HostKeys.wst")));
+    // Run again over the site's configuration: its host key stays, byte for byte.
+    const std::string hostKeys = testsupport::ContentOf(site.Path(L"Config\\TnSshServer-HostKeys.wst"));
+    ASSERT_FALSE(hostKeys.empty());
+    EXPECT_EQ(site.Run(L"TssCfgManip.exe", L"-install", &output), 0u) << output;
+    EXPECT_EQ(testsupport::ContentOf(site.Path(L"Config\\TnSshServer-HostKeys.wst")), hostKeys);
 
     EXPECT_EQ(site.Run(L"TssCfgManip.exe", L"-install -settingsFile=" + inputs.Join(L"partial.wst"), &output), 4u);
     EXPECT_EQ(site.Run(L"TssCfgManip.exe", L"-install -keypairsFile=C:\\does\\not\\exist.txt", &output), 4u);

@@ -81,6 +81,9 @@ TEST(Reinstall, TheSameVersionReplacesTheSiteInPlace)
     ASSERT_NE(keep, INVALID_HANDLE_VALUE);
     CloseHandle(keep);
     const std::set<std::wstring> filesBefore = FilesBelow(installDir);
+    const std::wstring hostKeysFile = installDir + L"\\Config\\TnSshServer-HostKeys.wst";
+    const std::string hostKeysBefore = testsupport::ContentOf(hostKeysFile);
+    ASSERT_FALSE(hostKeysBefore.empty());
     const DWORD refCountBefore = RefCount();
     ASSERT_TRUE(MachineKeyExists(SiteKey));
 
@@ -93,6 +96,7 @@ TEST(Reinstall, TheSameVersionReplacesTheSiteInPlace)
     EXPECT_EQ(ServiceState(L"TnSshServer-Re"), DWORD(SERVICE_RUNNING));
 
     EXPECT_NE(GetFileAttributesW((installDir + L"\\Config\\kept.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(testsupport::ContentOf(hostKeysFile), hostKeysBefore);
     EXPECT_TRUE(MachineKeyExists(SiteKey));
     EXPECT_EQ(FilesBelow(installDir), filesBefore);
     EXPECT_EQ(EntriesOfTheSite(), std::vector<std::wstring>{Site});

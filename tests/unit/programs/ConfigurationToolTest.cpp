@@ -87,6 +87,58 @@ TEST_F(ConfigurationTool, FilesOnTheCommandLineAreTakenOver)
     EXPECT_EQ(ReadAll(ConfigFile(SiteConfigName::HostKeysFile)), keys);
 }
 
+TEST_F(ConfigurationTool, ASecondInstallKeepsTheSitesKeysAndSettingsUnlessFilesReplaceThem)
+{
+    const std::string otherKeys = GenerateHostKeysText();
+    WriteFileBytes(inputs.Join(L"keys.txt"), otherKeys);
+    WriteFileBytes(inputs.Join(L"settings.wst"), "ListenPort=2022\r\n");
+    WriteFileBytes(inputs.Join(L"sitetype.wst"), "LogLevel=debug\r\n");
+    const std::string siteSettings = "# edited by hand\r\nListenPort=2200\r\n";
+    struct Case {
+        const char* name;
+        bool keypairs, settings, siteType;
+        bool keysKept;
+        const char* settingsText;  // found in the saved settings; nullptr: the site's file byte for byte
+    };
+    const Case cases[] = {
+        {"nothing given", false, false, false, true, nullptr},
+        {"keypairs file", true, false, false, false, nullptr},
+        {"settings file", false, true, false, true, "ListenPort=2022\r\n"},
+        {"site type file", false, false, true, true, "ListenPort=2200\r\nPasswordAuthentication"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Install({}), TssCfgExitCode::Success) << c.name;
+        const std::string siteKeys = ReadAll(ConfigFile(SiteConfigName::HostKeysFile));
+        WriteFileBytes(ConfigFile(SiteConfigName::SettingsFile), siteSettings);
+        InstallOptions options;
+        if (c.keypairs)
+            options.keypairsFile = inputs.Join(L"keys.txt");
+        if (c.settings)
+            options.settingsFile = inputs.Join(L"settings.wst");
+        if (c.siteType)
+            options.siteTypeSettingsFile = inputs.Join(L"sitetype.wst");
+        EXPECT_EQ(Install(options), TssCfgExitCode::Success) << c.name;
+        EXPECT_EQ(ReadAll(ConfigFile(SiteConfigName::HostKeysFile)), c.keysKept ? siteKeys : otherKeys) << c.name;
+        const std::string saved = ReadAll(ConfigFile(SiteConfigName::SettingsFile));
+        if (!c.settingsText)
+            EXPECT_EQ(saved, siteSettings) << c.name;
+        else
+            EXPECT_NE(saved.find(c.settingsText), std::string::npos) << c.name << ": " << saved;
+        if (c.siteType)
+            EXPECT_NE(saved.find("LogLevel=debug\r\n"), std::string::npos) << saved;
+        DeleteFileW(ConfigFile(SiteConfigName::HostKeysFile).c_str());
+        DeleteFileW(ConfigFile(SiteConfigName::SettingsFile).c_str());
+    }
+}
+
+TEST_F(ConfigurationTool, SiteKeysThatAreNotValidAreReplacedByANewKeypair)
+{
+    ASSERT_EQ(Install({}), TssCfgExitCode::Success);
+    WriteFileBytes(ConfigFile(SiteConfigName::HostKeysFile), "rsa-private=AAAA\r\n");
+    EXPECT_EQ(Install({}), TssCfgExitCode::Success);
+    EXPECT_TRUE(AreValidHostKeys(ReadAll(ConfigFile(SiteConfigName::HostKeysFile))));
+}
+
 TEST_F(ConfigurationTool, AnImportOnlyPartlyPossibleIsWarning4)
 {
     struct Case {
