@@ -375,59 +375,59 @@ bool WildcardMatch(const std::wstring& pattern, const std::wstring& text)
     return p == pattern.size();
 }
 
-SnapshotSpec SnapshotSpec::Default()
+SnapshotAreas SnapshotAreas::Default()
 {
-    SnapshotSpec spec;
-    spec.Add(RegistryArea{HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tandrel", true, -1, true});
-    spec.Add(RegistryArea{HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", true});
-    spec.Add(RegistryArea{HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", true});
-    spec.Add(RegistryArea{HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce", true});
-    spec.Add(RegistryArea{HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services"});
-    spec.Add(RegistryArea{HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Lsa"});
-    spec.Add(RegistryArea{HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", false, 0});
-    spec.Add(RegistryArea{HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run"});
-    spec.Add(RegistryArea{HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce"});
-    spec.Add(RegistryArea{HKEY_CLASSES_ROOT, L"CLSID", true});
+    SnapshotAreas areas;
+    areas.Add(RegistryArea{HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tandrel", true, -1, true});
+    areas.Add(RegistryArea{HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", true});
+    areas.Add(RegistryArea{HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", true});
+    areas.Add(RegistryArea{HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce", true});
+    areas.Add(RegistryArea{HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services"});
+    areas.Add(RegistryArea{HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Lsa"});
+    areas.Add(RegistryArea{HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", false, 0});
+    areas.Add(RegistryArea{HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run"});
+    areas.Add(RegistryArea{HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce"});
+    areas.Add(RegistryArea{HKEY_CLASSES_ROOT, L"CLSID", true});
 
     const std::wstring programFiles64 = EnvironmentPath(L"ProgramW6432");
     const std::wstring programFiles = EnvironmentPath(L"ProgramFiles");
-    spec.Add(FileArea{programFiles, true, true});
+    areas.Add(FileArea{programFiles, true, true});
     if (!programFiles64.empty() && lstrcmpiW(programFiles64.c_str(), programFiles.c_str()) != 0)
-        spec.Add(FileArea{programFiles64, true, true});
+        areas.Add(FileArea{programFiles64, true, true});
     const std::wstring windows = WindowsDir();
-    spec.Add(FileArea{windows + L"\\system32\\TnLsa.dll", true});
+    areas.Add(FileArea{windows + L"\\system32\\TnLsa.dll", true});
     if (IsWow64())
-        spec.Add(FileArea{windows + L"\\syswow64\\TnLsa.dll", true});
-    spec.Add(FileArea{SpecialFolder(CSIDL_COMMON_PROGRAMS)});
-    spec.Add(FileArea{SpecialFolder(CSIDL_PROGRAMS)});
-    return spec;
+        areas.Add(FileArea{windows + L"\\syswow64\\TnLsa.dll", true});
+    areas.Add(FileArea{SpecialFolder(CSIDL_COMMON_PROGRAMS)});
+    areas.Add(FileArea{SpecialFolder(CSIDL_PROGRAMS)});
+    return areas;
 }
 
-SnapshotSpec& SnapshotSpec::Add(const RegistryArea& area)
+SnapshotAreas& SnapshotAreas::Add(const RegistryArea& area)
 {
     registry.push_back(area);
     return *this;
 }
 
-SnapshotSpec& SnapshotSpec::Add(const FileArea& area)
+SnapshotAreas& SnapshotAreas::Add(const FileArea& area)
 {
     if (!area.path.empty())
         files.push_back(area);
     return *this;
 }
 
-MachineSnapshot MachineSnapshot::Take(const SnapshotSpec& spec)
+MachineSnapshot MachineSnapshot::Take(const SnapshotAreas& areas)
 {
     MachineSnapshot snapshot;
     const bool wow64 = IsWow64();
-    for (const RegistryArea& area : spec.registry) {
+    for (const RegistryArea& area : areas.registry) {
         const std::wstring root = RootName(area.root);
         RegistryRecorder(snapshot, area, wow64 ? KEY_WOW64_64KEY : 0, root).Record();
         if (area.bothViews && wow64)
             RegistryRecorder(snapshot, area, KEY_WOW64_32KEY, root + L"(32)").Record();
     }
     NativeFileSystemView nativeView;
-    for (const FileArea& area : spec.files)
+    for (const FileArea& area : areas.files)
         RecordFileArea(snapshot, area);
     return snapshot;
 }

@@ -1,9 +1,9 @@
 // A record of the machine state that installations change: registry subtrees (values, types and data),
 // folders and files (sizes, optionally content hashes) and access lists, compared as a readable diff.
 //
-//     MachineSnapshot before = MachineSnapshot::Take(SnapshotSpec::Default());
+//     MachineSnapshot before = MachineSnapshot::Take(SnapshotAreas::Default());
 //     ... run the installer ...
-//     MachineSnapshot after = MachineSnapshot::Take(SnapshotSpec::Default());
+//     MachineSnapshot after = MachineSnapshot::Take(SnapshotAreas::Default());
 //     EXPECT_EQ(before.Diff(after, {L"HKLM*\\SOFTWARE\\Tandrel\\*"}), "");
 //
 // Items are named like
@@ -36,21 +36,21 @@ struct FileArea {
     bool recordAccessLists = false;  // the DACL of every folder, as GetNamedSecurityInfoW answers
 };
 
-struct SnapshotSpec {
+struct SnapshotAreas {
     std::vector<RegistryArea> registry;
     std::vector<FileArea> files;
 
     // The product key, uninstall entries, Run/RunOnce keys, services, LSA, the session manager's values
     // (PendingFileRenameOperations), HKCR\CLSID; Program Files (both), the system directories' TnLsa.dll,
     // the Start-menu program folders (all users and current user).
-    static SnapshotSpec Default();
-    SnapshotSpec& Add(const RegistryArea& area);
-    SnapshotSpec& Add(const FileArea& area);
+    static SnapshotAreas Default();
+    SnapshotAreas& Add(const RegistryArea& area);
+    SnapshotAreas& Add(const FileArea& area);
 };
 
 class MachineSnapshot {
 public:
-    static MachineSnapshot Take(const SnapshotSpec& spec);
+    static MachineSnapshot Take(const SnapshotAreas& areas);
 
     // Item name -> description (type and data, size and hash, access list).
     std::map<std::wstring, std::wstring> items;

@@ -87,11 +87,11 @@ std::wstring InstallerWithTruncatedPackage(const testsupport::TempDir& dir)
     return copy;
 }
 
-testsupport::SnapshotSpec Spec(const std::wstring& installDir)
+testsupport::SnapshotAreas Areas(const std::wstring& installDir)
 {
-    testsupport::SnapshotSpec spec = testsupport::SnapshotSpec::Default();
-    spec.Add(testsupport::FileArea{installDir, true, false});
-    return spec;
+    testsupport::SnapshotAreas areas = testsupport::SnapshotAreas::Default();
+    areas.Add(testsupport::FileArea{installDir, true, false});
+    return areas;
 }
 
 // The product key is created before any installation operation and is not an operation of its own.
@@ -157,11 +157,11 @@ TEST(InstallerRun, TruncatedPackageEndsWith150AndLeavesNoFile)
     EXPECT_TRUE(FilesBelow(installDir).empty());
 
     const std::wstring otherDir = L"C:\\TnTruncatedRollback";
-    const testsupport::MachineSnapshot before = testsupport::MachineSnapshot::Take(Spec(otherDir));
+    const testsupport::MachineSnapshot before = testsupport::MachineSnapshot::Take(Areas(otherDir));
     const testsupport::ProcessResult rolledBack =
         RunInstaller(installer, L"-acceptEULA \"-installDir=" + otherDir + L"\"");
     EXPECT_EQ(rolledBack.exitCode, 150u) << rolledBack.output;
-    const testsupport::MachineSnapshot after = testsupport::MachineSnapshot::Take(Spec(otherDir));
+    const testsupport::MachineSnapshot after = testsupport::MachineSnapshot::Take(Areas(otherDir));
     EXPECT_EQ(before.Diff(after, NotRolledBack), "");
     EXPECT_EQ(GetFileAttributesW(otherDir.c_str()), INVALID_FILE_ATTRIBUTES);
 }
@@ -173,7 +173,7 @@ TEST(InstallerRun, FailureAfterUnpackingLeavesTheMachineAsItWas)
     const std::wstring installDir = L"C:\\TnRollback";
     CreateDirectoryW(installDir.c_str(), nullptr);
     CreateDirectoryW((installDir + L"\\pelvarh.dir").c_str(), nullptr);
-    const testsupport::MachineSnapshot before = testsupport::MachineSnapshot::Take(Spec(installDir));
+    const testsupport::MachineSnapshot before = testsupport::MachineSnapshot::Take(Areas(installDir));
 
     const testsupport::ProcessResult run =
         RunInstaller(TestEnv::InstallerPath(), L"-acceptEULA \"-installDir=" + installDir + L"\"");
@@ -182,6 +182,6 @@ TEST(InstallerRun, FailureAfterUnpackingLeavesTheMachineAsItWas)
               std::string::npos)
         << run.output;
 
-    const testsupport::MachineSnapshot after = testsupport::MachineSnapshot::Take(Spec(installDir));
+    const testsupport::MachineSnapshot after = testsupport::MachineSnapshot::Take(Areas(installDir));
     EXPECT_EQ(before.Diff(after, NotRolledBack), "");
 }

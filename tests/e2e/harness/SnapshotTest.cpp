@@ -32,8 +32,8 @@ TEST(HarnessSnapshot, DetectsAValueAndAFileAddedAndRemoved)
 {
     if (RestartPhase() > 0)
         GTEST_SKIP() << "ran before the restart";
-    const SnapshotSpec spec = SnapshotSpec::Default();
-    const MachineSnapshot before = MachineSnapshot::Take(spec);
+    const SnapshotAreas areas = SnapshotAreas::Default();
+    const MachineSnapshot before = MachineSnapshot::Take(areas);
 
     // A 32-bit program's view of HKLM\SOFTWARE is the 32-bit one: "(32)" in a 64-bit prefix.
     const std::string view = TestEnv::Is64BitPrefix() ? "HKLM(32)" : "HKLM";
@@ -49,7 +49,7 @@ TEST(HarnessSnapshot, DetectsAValueAndAFileAddedAndRemoved)
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
     WriteFileBytes(folder + L"\\probe.txt", "hello");
 
-    const MachineSnapshot during = MachineSnapshot::Take(spec);
+    const MachineSnapshot during = MachineSnapshot::Take(areas);
     const std::string diff = before.Diff(during, {L"HKLM*\\SOFTWARE\\Tandrel", L"*\\Tandrel Harness\\"});
     EXPECT_EQ(diff, "+ " + Utf8(folder) + "\\probe.txt = file 5 bytes hash A430D84680AABD0B\n"
                     "+ " + view + "\\SOFTWARE\\Tandrel : HarnessProbe = REG_DWORD 7 (0x00000007)\n");
@@ -59,7 +59,7 @@ TEST(HarnessSnapshot, DetectsAValueAndAFileAddedAndRemoved)
 
     ASSERT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tandrel"), ERROR_SUCCESS);
     ASSERT_TRUE(RemoveTree(folder));
-    EXPECT_EQ(before.Diff(MachineSnapshot::Take(spec)), "");
+    EXPECT_EQ(before.Diff(MachineSnapshot::Take(areas)), "");
 }
 
 TEST(HarnessSnapshot, ToolSavesAndComparesFromTheCommandLine)

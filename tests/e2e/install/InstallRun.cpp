@@ -194,7 +194,7 @@ void CreateDanglingLink(const std::wstring& subKey)
 
 testsupport::MachineSnapshot TakeSnapshot()
 {
-    return testsupport::MachineSnapshot::Take(testsupport::SnapshotSpec::Default());
+    return testsupport::MachineSnapshot::Take(testsupport::SnapshotAreas::Default());
 }
 
 std::string DiffWithoutProductKey(const testsupport::MachineSnapshot& before, const testsupport::MachineSnapshot& after)

@@ -23,7 +23,7 @@ using namespace lsa_test;
 using testsupport::ConsoleCapture;
 using testsupport::ImportHook;
 using testsupport::MachineSnapshot;
-using testsupport::SnapshotSpec;
+using testsupport::SnapshotAreas;
 
 namespace {
 
@@ -220,14 +220,14 @@ TEST_F(SetupTnLsaFailureTest, OnAFreshMachineEveryFailureLeavesItAsBefore)
     for (const auto& c : cases) {
         if (c.sourceWithoutVersion)
             testsupport::WriteFileBytes(Source(), "not a program");
-        const MachineSnapshot before = MachineSnapshot::Take(SnapshotSpec::Default());
+        const MachineSnapshot before = MachineSnapshot::Take(SnapshotAreas::Default());
         const Outcome outcome = SetUpFailing(c.failures);
         EXPECT_EQ(outcome.exitCode, 115u) << c.what;
         if (!c.exactText.empty())
             EXPECT_TRUE(ReportsError(outcome.console, c.exactText)) << c.what << "\n" << Show(outcome.console);
         else
             EXPECT_TRUE(ReportsErrorStartingWith(outcome.console, c.textStart)) << c.what << "\n" << Show(outcome.console);
-        EXPECT_EQ(before.Diff(MachineSnapshot::Take(SnapshotSpec::Default()), CountKey), "") << c.what;
+        EXPECT_EQ(before.Diff(MachineSnapshot::Take(SnapshotAreas::Default()), CountKey), "") << c.what;
         EXPECT_EQ(RefCount().value_or(0), 0u) << c.what;
         EXPECT_FALSE(Exists(NativeCopy())) << c.what;
         EXPECT_TRUE(AsideFiles().empty()) << c.what;
@@ -252,14 +252,14 @@ TEST_F(SetupTnLsaFailureTest, WithAnOlderCopyEveryFailurePutsItBack)
     CopyOrFail(TestTnLsa(10), NativeCopy());
     const std::string older = ContentOf(NativeCopy());
     for (const auto& c : cases) {
-        const MachineSnapshot before = MachineSnapshot::Take(SnapshotSpec::Default());
+        const MachineSnapshot before = MachineSnapshot::Take(SnapshotAreas::Default());
         const Outcome outcome = SetUpFailing(c.failures);
         EXPECT_EQ(outcome.exitCode, 115u) << c.what;
         EXPECT_TRUE(ReportsError(outcome.console, c.text)) << c.what << "\n" << Show(outcome.console);
         EXPECT_EQ(ContentOf(NativeCopy()), older) << c.what;
         EXPECT_TRUE(AsideFiles().empty()) << c.what;
         EXPECT_EQ(RefCount().value_or(0), 0u) << c.what;
-        EXPECT_EQ(before.Diff(MachineSnapshot::Take(SnapshotSpec::Default()), CountKey), "") << c.what;
+        EXPECT_EQ(before.Diff(MachineSnapshot::Take(SnapshotAreas::Default()), CountKey), "") << c.what;
     }
 }
 
@@ -331,7 +331,7 @@ TEST_F(SetupTnLsaFailureTest, AMutexHeldElsewhereForMoreThan15SecondsGivesUp)
         << GetLastError();
     ASSERT_EQ(WaitForSingleObject(ready, 30000), WAIT_OBJECT_0);
 
-    const MachineSnapshot before = MachineSnapshot::Take(SnapshotSpec::Default());
+    const MachineSnapshot before = MachineSnapshot::Take(SnapshotAreas::Default());
     const auto start = std::chrono::steady_clock::now();
     const Outcome outcome = SetUpFailing(FailurePlan());
     const auto waited = std::chrono::steady_clock::now() - start;
@@ -345,7 +345,7 @@ TEST_F(SetupTnLsaFailureTest, AMutexHeldElsewhereForMoreThan15SecondsGivesUp)
     EXPECT_TRUE(ReportsError(outcome.console, L"Unable to acquire exclusive access.")) << Show(outcome.console);
     EXPECT_GE(waited, std::chrono::milliseconds(14500));
     EXPECT_LT(waited, std::chrono::milliseconds(40000));
-    EXPECT_EQ(before.Diff(MachineSnapshot::Take(SnapshotSpec::Default())), "") << "nothing touched, not even the count";
+    EXPECT_EQ(before.Diff(MachineSnapshot::Take(SnapshotAreas::Default())), "") << "nothing touched, not even the count";
 }
 
 TEST_F(SetupTnLsaFailureTest, ForcedPastAFailureNothingIsRecordedOrRolledBack)

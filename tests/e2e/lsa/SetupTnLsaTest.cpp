@@ -15,7 +15,7 @@
 using namespace lsa_test;
 using testsupport::ConsoleCapture;
 using testsupport::MachineSnapshot;
-using testsupport::SnapshotSpec;
+using testsupport::SnapshotAreas;
 
 namespace {
 
@@ -140,7 +140,7 @@ TEST_F(SetupTnLsaTest, SecondSiteOnlyCountsAndItsRollbackOnlyUncounts)
 
 TEST_F(SetupTnLsaTest, RollbackOfTheOnlySetUpLeavesTheMachineAsBeforeWithTheCountAtZero)
 {
-    const MachineSnapshot before = MachineSnapshot::Take(SnapshotSpec::Default());
+    const MachineSnapshot before = MachineSnapshot::Take(SnapshotAreas::Default());
     ConsoleCapture console;
     {
         SetupTnLsa operation;
@@ -151,7 +151,7 @@ TEST_F(SetupTnLsaTest, RollbackOfTheOnlySetUpLeavesTheMachineAsBeforeWithTheCoun
     EXPECT_EQ(Occurrences(AuthenticationPackages(), L"TnLsa"), 0u);
     EXPECT_EQ(RefCount(), 0u) << "the value is never deleted";
     EXPECT_TRUE(AsideFiles().empty());
-    EXPECT_EQ(before.Diff(MachineSnapshot::Take(SnapshotSpec::Default()), {L"HKLM*\\SOFTWARE\\Tandrel\\TnLsa*"}), "");
+    EXPECT_EQ(before.Diff(MachineSnapshot::Take(SnapshotAreas::Default()), {L"HKLM*\\SOFTWARE\\Tandrel\\TnLsa*"}), "");
 }
 
 TEST_F(SetupTnLsaTest, NoRollbackKeepsTheSetUp)

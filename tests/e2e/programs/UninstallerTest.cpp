@@ -19,7 +19,7 @@
 #include "testsupport/TestEnv.h"
 
 using testsupport::MachineSnapshot;
-using testsupport::SnapshotSpec;
+using testsupport::SnapshotAreas;
 
 namespace {
 
@@ -188,12 +188,12 @@ std::string Joined(const std::vector<std::string>& lines)
 }
 
 // The machine state an installation changes, with the configuration tool's ProgID and the panel's settings.
-SnapshotSpec SiteSnapshotSpec()
+SnapshotAreas SiteSnapshotSpec()
 {
-    SnapshotSpec spec = SnapshotSpec::Default();
-    spec.Add(testsupport::RegistryArea{HKEY_CLASSES_ROOT, L"TssCfgManip.TssCfg", true});
-    spec.Add(testsupport::RegistryArea{HKEY_CURRENT_USER, L"Software\\Tandrel"});
-    return spec;
+    SnapshotAreas areas = SnapshotAreas::Default();
+    areas.Add(testsupport::RegistryArea{HKEY_CLASSES_ROOT, L"TssCfgManip.TssCfg", true});
+    areas.Add(testsupport::RegistryArea{HKEY_CURRENT_USER, L"Software\\Tandrel"});
+    return areas;
 }
 
 std::vector<std::wstring> PendingOperations()

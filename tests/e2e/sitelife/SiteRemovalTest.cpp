@@ -85,7 +85,7 @@ bool WaitForUninstallerCopies(DWORD timeoutMs)
 
 TEST(SiteRemoval, UninstallEntryLeavesTheMachineAsBeforeTheInstallation)
 {
-    const testsupport::MachineSnapshot before = testsupport::MachineSnapshot::Take(testsupport::SnapshotSpec::Default());
+    const testsupport::MachineSnapshot before = testsupport::MachineSnapshot::Take(testsupport::SnapshotAreas::Default());
 
     // With its service running, which the removal must stop before it can take the server's files away.
     const ProcessResult install = InstallSite(L"-defaultSite -startService");
@@ -111,13 +111,13 @@ TEST(SiteRemoval, UninstallEntryLeavesTheMachineAsBeforeTheInstallation)
     EXPECT_EQ(TnLsaListings(), 0u);
     EXPECT_EQ(RefCount(), std::optional<DWORD>(0));
 
-    const testsupport::MachineSnapshot after = testsupport::MachineSnapshot::Take(testsupport::SnapshotSpec::Default());
+    const testsupport::MachineSnapshot after = testsupport::MachineSnapshot::Take(testsupport::SnapshotAreas::Default());
     const std::string diff = before.Diff(after);
     EXPECT_EQ(UnexpectedChanges(diff, Plus(MeantToStay, CopyDeletionAtRestart)), "") << "whole difference:\n" << diff;
 
     testsupport::SimulateRestart(false);
     const testsupport::MachineSnapshot restarted =
-        testsupport::MachineSnapshot::Take(testsupport::SnapshotSpec::Default());
+        testsupport::MachineSnapshot::Take(testsupport::SnapshotAreas::Default());
     const std::string lasting = before.Diff(restarted);
     EXPECT_EQ(UnexpectedChanges(lasting, MeantToStay), "") << "whole difference after a restart:\n" << lasting;
 }

@@ -43,7 +43,7 @@ int wmain(int argc, wchar_t** argv)
     const std::wstring action = argc > 1 ? argv[1] : L"";
     try {
         if (action == L"save" && argc == 3) {
-            WriteFileBytes(argv[2], MachineSnapshot::Take(SnapshotSpec::Default()).Serialize());
+            WriteFileBytes(argv[2], MachineSnapshot::Take(SnapshotAreas::Default()).Serialize());
             return 0;
         }
         if (action == L"diff" && argc >= 4) {
@@ -53,7 +53,7 @@ int wmain(int argc, wchar_t** argv)
                 Write("tn-snapshot: cannot read the snapshot files\n");
                 return 2;
             }
-            const MachineSnapshot now = std::wstring(argv[3]) == L"-" ? MachineSnapshot::Take(SnapshotSpec::Default())
+            const MachineSnapshot now = std::wstring(argv[3]) == L"-" ? MachineSnapshot::Take(SnapshotAreas::Default())
                                                                       : MachineSnapshot::Parse(after);
             const std::string diff = MachineSnapshot::Parse(before).Diff(now, std::vector<std::wstring>(argv + 4, argv + argc));
             Write(diff);

@@ -120,12 +120,14 @@ TEST_F(ConfigurationTool, ASecondInstallKeepsTheSitesKeysAndSettingsUnlessFilesR
         EXPECT_EQ(Install(options), TssCfgExitCode::Success) << c.name;
         EXPECT_EQ(ReadAll(ConfigFile(SiteConfigName::HostKeysFile)), c.keysKept ? siteKeys : otherKeys) << c.name;
         const std::string saved = ReadAll(ConfigFile(SiteConfigName::SettingsFile));
-        if (!c.settingsText)
+        if (!c.settingsText) {
             EXPECT_EQ(saved, siteSettings) << c.name;
-        else
+        } else {
             EXPECT_NE(saved.find(c.settingsText), std::string::npos) << c.name << ": " << saved;
-        if (c.siteType)
+        }
+        if (c.siteType) {
             EXPECT_NE(saved.find("LogLevel=debug\r\n"), std::string::npos) << saved;
+        }
         DeleteFileW(ConfigFile(SiteConfigName::HostKeysFile).c_str());
         DeleteFileW(ConfigFile(SiteConfigName::SettingsFile).c_str());
     }

@@ -19,7 +19,7 @@ protected:
         ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, TestKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, nullptr),
                   ERROR_SUCCESS);
         key_.reset(created);
-        spec_.Add(RegistryArea{HKEY_CURRENT_USER, TestKey}).Add(FileArea{dir_.Path(), true});
+        areas_.Add(RegistryArea{HKEY_CURRENT_USER, TestKey}).Add(FileArea{dir_.Path(), true});
     }
     void TearDown() override
     {
@@ -35,13 +35,13 @@ protected:
     {
         Set(name, type, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
     }
-    MachineSnapshot Take() const { return MachineSnapshot::Take(spec_); }
+    MachineSnapshot Take() const { return MachineSnapshot::Take(areas_); }
     std::wstring KeyItem() const { return std::wstring(L"HKCU\\") + TestKey; }
     std::string KeyItemUtf8() const { return std::string("HKCU\\Software\\TnTest\\testsupport\\Snapshot"); }
 
     TempDir dir_;
     ScopedKey key_;
-    SnapshotSpec spec_;
+    SnapshotAreas areas_;
 };
 
 }  // namespace
