@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(wine wine32:i386 wine64 g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-i686-dev
           mingw-w64-x86-64-dev lzma-dev xz-utils cmake ninja-build g++ googletest ncurses-base ncurses-term
-          xvfb xauth imagemagick)
+          xvfb xauth imagemagick python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
