@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "InstallLib/SpecialFolders.h"
+#include "InstallLib/ShellFolders.h"
 #include "installer/InstallerState.h"
 #include "installer/ProductInfo.h"
 #include "winsys/Path.h"

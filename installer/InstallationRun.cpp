@@ -26,7 +26,7 @@
 #include "InstallLib/SetupTnLsa.h"
 #include "InstallLib/SiteConfigurationRollback.h"
 #include "InstallLib/SiteShortcuts.h"
-#include "InstallLib/SpecialFolders.h"
+#include "InstallLib/ShellFolders.h"
 #include "InstallLib/WriteFileFromBuffer.h"
 #include "InstallLib/WriteFilesFromLzmaStream.h"
 #include "upgrade/ExistingInstallation.h"

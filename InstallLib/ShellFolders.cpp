@@ -1,4 +1,4 @@
-#include "InstallLib/SpecialFolders.h"
+#include "InstallLib/ShellFolders.h"
 
 #include <windows.h>
 #include <shlobj.h>
