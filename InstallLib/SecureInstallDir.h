@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 #include "InstallLib/MakeInstallDir.h"
-#include "InstallLib/WinSecurity.h"
+#include "winsys/WinSecurity.h"
 
 namespace SecureInstallDirText {
 inline constexpr std::wstring_view NoPersistentAcls =

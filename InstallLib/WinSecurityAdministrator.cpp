@@ -2,7 +2,7 @@
 #include <windows.h>
 #include <exception>
 #include <vector>
-#include "InstallLib/WinSecurity.h"
+#include "winsys/WinSecurity.h"
 #include "foundation/WException.h"
 #include "foundation/WindowsErrorText.h"
 

@@ -1,7 +1,7 @@
 #include "InstallLib/WinSecurityPrivilege.h"
 #include <cstring>
 #include <vector>
-#include "InstallLib/WinSecurity.h"
+#include "winsys/WinSecurity.h"
 #include "foundation/Assert.h"
 
 namespace {

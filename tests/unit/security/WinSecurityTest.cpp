@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "InstallLib/WinSecurity.h"
+#include "winsys/WinSecurity.h"
 #include "InstallLib/WinSecurityPrivilege.h"
 #include "foundation/WException.h"
 #include "tests/unit/security/SecuritySeams.h"
