@@ -16,6 +16,7 @@
 #include "programs/TnSshServer/ServiceRegistration.h"
 #include "programs/TnSshServer/ServiceRun.h"
 #include "programs/common/ProgramBanner.h"
+#include "winsys/DllSearch.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ int Run(int argc, wchar_t** argv)
 
 int wmain(int argc, wchar_t** argv)
 {
+    Ravix::RestrictDllSearchToSystemFolder();
     try {
         return Run(argc, argv);
     } catch (const WException& e) {
