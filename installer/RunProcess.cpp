@@ -28,7 +28,7 @@ private:
 };
 }
 
-DWORD RunProcess(const std::wstring& commandLine, bool inheritHandles)
+DWORD RunProcess(const std::wstring& commandLine, bool inheritHandles, DWORD waitMs)
 {
     std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
     buffer.push_back(L'\0');
@@ -40,7 +40,11 @@ DWORD RunProcess(const std::wstring& commandLine, bool inheritHandles)
         throw InstallError(std::wstring(CreateProcessFailed) + WindowsErrorText(GetLastError()));
     const ProcessHandles handles(processInformation);
 
-    WaitForSingleObject(handles.Process(), INFINITE);
+    if (WaitForSingleObject(handles.Process(), waitMs) == WAIT_TIMEOUT)
+    {
+        TerminateProcess(handles.Process(), UnreadableExitCode);
+        throw InstallError(std::wstring(ProgramTimedOut) + commandLine);
+    }
     DWORD code = 0;
     if (!GetExitCodeProcess(handles.Process(), &code) || code == STILL_ACTIVE)
     {

@@ -34,10 +34,12 @@ std::wstring UpperHex(std::uint64_t value)
 ResultChannel::ResultChannel()
 {
     SECURITY_ATTRIBUTES attributes = InheritableAttributes();
-    mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0, sizeof(DWORD), nullptr);
+    mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0, sizeof(ResultChannelLayout),
+                                 nullptr);
     if (!mapping)
         RaiseChannelFailure(ResultChannelText::MappingFailed);
-    view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, sizeof(DWORD));
+    view = static_cast<volatile ResultChannelLayout*>(
+        MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(ResultChannelLayout)));
     if (!view)
     {
         const DWORD code = GetLastError();
@@ -49,16 +51,19 @@ ResultChannel::ResultChannel()
     if (!event)
     {
         const DWORD code = GetLastError();
-        UnmapViewOfFile(view);
+        UnmapViewOfFile(const_cast<ResultChannelLayout*>(view));
         CloseHandle(mapping);
         SetLastError(code);
         RaiseChannelFailure(ResultChannelText::EventFailed);
     }
+    view->installerProcessId = GetCurrentProcessId();
 }
 
 ResultChannel::~ResultChannel()
 {
-    UnmapViewOfFile(view);
+    if (const HANDLE copy = HandedOnCopy())
+        CloseHandle(copy);
+    UnmapViewOfFile(const_cast<ResultChannelLayout*>(view));
     CloseHandle(event);
     CloseHandle(mapping);
 }
@@ -69,10 +74,26 @@ std::wstring ResultChannel::CommandLineSwitches() const
            std::wstring(UninstallerSwitch::Done) + UpperHex(reinterpret_cast<std::uintptr_t>(event));
 }
 
+HANDLE ResultChannel::HandedOnCopy() const
+{
+    // Only a handle of a process counts: nothing else of this process is waited for or closed.
+    const HANDLE copy = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(view->copyProcess));
+    return copy && GetProcessId(copy) != 0 ? copy : nullptr;
+}
+
 DWORD ResultChannel::WaitForResult() const
 {
-    WaitForSingleObject(event, INFINITE);
-    return *static_cast<const volatile DWORD*>(view);
+    // The event comes first: a copy that sets it and then ends has delivered.
+    const HANDLE objects[] = {event, HandedOnCopy()};
+    const DWORD count = objects[1] ? 2 : 1;
+    const DWORD waited = WaitForMultipleObjects(count, objects, FALSE, UninstallerResultWaitMs);
+    if (waited == WAIT_OBJECT_0)
+        return view->result;
+    if (waited == WAIT_OBJECT_0 + 1)
+        throw UninstallerResultMissing(std::wstring(ResultChannelText::EndedWithoutResult));
+    if (waited == WAIT_TIMEOUT)
+        throw UninstallerResultMissing(std::wstring(ResultChannelText::NoResultInTime));
+    RaiseChannelFailure(L"WaitForMultipleObjects() failed: ");
 }
 
 DWORD RunUninstaller(const std::wstring& commandLine, bool reinstall, bool skipServiceUnregistration)

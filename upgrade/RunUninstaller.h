@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/ResultChannelLayout.h"
+#include "foundation/WException.h"
+
 namespace UninstallerSwitch {
 inline constexpr std::wstring_view Unattended = L" -unat";
 inline constexpr std::wstring_view Result = L" -result=";
@@ -17,13 +20,26 @@ namespace ResultChannelText {
 inline constexpr std::wstring_view MappingFailed = L"CreateFileMapping() failed: ";
 inline constexpr std::wstring_view ViewFailed = L"MapViewOfFile() failed: ";
 inline constexpr std::wstring_view EventFailed = L"CreateEventW() failed: ";
+inline constexpr std::wstring_view EndedWithoutResult = L"The uninstaller ended without reporting its result";
+inline constexpr std::wstring_view NoResultInTime = L"The uninstaller reported no result in the time allowed";
 } // namespace ResultChannelText
+
+// How long an uninstaller may take to report its result once its first process has ended.
+inline constexpr DWORD UninstallerResultWaitMs = 30 * 60 * 1000;
+
+// The uninstaller ended, or ran out of time, without reporting its result.
+class UninstallerResultMissing : public WStrException
+{
+public:
+    using WStrException::WStrException;
+};
 
 // Upper-case hexadecimal digits without prefix and without leading zeros.
 std::wstring UpperHex(std::uint64_t value);
 
-// What an uninstaller reports its result through when its exit code has bit 0 set: 4 bytes of an unnamed
-// paging-file mapping, and an unnamed manual-reset event, both inheritable. Raises InstallError.
+// What an uninstaller reports its result through when its exit code has bit 0 set: an unnamed paging-file
+// mapping (core/ResultChannelLayout.h: the result first, then what lets the installer watch the uninstaller's
+// copy), and an unnamed manual-reset event, both inheritable. Raises InstallError.
 class ResultChannel
 {
 public:
@@ -36,16 +52,22 @@ public:
     HANDLE Event() const { return event; }
     // " -result=<mapping> -done=<event>", the handle values in upper-case hexadecimal.
     std::wstring CommandLineSwitches() const;
-    // Waits without time-out for the event, then reads the 32-bit result.
+    // Waits for the event, then reads the 32-bit result. When the uninstaller handed on to a copy of itself,
+    // the copy's end without the event raises UninstallerResultMissing EndedWithoutResult; so does no event
+    // within UninstallerResultWaitMs (NoResultInTime).
     DWORD WaitForResult() const;
 
 private:
+    // The copy's process handle the uninstaller handed on through the mapping; null when none.
+    HANDLE HandedOnCopy() const;
+
     HANDLE mapping = nullptr;
-    const void* view = nullptr;
+    volatile ResultChannelLayout* view = nullptr;
     HANDLE event = nullptr;
 };
 
 // Runs commandLine with the switches " -unat", " -result=", " -done=" and, when set, " -reinstall" and
 // " -skipUnregSvc", letting it inherit the channel's handles; returns the exit code, or, when that has
-// bit 0 set, the result delivered through the channel. Raises InstallError when nothing can be started.
+// bit 0 set, the result delivered through the channel. Raises InstallError when nothing can be started,
+// UninstallerResultMissing when the result never comes.
 DWORD RunUninstaller(const std::wstring& commandLine, bool reinstall, bool skipServiceUnregistration);

@@ -93,6 +93,10 @@ void UninstallExisting(std::wstring_view existingKeyName, std::wstring_view site
         restart = result != 0 && (result & RestartBits) != 0;
         failureText = UninstallerFailureText(result);
     }
+    catch (const UninstallerResultMissing& e)
+    {
+        failureText = std::wstring(e.Description());
+    }
     catch (const WException& e)
     {
         failureText = std::wstring(UninstallExistingText::LaunchFailed) + std::wstring(e.Description());

@@ -10,6 +10,7 @@
 
 #include "foundation/WException.h"
 #include "programs/common/OwnExecutable.h"
+#include "programs/uninst/ResultChannel.h"
 #include "winsys/DeleteOnReboot.h"
 #include "winsys/Path.h"
 #include "winsys/ProtectedTempFolder.h"
@@ -101,6 +102,8 @@ void StartSelfCopy(const UninstallArguments& arguments)
                         &startup, &process))
         throw SystemError(L"CreateProcessW()", GetLastError());
     copy.Started();
+    if (arguments.HasResultChannel())
+        HandOverCopy(arguments.resultMapping, process.hProcess);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
 }

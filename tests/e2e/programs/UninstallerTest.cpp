@@ -13,6 +13,7 @@
 #include <shlwapi.h>
 
 #include "InstallLib/UninstallCommands.h"
+#include "core/ResultChannelLayout.h"
 #include "ProgramsFixture.h"
 #include "testsupport/MachineRead.h"
 #include "testsupport/MachineSnapshot.h"
@@ -120,16 +121,28 @@ struct UninstallRun {
     bool firstEndedBefore = false;  // the first process had ended when the event came
     DWORD result = 0;
     std::vector<std::string> lines;  // what the uninstaller and its copy printed
+    // With the installer's layout: the copy's handle handed on, and whether it had ended when it was looked at.
+    HANDLE copyProcess = nullptr;
+    bool copyEndedAfterEvent = false;
 };
+
+// The mapping as an older installer made it (the result alone) or as this one does (core/ResultChannelLayout.h).
+enum class ChannelLayout { ResultOnly, Installer };
 
 // Starts the site's uninstaller as the installer does, with an inherited mapping and event, and waits for
 // the result (at most two minutes).
 UninstallRun RunWithResultChannel(const std::wstring& uninstaller, const std::wstring& keyName,
-                                  const std::wstring& flags)
+                                  const std::wstring& flags, ChannelLayout layout = ChannelLayout::ResultOnly)
 {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const DWORD size = layout == ChannelLayout::Installer ? sizeof(ResultChannelLayout) : 4;
     const testsupport::ScopedHandle mapping(
-        CreateFileMappingW(INVALID_HANDLE_VALUE, &inherit, PAGE_READWRITE, 0, 4, nullptr));
+        CreateFileMappingW(INVALID_HANDLE_VALUE, &inherit, PAGE_READWRITE, 0, size, nullptr));
+    if (layout == ChannelLayout::Installer) {
+        auto* shared = static_cast<ResultChannelLayout*>(MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, size));
+        shared->installerProcessId = GetCurrentProcessId();
+        UnmapViewOfFile(shared);
+    }
     const testsupport::ScopedHandle event(CreateEventW(&inherit, TRUE, FALSE, nullptr));
     testsupport::TempDir logFolder;
     const std::wstring logPath = logFolder.Join(L"uninst.log");
@@ -155,8 +168,13 @@ UninstallRun RunWithResultChannel(const std::wstring& uninstaller, const std::ws
     if (run.exitCode & 1) {
         run.reported = WaitForSingleObject(event.get(), 120000) == WAIT_OBJECT_0;
         run.firstEndedBefore = WaitForSingleObject(first.get(), 0) == WAIT_OBJECT_0;
-        if (const void* view = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 4)) {
+        if (const void* view = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, size)) {
             run.result = *static_cast<const DWORD*>(view);
+            if (layout == ChannelLayout::Installer) {
+                run.copyProcess = reinterpret_cast<HANDLE>(
+                    static_cast<ULONG_PTR>(static_cast<const ResultChannelLayout*>(view)->copyProcess));
+                run.copyEndedAfterEvent = run.copyProcess && WaitForSingleObject(run.copyProcess, 60000) == WAIT_OBJECT_0;
+            }
             UnmapViewOfFile(view);
         }
     }
@@ -167,9 +185,10 @@ UninstallRun RunWithResultChannel(const std::wstring& uninstaller, const std::ws
     return run;
 }
 
-UninstallRun RunWithResultChannel(const InstalledSite& site, const std::wstring& flags)
+UninstallRun RunWithResultChannel(const InstalledSite& site, const std::wstring& flags,
+                                  ChannelLayout layout = ChannelLayout::ResultOnly)
 {
-    return RunWithResultChannel(site.Path(L"uninst.exe"), site.KeyName(), flags);
+    return RunWithResultChannel(site.Path(L"uninst.exe"), site.KeyName(), flags, layout);
 }
 
 // Index of the first line beginning with the text; lines.size() when none does.
@@ -290,6 +309,25 @@ TEST_F(Uninstaller, RemovesTheSiteCompletelyInASafeOrderWhateverTheListsOrder)
     EXPECT_LT(file, folder) << Joined(lines);
     EXPECT_LT(folder, entry) << Joined(lines);
     EXPECT_EQ(entry + 2, lines.size()) << Joined(lines);
+}
+
+// With this installer's mapping the first process hands its copy's handle on, so that the installer sees the
+// copy end even if it never sets the event; the copy ends after it has set it.
+TEST_F(Uninstaller, TheFirstProcessHandsItsCopyOnToTheInstaller)
+{
+    InstalledSite site(L"Handed");
+    site.WriteEntry(site.InstallerOrder());
+
+    const UninstallRun run = RunWithResultChannel(site, L"", ChannelLayout::Installer);
+
+    ASSERT_TRUE(run.reported) << Joined(run.lines);
+    EXPECT_EQ(run.result, 0u) << Joined(run.lines);
+    ASSERT_NE(run.copyProcess, nullptr);
+    EXPECT_NE(GetProcessId(run.copyProcess), 0u) << "a handle of a process";
+    EXPECT_NE(GetProcessId(run.copyProcess), GetCurrentProcessId());
+    EXPECT_TRUE(run.copyEndedAfterEvent);
+    CloseHandle(run.copyProcess);
+    EXPECT_FALSE(FolderExists(site.Root()));
 }
 
 TEST_F(Uninstaller, AReinstallationKeepsTheConfigurationAndAFolderWithForeignFiles)

@@ -73,6 +73,23 @@ TEST(UninstallExisting, AnUninstallerThatCannotBeStartedStopsTheRunWith107)
     DeleteEntry(site);
 }
 
+// The uninstaller hands on to a copy of itself that ends without reporting: an unattended run stops with 107
+// at once instead of waiting for ever.
+TEST(UninstallExisting, AnUninstallerWhoseCopyEndsWithoutItsResultStopsTheRunWith107)
+{
+    const std::wstring site = Prefix + L"Vanish";
+    CreateDirectories(SiteDir(L"Vanish"));
+    WriteEntry({site, L"6.31", SiteDir(L"Vanish"), FakeUninstaller()});
+    const InstallerRun run = RunInstaller(L"-site=Vanish -acceptEULA", {{}, L"vanish", {}});
+    EXPECT_EQ(run.exitCode, 107u) << run.Text();
+    EXPECT_EQ(run.From(L"Uninstalling the existing "),
+              (Lines{L"Uninstalling the existing " + site + L" 6.31 installation", L"",
+                     L"ERROR: The uninstaller ended without reporting its result",
+                     L"Note: use -force flag to override such failures", L"Aborting...", L""}))
+        << run.Text();
+    DeleteEntry(site);
+}
+
 TEST(UninstallExisting, SuccessLetsTheInstallationGoOn)
 {
     const std::wstring site = Prefix + L"Zero";

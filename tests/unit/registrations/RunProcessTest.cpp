@@ -5,6 +5,8 @@
 #include "foundation/WindowsErrorText.h"
 #include "installer/RunProcess.h"
 #include "testsupport/ImportSeam.h"
+#include "testsupport/ScopedHandles.h"
+#include "testsupport/TestEnv.h"
 
 namespace {
 
@@ -114,6 +116,29 @@ TEST_F(RunProcessTest, AnUnreadableExitCodeBecomes259AndTheProcessIsTerminated)
         EXPECT_EQ(RunProcess(L"\"" + program + L"\"", true), 259u);
         EXPECT_EQ(terminateCalls, 1);
         EXPECT_EQ(terminatedWith, 0u);
+    }
+}
+
+// A program that does not end in time is ended, and the run is a failure naming it, not a wait without end.
+TEST_F(RunProcessTest, AProgramThatDoesNotEndInTimeIsEndedAndFails)
+{
+    const std::wstring readyName = L"Local\\tn-runprocess-ready-" + std::to_wstring(GetCurrentProcessId());
+    const testsupport::ScopedHandle ready(CreateEventW(nullptr, TRUE, FALSE, readyName.c_str()));
+    const std::wstring commandLine = L"\"" + testsupport::TestEnv::TestProgram(L"tn-mutex-holder.exe") +
+                                     L"\" Local\\tn-runprocess-held 60000 " + readyName;
+    const DWORD start = GetTickCount();
+    std::wstring error;
+    try {
+        RunProcess(commandLine, false, 2000);
+    } catch (const InstallError& e) {
+        error = e.Description();
+    }
+    EXPECT_EQ(error, L"The program did not end in the time allowed and was stopped: " + commandLine);
+    EXPECT_LT(GetTickCount() - start, 20000u);
+    // Ended: the mutex it held is free again (abandoned).
+    const testsupport::ScopedHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, L"Local\\tn-runprocess-held"));
+    if (mutex) {
+        EXPECT_NE(WaitForSingleObject(mutex.get(), 5000), static_cast<DWORD>(WAIT_TIMEOUT));
     }
 }
 

@@ -33,6 +33,22 @@ TEST(RunUninstaller, ReturnsTheExitCodeOrTheResultDeliveredLater)
     }
 }
 
+// The uninstaller hands on to a copy of itself, which ends without setting the event: that is a failure, not
+// a wait without end.
+TEST(RunUninstaller, ACopyThatEndsWithoutItsResultIsAFailureAtOnce)
+{
+    FakeUninstaller fake(L"vanish");
+    const DWORD start = GetTickCount();
+    std::wstring error;
+    try {
+        RunUninstaller(FakeUninstaller::Quoted() + L" \"Some Site\"", false, false);
+    } catch (const UninstallerResultMissing& e) {
+        error = e.Description();
+    }
+    EXPECT_EQ(error, L"The uninstaller ended without reporting its result");
+    EXPECT_LT(GetTickCount() - start, 30000u);
+}
+
 struct SwitchCase {
     bool reinstall;
     bool skipService;

@@ -180,6 +180,9 @@ TEST_F(UninstallExistingTest, ResultsDecideWhetherTheRunGoesOn)
         {"restart bit 2", L"exit:2", false, 300, {L"", restart, rerun, L"Aborting...", L""}},
         {"failure without restart bits, forced", L"exit:0x40000", true, 0,
          {L"", L"Warning: Uninstaller failed with error code 0x40000: Usage error"}},
+        {"the uninstaller's copy ends without its result", L"vanish", false, 107,
+         {L"ERROR: The uninstaller ended without reporting its result",
+          L"Note: use -force flag to override such failures", L"Aborting...", L""}},
     };
     for (const ResultCase& c : cases) {
         SCOPED_TRACE(c.what);
