@@ -1,5 +1,6 @@
 #include "testsupport/ImportSeam.h"
 #include "testsupport/ProcAddressSeam.h"
+#include "testsupport/ProcessRunner.h"
 #include "testsupport/TestEnv.h"
 #include "foundation/Assert.h"
 #include "foundation/WException.h"
@@ -165,4 +166,19 @@ TEST(DllLoader, LoadingIntoAFullLoaderIsAnAssertion)
     DllLoader loader(L"Advapi32.dll", 6);
     EXPECT_THROW(loader.Load(L"Kernel32.dll", 6), AssertionFailed);
     EXPECT_TRUE(loader.IsLoaded());
+}
+
+// The 64-bit build's own system DLLs are in System32; SysWOW64 holds the 32-bit ones, which a 64-bit process
+// cannot load.
+TEST(DllLoader, The64BitBuildUsesThe64BitSystemFolder)
+{
+    if (!testsupport::TestEnv::Is64BitPrefix())
+        GTEST_SKIP() << "no 64-bit programs in a 32-bit prefix";
+    const std::wstring probe = testsupport::TestEnv::BinDir() + L"\\testprograms64\\bin\\tn-system-dlls64.exe";
+    const testsupport::ProcessResult run = testsupport::RunCaptured(testsupport::QuoteArgument(probe));
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    const std::vector<std::wstring> lines = testsupport::AnsiLines(run.output);
+    ASSERT_EQ(lines.size(), 2u) << run.output;
+    EXPECT_TRUE(SamePath(lines[0], L"folder: " + WindowsFolder(L"System32"))) << run.output;
+    EXPECT_EQ(lines[1], L"loaded: yes");
 }
