@@ -1,6 +1,6 @@
 #include "InstallLib/RunUninstallCommands.h"
 
-#include "InstallLib/PackageFileNames.h"
+#include "core/PackageFileNames.h"
 #include "core/UninstallCommands.h"
 #include "core/InstallerState.h"
 #include "winsys/Path.h"

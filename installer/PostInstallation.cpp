@@ -18,6 +18,7 @@
 #include "winsys/RegOpen.h"
 #include "winsys/RegWrite.h"
 #include "winsys/UniqueHandle.h"
+#include "core/PackageFileNames.h"
 
 using namespace PostInstallationText;
 
@@ -78,7 +79,7 @@ std::wstring ConfigurationToolCommandLine()
 {
     const InstallerStateRecord& state = InstallerState();
     const TssInstallerStateRecord& tssState = TssInstallerState();
-    std::wstring commandLine = Quoted(JoinPath(state.installDir, ConfigurationToolFile)) + L" -install";
+    std::wstring commandLine = Quoted(JoinPath(state.installDir, PackageFileName::ConfigurationManipulator)) + L" -install";
     if (state.force)
         commandLine += L" -force";
     if (state.abortOnWarningMask != 0)
@@ -145,7 +146,7 @@ bool CheckAuthenticationPackage()
 
 void StartControlPanel(bool minimised)
 {
-    std::wstring command = Quoted(JoinPath(InstallerState().installDir, ControlPanelFile));
+    std::wstring command = Quoted(JoinPath(InstallerState().installDir, PackageFileName::ControlPanel));
     if (minimised)
         command += StartMinimizedSwitch;
     wchar_t buffer[ControlPanelCommandCapacity];
