@@ -11,6 +11,7 @@
 #include "installer/ExitCodes.h"
 #include "installer/FailurePolicy.h"
 #include "installer/RunProcess.h"
+#include "winsys/CommandLineArgument.h"
 
 using namespace RegisterServerText;
 
@@ -109,7 +110,7 @@ void RegisterServer::Run(std::wstring_view exeSwitch, bool inheritHandles, const
 {
     if (isExe)
     {
-        const DWORD code = RunProcess(L"\"" + path + L"\"" + std::wstring(exeSwitch), inheritHandles);
+        const DWORD code = RunProcess(QuoteArgument(path, Quoting::Always) + std::wstring(exeSwitch), inheritHandles);
         if (code != 0)
             throw InstallError(ReceivedExitCodeText(code));
         return;

@@ -10,6 +10,7 @@
 #include "foundation/WException.h"
 #include "foundation/WindowsErrorText.h"
 #include "installer/RunProcess.h"
+#include "winsys/CommandLineArgument.h"
 
 using namespace ProgramUnregistrationText;
 
@@ -37,7 +38,7 @@ struct LibraryFree {
 
 unsigned long RunAndWait(const std::wstring& path, std::wstring_view arguments)
 {
-    return RunProcess(L"\"" + path + L"\"" + std::wstring(arguments), false);
+    return RunProcess(QuoteArgument(path, Quoting::Always) + std::wstring(arguments), false);
 }
 
 void UnregisterService(const std::wstring& path)
