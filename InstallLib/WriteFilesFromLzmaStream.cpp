@@ -35,8 +35,14 @@ std::wstring FailureText(std::wstring_view start, const std::wstring& path, cons
 WriteFilesFromLzmaStream::~WriteFilesFromLzmaStream()
 {
     output.Close();
-    if (RollbackDue(!createdFiles.empty()))
+    if (RollbackDue(true))
         RemoveCreatedFiles();
+}
+
+void WriteFilesFromLzmaStream::Commit()
+{
+    OperationWithRollback::Commit();
+    overwritten.Discard();
 }
 
 void WriteFilesFromLzmaStream::Extract(const InstallTargets& extractTargets, DWORD groups)
@@ -232,16 +238,17 @@ void WriteFilesFromLzmaStream::ProcessData(const BYTE* bytes, size_t count)
 void WriteFilesFromLzmaStream::OpenEntryFile(const std::wstring& path)
 {
     entryPath = path;
+    // An entry without its own name rewrites the file of the entry before it, which is this operation's own.
+    const bool ownFile = std::find(createdFiles.begin(), createdFiles.end(), entryPath) != createdFiles.end();
     if (InstallationModeOn())
-        PrepareInstalledFile(entryPath);
+        PrepareInstalledFile(entryPath, ownFile ? nullptr : &overwritten);
     if (const DWORD code = output.Create(entryPath)) {
         const SystemError error(std::wstring(InstalledFileText::CreateFileCall), code);
         if (InstallationModeOn())
             FailCreatingInstalledFile(entryPath, error);
         throw InstallError(FailureText(WriteFilesFromLzmaStreamText::CreatingFailed, entryPath, error));
     }
-    // An entry without its own name rewrites the previous entry's file: it is listed once.
-    if (std::find(createdFiles.begin(), createdFiles.end(), entryPath) == createdFiles.end())
+    if (!ownFile)
         createdFiles.push_back(entryPath);
 }
 
@@ -252,4 +259,5 @@ void WriteFilesFromLzmaStream::RemoveCreatedFiles() noexcept
     for (auto path = createdFiles.rbegin(); path != createdFiles.rend(); ++path)
         RemoveCreatedFile(*path);
     createdFiles.clear();
+    overwritten.RestoreAll();
 }

@@ -14,6 +14,7 @@
 #include "InstallLib/InstallTargets.h"
 #include "InstallLib/OperationWithRollback.h"
 #include "InstallLib/OutputFile.h"
+#include "InstallLib/OverwrittenFiles.h"
 #include "InstallLib/PackageIntegrity.h"
 
 namespace WriteFilesFromLzmaStreamText {
@@ -63,8 +64,12 @@ public:
 
     // Nothing on disk yet; Extract makes the change.
     WriteFilesFromLzmaStream() = default;
-    // Unless committed or -noRollback, removes every file it created, newest first.
+    // Unless committed or -noRollback, removes every file it created, newest first, and puts back the files
+    // it overwrote.
     ~WriteFilesFromLzmaStream();
+
+    // Keeps the files; the ones they overwrote are deleted.
+    void Commit() override;
 
     // Unpacks the package resource: the entries of the requested groups for this machine's platform.
     // Raises InstallError for format and decoding errors, a message cut off by the end of the data, an entry
@@ -102,6 +107,7 @@ private:
     void CheckIntegrity(const BYTE* stream, size_t size, const PackageIntegrity& integrity) const;
 
     std::vector<std::wstring> createdFiles;
+    OverwrittenFiles overwritten;
 
     int state = 0;
     BYTE messageType = 0;
