@@ -4,6 +4,7 @@
 #include <exception>
 #include <vector>
 #include "installer/CmdLine.h"
+#include "winsys/Path.h"
 #include "winsys/PathMakeAbs.h"
 #include "winsys/RegRead.h"
 
@@ -35,18 +36,6 @@ bool IsAtOrBelow(std::wstring_view path, std::wstring_view folder)
     if (folder.empty() || path.size() < folder.size() || _wcsnicmp(path.data(), folder.data(), folder.size()) != 0)
         return false;
     return path.size() == folder.size() || path[folder.size()] == L'\\';
-}
-
-// "X:" or "\\server" or "\\server\share", once the trailing backslashes are gone.
-bool IsRoot(std::wstring_view path)
-{
-    if (path.size() <= 2)
-        return true;
-    if (path.substr(0, 2) != L"\\\\")
-        return false;
-    const std::wstring_view share = path.substr(2);
-    const size_t separator = share.find(L'\\');
-    return separator == std::wstring_view::npos || share.find(L'\\', separator + 1) == std::wstring_view::npos;
 }
 
 // "C:" or "C:folder": resolved against a current folder of that drive, which nothing here controls.
@@ -114,7 +103,7 @@ std::wstring CheckedInstallDir(std::wstring_view given)
     const std::wstring folder = WithoutTrailing(absolute, L"\\ .");
     if (IsDevicePath(absolute))
         Refuse(InstallDirIsDeviceText, absolute);
-    if (IsRoot(folder))
+    if (IsRootPath(folder))
         Refuse(InstallDirIsRootText, absolute);
     for (const std::wstring& windows : WindowsFolders())
     {
