@@ -12,6 +12,7 @@
 #include "core/FailurePolicy.h"
 #include "winsys/Path.h"
 #include "winsys/RunProcess.h"
+#include "winsys/CommandLineArgument.h"
 
 using namespace RegisterServerText;
 
@@ -100,7 +101,7 @@ void RegisterServer::Run(std::wstring_view exeSwitch, bool inheritHandles, const
 {
     if (isExe)
     {
-        const DWORD code = RunProcess(L"\"" + path + L"\"" + std::wstring(exeSwitch), inheritHandles);
+        const DWORD code = RunProcess(QuoteArgument(path, Quoting::Always) + std::wstring(exeSwitch), inheritHandles);
         if (code != 0)
             throw InstallError(ReceivedExitCodeText(code));
         return;

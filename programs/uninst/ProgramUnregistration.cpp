@@ -12,6 +12,7 @@
 #include "winsys/RunProcess.h"
 #include "core/ProgramSwitches.h"
 #include "winsys/ReceivedExitCodeText.h"
+#include "winsys/CommandLineArgument.h"
 
 using namespace ProgramUnregistrationText;
 
@@ -33,7 +34,7 @@ struct LibraryFree {
 
 unsigned long RunAndWait(const std::wstring& path, std::wstring_view arguments)
 {
-    return RunProcess(L"\"" + path + L"\"" + std::wstring(arguments), false);
+    return RunProcess(QuoteArgument(path, Quoting::Always) + std::wstring(arguments), false);
 }
 
 void UnregisterService(const std::wstring& path)

@@ -6,6 +6,7 @@
 #include "foundation/WException.h"
 #include "programs/common/OwnExecutable.h"
 #include "winsys/Path.h"
+#include "winsys/CommandLineArgument.h"
 
 using namespace SelfCopyText;
 
@@ -70,7 +71,7 @@ void StartSelfCopy(const UninstallArguments& arguments)
         throw SystemError(L"DuplicateHandle()", error);
     }
     const OwnedHandle ownProcess(self);
-    std::wstring commandLine = L"\"" + copy + L"\" " + CopyArguments(arguments, self, mainFile);
+    std::wstring commandLine = QuoteArgument(copy, Quoting::Always) + L" " + CopyArguments(arguments, self, mainFile);
     std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
     buffer.push_back(L'\0');
     // The copy works from the temporary folder, so that no folder of the site is its current one.
