@@ -24,6 +24,7 @@
 #include "InstallLib/WriteFilesFromLzmaStream.h"
 #include "foundation/WException.h"
 #include "core/InstallerState.h"
+#include "winsys/UniqueHandle.h"
 
 namespace {
 
@@ -91,9 +92,8 @@ public:
     {
         if (thread_) {
             stop_ = true;
-            WaitForSingleObject(thread_, INFINITE);
-            CloseHandle(thread_);
-            thread_ = nullptr;
+            WaitForSingleObject(thread_.get(), INFINITE);
+            thread_.reset();
             Take();
         }
         return peaks_;
@@ -120,7 +120,7 @@ private:
 
     std::atomic<bool> stop_{false};
     MemoryPeaks peaks_;
-    HANDLE thread_;
+    Ravix::UniqueHandle thread_;
 };
 
 int SetPendingDeletions(unsigned count)

@@ -1,6 +1,7 @@
 #include "winsys/PendingDeletionWatch.h"
 
 #include "winsys/DeleteOnReboot.h"
+#include "winsys/KeyPath.h"
 #include "winsys/PendingOperationPaths.h"
 #include "winsys/RegValueData.h"
 
@@ -21,11 +22,13 @@ private:
 };
 }
 
-PendingDeletionWatch::PendingDeletionWatch()
-    : key(std::make_unique<CRegOpen<0>>(SessionManagerKeyPath, REGSAM(KEY_QUERY_VALUE | KEY_NOTIFY)))
+PendingDeletionWatch::PendingDeletionWatch() : changed(CreateEventW(nullptr, FALSE, FALSE, nullptr))
 {
     InitializeCriticalSection(&lock);
-    changed.handle = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    const KeyPathParts parts = SplitKeyPath(SessionManagerKeyPath);
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(parts.root, parts.subKey.c_str(), 0, KEY_QUERY_VALUE | KEY_NOTIFY, &opened) == ERROR_SUCCESS)
+        key.reset(opened);
 }
 
 PendingDeletionWatch::~PendingDeletionWatch()
@@ -36,10 +39,10 @@ PendingDeletionWatch::~PendingDeletionWatch()
 bool PendingDeletionWatch::MayHoldDeletionOf(std::wstring_view path)
 {
     LockGuard guard(lock);
-    if (key->Failed() || !changed.IsValid())
+    if (!key || !changed)
         return true;
     // A change signalled before this point is seen here; one after it is as if it came after the cancel.
-    if (!copyCurrent || WaitForSingleObject(changed.handle, 0) != WAIT_TIMEOUT)
+    if (!copyCurrent || WaitForSingleObject(changed.get(), 0) != WAIT_TIMEOUT)
         copyCurrent = Reread();
     return !copyCurrent || deletionKeys.count(DeletionKeyOfPath(path)) != 0;
 }
@@ -47,12 +50,12 @@ bool PendingDeletionWatch::MayHoldDeletionOf(std::wstring_view path)
 bool PendingDeletionWatch::Reread()
 {
     // Armed before the read, so that a change made after the read is signalled.
-    if (RegNotifyChangeKeyValue(key->key, FALSE, REG_NOTIFY_CHANGE_LAST_SET, changed.handle, TRUE) != ERROR_SUCCESS)
+    if (RegNotifyChangeKeyValue(key.get(), FALSE, REG_NOTIFY_CHANGE_LAST_SET, changed.get(), TRUE) != ERROR_SUCCESS)
         return false;
     const std::wstring name(PendingFileRenameOperationsName);
     StringList list;
     DWORD type = 0;
-    const RegCallResult read = ReadStringList(key->key, name.c_str(), type, list);
+    const RegCallResult read = ReadStringList(key.get(), name.c_str(), type, list);
     if (read.code == ERROR_FILE_NOT_FOUND)
         list.clear();
     else if (read.code != 0)

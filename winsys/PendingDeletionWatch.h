@@ -2,13 +2,11 @@
 // A copy of the pending deletions in "PendingFileRenameOperations", read again only after the key that
 // holds the value has reported a change. It tells without taking the guard of the value whether a
 // guarded cancel of a path could find anything to remove.
-#include "winsys/Handle.h"
 #include "winsys/LazySingleton.h"
-#include "winsys/RegOpen.h"
+#include "winsys/UniqueHandle.h"
 
 #include <windows.h>
 
-#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -29,8 +27,8 @@ private:
     // Re-arms the change notification, then reads the value; false when either fails.
     bool Reread();
 
-    std::unique_ptr<CRegOpen<0>> key;
-    CHandle<0> changed;  // auto-reset event the key signals on a change of any of its values
+    UniqueHKey key;
+    UniqueHandle changed; // auto-reset event the key signals on a change of any of its values
     bool copyCurrent = false;
     std::unordered_set<std::wstring> deletionKeys;
     CRITICAL_SECTION lock;

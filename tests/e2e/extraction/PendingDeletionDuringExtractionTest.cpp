@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "InstallLib/WriteFilesFromLzmaStream.h"
-#include "installer/InstallerState.h"
+#include "core/InstallerState.h"
 #include "testsupport/ConsoleCapture.h"
 #include "testsupport/ImportSeam.h"
 #include "testsupport/TempDir.h"
