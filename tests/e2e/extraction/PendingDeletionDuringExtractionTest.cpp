@@ -26,13 +26,17 @@ using guarded_test::ReadPending;
 using List = std::vector<std::wstring>;
 
 constexpr int FileCount = 12;
-constexpr int ScheduleWhileCreating = 4;  // the other program acts while this file is being created
+constexpr int ScheduleWhileCreating = 4; // the other program acts while this file is being created
 constexpr DWORD OtherProgramTimeLimitMs = 60000;
 
-std::string FileName(int i) { return "f" + std::to_string(i) + ".dll"; }
+std::string FileName(int i)
+{
+    return "f" + std::to_string(i) + ".dll";
+}
 
 // While the extraction creates one file, the other program schedules its deletions and finishes.
-struct OtherProgramDuringCreate {
+struct OtherProgramDuringCreate
+{
     std::wstring trigger;
     NamedEvent* start = nullptr;
     NamedEvent* done = nullptr;
@@ -41,10 +45,12 @@ struct OtherProgramDuringCreate {
 OtherProgramDuringCreate during;
 testsupport::ImportHook<decltype(&::CreateFileW)>* createHook = nullptr;
 
-HANDLE WINAPI CreateFileLettingTheOtherProgramAct(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
-                                                  DWORD disposition, DWORD flags, HANDLE templateFile)
+HANDLE WINAPI CreateFileLettingTheOtherProgramAct(LPCWSTR name, DWORD access, DWORD share,
+                                                  LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                                                  HANDLE templateFile)
 {
-    if (!during.acted && name && during.trigger == name) {
+    if (!during.acted && name && during.trigger == name)
+    {
         during.acted = true;
         during.start->Set();
         WaitForSingleObject(during.done->Get(), OtherProgramTimeLimitMs);
@@ -104,4 +110,4 @@ TEST(PendingDeletionDuringExtraction, DeletionOfAFileNotYetUnpackedIsWithdrawn)
         EXPECT_NE(GetFileAttributesW(path(i).c_str()), INVALID_FILE_ATTRIBUTES) << FileName(i);
 }
 
-}  // namespace
+} // namespace

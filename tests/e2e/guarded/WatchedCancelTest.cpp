@@ -25,21 +25,27 @@ using List = std::optional<StringList>;
 
 constexpr DWORD OtherProcessTimeLimitMs = 60000;
 
-struct CancelCase {
+struct CancelCase
+{
     const char* name;
     StringList before;
-    const wchar_t* path;  // absent from the disk
+    const wchar_t* path; // absent from the disk
     List after;
 };
 
-std::ostream& operator<<(std::ostream& os, const CancelCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const CancelCase& c)
+{
+    return os << c.name;
+}
 
-class WatchedCancel : public testing::TestWithParam<CancelCase> {};
+class WatchedCancel : public testing::TestWithParam<CancelCase>
+{};
 
 TEST_P(WatchedCancel, WithdrawsWhatTheGuardedEditWithdraws)
 {
     const CancelCase& c = GetParam();
-    for (const Existence existence : {Existence::Unknown, Existence::Absent}) {
+    for (const Existence existence : {Existence::Unknown, Existence::Absent})
+    {
         SCOPED_TRACE(existence == Existence::Absent ? "known to be absent" : "existence unknown");
         PendingOperationsRestore restore;
         PendingOperationsRestore::Set(c.before);
@@ -48,15 +54,22 @@ TEST_P(WatchedCancel, WithdrawsWhatTheGuardedEditWithdraws)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, WatchedCancel, testing::Values(
-    CancelCase{"OtherLetterCase", {LR"(\??\C:\tn-watch\Dir\A.dll)", L""}, LR"(c:\TN-WATCH\dir\a.DLL)", std::nullopt},
-    CancelCase{"LongPathPrefixAndNoNtPrefix", {LR"(C:\tn-watch\a.dll)", L""}, LR"(\\?\C:\tn-watch\a.dll)",
-               std::nullopt},
-    CancelCase{"OnlyThePathsDeletion",
-               {LR"(\??\C:\tn-watch\a.dll)", L"", LR"(\??\C:\tn-watch\b.dll)", L"", LR"(\??\C:\tn-watch\a.dll)", L""},
-               LR"(C:\tn-watch\a.dll)", StringList{LR"(\??\C:\tn-watch\b.dll)", L""}},
-    CancelCase{"RenameOfThePathUntouched", {LR"(\??\C:\tn-watch\a.dll)", LR"(\??\C:\tn-watch\b.dll)"},
-               LR"(C:\tn-watch\a.dll)", StringList{LR"(\??\C:\tn-watch\a.dll)", LR"(\??\C:\tn-watch\b.dll)"}}),
+INSTANTIATE_TEST_SUITE_P(
+    Values, WatchedCancel,
+    testing::Values(
+        CancelCase{
+            "OtherLetterCase", {LR"(\??\C:\tn-watch\Dir\A.dll)", L""}, LR"(c:\TN-WATCH\dir\a.DLL)", std::nullopt},
+        CancelCase{
+            "LongPathPrefixAndNoNtPrefix", {LR"(C:\tn-watch\a.dll)", L""}, LR"(\\?\C:\tn-watch\a.dll)", std::nullopt},
+        CancelCase{
+            "OnlyThePathsDeletion",
+            {LR"(\??\C:\tn-watch\a.dll)", L"", LR"(\??\C:\tn-watch\b.dll)", L"", LR"(\??\C:\tn-watch\a.dll)", L""},
+            LR"(C:\tn-watch\a.dll)",
+            StringList{LR"(\??\C:\tn-watch\b.dll)", L""}},
+        CancelCase{"RenameOfThePathUntouched",
+                   {LR"(\??\C:\tn-watch\a.dll)", LR"(\??\C:\tn-watch\b.dll)"},
+                   LR"(C:\tn-watch\a.dll)",
+                   StringList{LR"(\??\C:\tn-watch\a.dll)", LR"(\??\C:\tn-watch\b.dll)"}}),
     [](const testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
 
 // Schedules the deletions in a second process and waits until it has done so.
@@ -97,4 +110,4 @@ TEST(WatchedCancelOfAnotherProcess, DeletionScheduledAfterTheCopyWasReadIsWithdr
     EXPECT_EQ(ReadPending(), std::nullopt);
 }
 
-}  // namespace
+} // namespace
