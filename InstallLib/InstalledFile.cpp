@@ -3,12 +3,12 @@
 #include <windows.h>
 
 #include "InstallLib/ConfirmOverwrite.h"
+#include "core/UninstallCommands.h"
 #include "InstallLib/OverwrittenFiles.h"
-#include "InstallLib/UninstallCommands.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
-#include "installer/ExitCodes.h"
-#include "installer/FailurePolicy.h"
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
 #include "winsys/DeleteOnReboot.h"
 
 namespace {

@@ -3,14 +3,15 @@
 #include <windows.h>
 #include <ole2.h>
 
-#include "InstallLib/ReceivedExitCodeText.h"
-#include "InstallLib/UninstallCommands.h"
+#include "winsys/ReceivedExitCodeText.h"
+#include "core/UninstallCommands.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "foundation/WindowsErrorText.h"
-#include "installer/ExitCodes.h"
-#include "installer/FailurePolicy.h"
-#include "installer/RunProcess.h"
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
+#include "winsys/Path.h"
+#include "winsys/RunProcess.h"
 #include "winsys/CommandLineArgument.h"
 
 using namespace RegisterServerText;
@@ -19,7 +20,6 @@ namespace
 {
 constexpr const char* RegisterExport = "DllRegisterServer";
 constexpr const char* UnregisterExport = "DllUnregisterServer";
-constexpr std::wstring_view ExeExtension = L".EXE";
 
 // OLE for the thread while a DLL server runs its registration.
 class OleScope
@@ -56,21 +56,12 @@ std::wstring WithPeriod(std::wstring text)
 }
 }
 
-bool RegisterServer::IsExecutablePath(std::wstring_view path)
-{
-    if (path.size() <= 3)
-        return false;
-    const std::wstring_view extension = path.substr(path.size() - ExeExtension.size());
-    return CompareStringOrdinal(extension.data(), static_cast<int>(extension.size()), ExeExtension.data(),
-                                static_cast<int>(ExeExtension.size()), TRUE) == CSTR_EQUAL;
-}
-
 RegisterServer::RegisterServer(const std::wstring& serverPath) : path(serverPath), isExe(IsExecutablePath(serverPath))
 {
     PrintLine(std::wstring(Registering) + path + L"'");
     try
     {
-        Run(RegisterSwitch, false, RegisterExport);
+        Run(ServerSwitch::Register, false, RegisterExport);
         AppendUninstallCommand(UninstallCommand::UnregSvr, path);
         done = true;
     }
@@ -92,7 +83,7 @@ RegisterServer::~RegisterServer()
         PrintLine(std::wstring(RollbackUnregistering) + path + L"'");
         try
         {
-            Run(UnregisterSwitch, true, UnregisterExport);
+            Run(ServerSwitch::Unregister, true, UnregisterExport);
         }
         catch (const InstallError& error)
         {

@@ -6,7 +6,7 @@
 #include "InstallLib/InstalledFile.h"
 #include "InstallLib/LoadResourceData.h"
 #include "InstallLib/LzmaStreamDecoder.h"
-#include "InstallLib/PackageEntryName.h"
+#include "core/PackageEntryName.h"
 #include "InstallLib/RemoveCreatedFile.h"
 #include "foundation/TextConversion.h"
 #include "foundation/WException.h"

@@ -15,7 +15,7 @@
 #include "InstallLib/OperationWithRollback.h"
 #include "InstallLib/OutputFile.h"
 #include "InstallLib/OverwrittenFiles.h"
-#include "InstallLib/PackageIntegrity.h"
+#include "core/PackageIntegrity.h"
 
 namespace WriteFilesFromLzmaStreamText {
 inline constexpr std::wstring_view HeaderTooLong =

@@ -3,7 +3,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "InstallLib/PackageEntryName.h"
+#include "core/PackageEntryName.h"
 #include "PackageMessage.h"
 
 namespace {

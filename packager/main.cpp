@@ -15,7 +15,7 @@
 
 #include "ContainerReader.h"
 #include "ContainerWriter.h"
-#include "InstallLib/PackageIntegrity.h"
+#include "core/PackageIntegrity.h"
 #include "LzmaAlone.h"
 #include "PackageManifest.h"
 #include "PeResource.h"

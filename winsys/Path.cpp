@@ -1,5 +1,7 @@
 #include "winsys/Path.h"
 
+#include <windows.h>
+
 std::wstring JoinPath(std::wstring_view a, std::wstring_view b)
 {
     if (a.empty())
@@ -47,4 +49,14 @@ bool IsRootPath(std::wstring_view path)
     const std::wstring_view share = path.substr(2);
     const size_t separator = share.find(L'\\');
     return separator == std::wstring_view::npos || share.find(L'\\', separator + 1) == std::wstring_view::npos;
+}
+
+bool IsExecutablePath(std::wstring_view path)
+{
+    constexpr std::wstring_view ExeExtension = L".EXE";
+    if (path.size() <= 3)
+        return false;
+    const std::wstring_view extension = path.substr(path.size() - ExeExtension.size());
+    return CompareStringOrdinal(extension.data(), static_cast<int>(extension.size()), ExeExtension.data(),
+                                static_cast<int>(ExeExtension.size()), TRUE) == CSTR_EQUAL;
 }

@@ -22,3 +22,6 @@ bool IsFullyQualifiedPath(std::wstring_view path);
 
 // "X:" or "X:\", "\\server" or "\\server\share", trailing backslashes ignored.
 bool IsRootPath(std::wstring_view path);
+
+// A path longer than three characters ending in ".exe" (any case) is an executable, anything else a DLL.
+bool IsExecutablePath(std::wstring_view path);

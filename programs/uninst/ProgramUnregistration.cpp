@@ -6,28 +6,24 @@
 #include <memory>
 #include <type_traits>
 
-#include "InstallLib/RegisterServer.h"
+#include "winsys/Path.h"
 #include "foundation/WException.h"
 #include "foundation/WindowsErrorText.h"
-#include "installer/RunProcess.h"
+#include "winsys/RunProcess.h"
+#include "core/ProgramSwitches.h"
+#include "winsys/ReceivedExitCodeText.h"
 #include "winsys/CommandLineArgument.h"
 
 using namespace ProgramUnregistrationText;
 
 namespace {
 
-std::wstring ExitCodeFailure(DWORD code)
-{
-    wchar_t digits[9];
-    std::swprintf(digits, 9, L"%08lX", static_cast<unsigned long>(code));
-    return std::wstring(ExitCodeText) + digits + std::wstring(Received);
-}
 
 void RunSwitch(const std::wstring& path, std::wstring_view unregisterSwitch)
 {
     const DWORD code = RunAndWait(path, unregisterSwitch);
     if (code != 0)
-        throw InstallError(ExitCodeFailure(code));
+        throw InstallError(ReceivedExitCodeText(code));
 }
 
 struct LibraryFree {
@@ -43,13 +39,13 @@ unsigned long RunAndWait(const std::wstring& path, std::wstring_view arguments)
 
 void UnregisterService(const std::wstring& path)
 {
-    RunSwitch(path, ServiceSwitch);
+    RunSwitch(path, ServiceSwitch::Unregister);
 }
 
 void UnregisterServer(const std::wstring& path)
 {
-    if (RegisterServer::IsExecutablePath(path)) {
-        RunSwitch(path, ServerSwitch);
+    if (IsExecutablePath(path)) {
+        RunSwitch(path, ServerSwitch::Unregister);
         return;
     }
     const std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryFree> library(LoadLibraryW(path.c_str()));

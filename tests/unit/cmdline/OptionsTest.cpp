@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 #include "OptionsOutcome.h"
-#include "installer/InstallDirCheck.h"
-#include "installer/InstallerState.h"
+#include "core/InstallerState.h"
 #include "installer/Options.h"
-#include "upgrade/SiteDirectory.h"
+#include "core/SiteDirectory.h"
+#include "installer/InstallDirCheck.h"
 #include "winsys/CommandLineArgument.h"
 #include "winsys/Path.h"
 

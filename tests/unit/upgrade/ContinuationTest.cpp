@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "UpgradeTestSupport.h"
-#include "installer/SilentExit.h"
+#include "core/SilentExit.h"
 #include "installer/CmdLine.h"
 #include "testsupport/CommandLineSplit.h"
 #include "testsupport/ConsoleCapture.h"
