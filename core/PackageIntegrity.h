@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/Sha256.h"
+#include "foundation/Sha256.h"
 
 struct PackageIntegrity
 {

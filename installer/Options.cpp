@@ -8,7 +8,7 @@
 #include "core/ExistingInstallation.h"
 #include "core/SiteDirectory.h"
 #include "installer/InstallDirCheck.h"
-#include "core/SiteIdSafety.h"
+#include "installer/SiteIdSafety.h"
 #include "winsys/Path.h"
 #include "winsys/PathMakeAbs.h"
 

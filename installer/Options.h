@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <string_view>
 #include "installer/CmdLine.h"
-#include "core/SiteIdSafety.h"
+#include "installer/SiteIdSafety.h"
 
 inline constexpr std::wstring_view RenameExistingDirNotDirectoryText =
     L"The '-renameExistingDir' parameter must specify an existing directory.";

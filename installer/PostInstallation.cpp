@@ -78,9 +78,7 @@ std::wstring ConfigurationToolCommandLine()
 {
     const InstallerStateRecord& state = InstallerState();
     const TssInstallerStateRecord& tssState = TssInstallerState();
-    std::wstring commandLine =
-        QuoteArgument(JoinPath(state.installDir, PackageFileName::ConfigurationManipulator), Quoting::Always) +
-        L" -install";
+    std::wstring commandLine = QuoteArgument(JoinPath(state.installDir, PackageFileName::ConfigurationManipulator), Quoting::Always) + L" -install";
     if (state.force)
         commandLine += L" -force";
     if (state.abortOnWarningMask != 0)
@@ -147,8 +145,7 @@ bool CheckAuthenticationPackage()
 
 void StartControlPanel(bool minimised)
 {
-    std::wstring command =
-        QuoteArgument(JoinPath(InstallerState().installDir, PackageFileName::ControlPanel), Quoting::Always);
+    std::wstring command = QuoteArgument(JoinPath(InstallerState().installDir, PackageFileName::ControlPanel), Quoting::Always);
     if (minimised)
         command += StartMinimizedSwitch;
     wchar_t buffer[ControlPanelCommandCapacity];

@@ -26,6 +26,16 @@ PathParts SplitPath(std::wstring_view path)
     return {std::wstring(path.substr(0, slash)), std::wstring(path.substr(slash + 1))};
 }
 
+bool IsExecutablePath(std::wstring_view path)
+{
+    constexpr std::wstring_view ExeExtension = L".EXE";
+    if (path.size() <= 3)
+        return false;
+    const std::wstring_view extension = path.substr(path.size() - ExeExtension.size());
+    return CompareStringOrdinal(extension.data(), static_cast<int>(extension.size()), ExeExtension.data(),
+                                static_cast<int>(ExeExtension.size()), TRUE) == CSTR_EQUAL;
+}
+
 namespace
 {
 bool IsDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
@@ -49,14 +59,4 @@ bool IsRootPath(std::wstring_view path)
     const std::wstring_view share = path.substr(2);
     const size_t separator = share.find(L'\\');
     return separator == std::wstring_view::npos || share.find(L'\\', separator + 1) == std::wstring_view::npos;
-}
-
-bool IsExecutablePath(std::wstring_view path)
-{
-    constexpr std::wstring_view ExeExtension = L".EXE";
-    if (path.size() <= 3)
-        return false;
-    const std::wstring_view extension = path.substr(path.size() - ExeExtension.size());
-    return CompareStringOrdinal(extension.data(), static_cast<int>(extension.size()), ExeExtension.data(),
-                                static_cast<int>(ExeExtension.size()), TRUE) == CSTR_EQUAL;
 }

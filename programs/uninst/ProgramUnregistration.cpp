@@ -48,7 +48,9 @@ void UnregisterServer(const std::wstring& path)
         RunSwitch(path, ServerSwitch::Unregister);
         return;
     }
-    const std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryFree> library(LoadLibraryW(path.c_str()));
+    // By its full path; the libraries it needs come from its own folder.
+    const std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryFree> library(
+        LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     if (!library)
         throw InstallError(L"LoadLibraryW() failed: " + WindowsErrorText(GetLastError()));
     using Unregister = HRESULT(STDAPICALLTYPE*)();

@@ -1,4 +1,4 @@
-#include "core/SiteIdSafety.h"
+#include "installer/SiteIdSafety.h"
 #include <windows.h>
 #include <cwchar>
 

@@ -1,6 +1,6 @@
 #pragma once
-// SHA-256 (FIPS 180-4) over bytes, the digest of the package stream. Plain C++ without system headers, so that
-// the host-side package builder computes the same digest as the installer.
+// SHA-256 (FIPS 180-4) over bytes. Plain C++ without system headers, so that the host-side package builder
+// computes the same digest as the installer.
 #include <array>
 #include <cstddef>
 #include <cstdint>
