@@ -59,8 +59,8 @@ endif()
 file(SHA256 ${TN_SIGNING_PKCS12} TN_SIGNING_PKCS12_SHA256)
 configure_file(${TN_ROOT}/cmake/signing-inputs.txt.in ${CMAKE_BINARY_DIR}/signing-inputs.txt @ONLY)
 
-# tn_split_debug(TARGET): after linking, the symbols go to FILE.debug beside the file and the file is stripped.
-# A stripped file has only short section names, so resource tools can patch it.
+# tn_split_debug(TARGET): after linking, the symbols go to FILE.debug beside the file and the file is stripped
+# to short section names, so that resource tools can patch it.
 function(tn_split_debug target)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND bash ${TN_ROOT}/cmake/artefact.sh split ${CMAKE_OBJCOPY} $<TARGET_FILE:${target}>

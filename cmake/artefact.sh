@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Finishing steps of a shipped executable after it is linked.
 #   artefact.sh split OBJCOPY FILE UNIX_TIME
-#       FILE's symbols and debug sections go to FILE.debug; FILE is stripped.
+#       FILE's symbols and debug sections go to FILE.debug; FILE is stripped, with section names of at most
+#       eight characters and no string table, so that a resource tool can patch it.
 #   artefact.sh seal OBJCOPY FILE UNIX_TIME OSSLSIGNCODE PKCS12 PASSWORD_FILE
 #       FILE gets the link to FILE.debug and an Authenticode signature (SHA-256) made at UNIX_TIME.
 # UNIX_TIME is also the PE time stamp of the files objcopy writes (it would write the current time).
@@ -17,12 +18,13 @@ trap 'rm -f "$file" "$work"' ERR
 case $step in
 split)
   "$objcopy" --only-keep-debug "$file" "$debug"
-  "$objcopy" --strip-all "$file" "$work"
+  "$objcopy" --strip-all --long-section-names=disable "$file" "$work"
   ;;
 seal)
   osslsigncode=$5 pkcs12=$6 password_file=$7
   # The link names the debug file without its folder; the debugger looks beside the executable.
-  (cd "$(dirname "$debug")" && "$objcopy" --add-gnu-debuglink="$(basename "$debug")" "$file" "$work")
+  (cd "$(dirname "$debug")" && "$objcopy" --long-section-names=enable --add-gnu-debuglink="$(basename "$debug")" \
+      "$file" "$work")
   "$osslsigncode" sign -pkcs12 "$pkcs12" -readpass "$password_file" -h sha256 -time "$SOURCE_DATE_EPOCH" \
       -in "$work" -out "$work.signed" >/dev/null
   mv "$work.signed" "$work"
