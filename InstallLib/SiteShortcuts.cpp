@@ -3,13 +3,13 @@
 #include <string_view>
 
 #include "InstallLib/ShellFolders.h"
-#include "installer/InstallerState.h"
-#include "installer/ProductInfo.h"
+#include "core/InstallerState.h"
+#include "core/ProductInfo.h"
 #include "winsys/Path.h"
+#include "core/PackageFileNames.h"
 
 namespace
 {
-constexpr std::wstring_view ControlPanelFile = L"TssCtrl.exe";
 constexpr std::wstring_view ControlPanelSuffix = L" Control Panel";
 constexpr std::wstring_view LinkExtension = L".lnk";
 constexpr std::wstring_view UninstallPrefix = L"Uninstall ";
@@ -19,7 +19,7 @@ SiteShortcuts::SiteShortcuts(const std::wstring& programMenuFolder, const std::w
 {
     const InstallerStateRecord& state = InstallerState();
     const std::wstring& installDir = state.installDir;
-    const std::wstring controlPanelPath = JoinPath(installDir, ControlPanelFile);
+    const std::wstring controlPanelPath = JoinPath(installDir, PackageFileName::ControlPanel);
     const std::wstring version(ProductVersion);
     const std::wstring controlPanelLink = siteName + std::wstring(ControlPanelSuffix) + std::wstring(LinkExtension);
 
@@ -46,6 +46,7 @@ SiteShortcuts::~SiteShortcuts()
 
 void SiteShortcuts::Commit()
 {
+    OperationWithRollback::Commit();
     controlPanel->Commit();
     uninstaller->Commit();
     if (adminToolsControlPanel)

@@ -1,6 +1,7 @@
 #pragma once
 // Running an uninstaller unattended and reading its result, by exit code or through the result channel.
 #include <windows.h>
+#include "foundation/HexText.h"
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,8 +20,6 @@ inline constexpr std::wstring_view ViewFailed = L"MapViewOfFile() failed: ";
 inline constexpr std::wstring_view EventFailed = L"CreateEventW() failed: ";
 } // namespace ResultChannelText
 
-// Upper-case hexadecimal digits without prefix and without leading zeros.
-std::wstring UpperHex(std::uint64_t value);
 
 // What an uninstaller reports its result through when its exit code has bit 0 set: 4 bytes of an unnamed
 // paging-file mapping, and an unnamed manual-reset event, both inheritable. Raises InstallError.

@@ -16,10 +16,10 @@
 #include "programs/TnSshServer/ServiceRegistration.h"
 #include "programs/TnSshServer/ServiceRun.h"
 #include "programs/common/ProgramBanner.h"
+#include "core/PackageFileNames.h"
 
 namespace {
 
-constexpr wchar_t ProgramFileName[] = L"TnSshServer.exe";
 constexpr wchar_t UsageText[] = L"Usage: TnSshServer [-service | /unregserver]";
 constexpr wchar_t RegisteredText[] = L"' registered.";
 constexpr wchar_t RemovedText[] = L"' removed.";
@@ -51,7 +51,7 @@ int Run(int argc, wchar_t** argv)
     }
     if (RunAsService(OwnServiceIdentity().serviceName) == DispatchResult::Ran)
         return 0;
-    return PrintProgramBanner(ProgramFileName);
+    return PrintProgramBanner(PackageFileName::Server.data());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-#include "installer/SiteNames.h"
+#include "core/SiteNames.h"
 #include <cwchar>
-#include "installer/InstallerState.h"
+#include "core/InstallerState.h"
 
 bool SiteNamesEqual(std::wstring_view a, std::wstring_view b)
 {
@@ -36,4 +36,9 @@ std::wstring RegisteredSiteName(const ExistingInstallations& installations)
 std::wstring InstallerRunValueName(std::wstring_view siteOrFormerName)
 {
     return std::wstring(siteOrFormerName).append(L" Installer");
+}
+
+std::wstring ControlPanelTitle(std::wstring_view siteName)
+{
+    return std::wstring(siteName) + L" Control Panel";
 }
