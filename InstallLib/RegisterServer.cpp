@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <ole2.h>
 
-#include "InstallLib/ReceivedExitCodeText.h"
+#include "winsys/ReceivedExitCodeText.h"
 #include "core/UninstallCommands.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
@@ -60,7 +60,7 @@ RegisterServer::RegisterServer(const std::wstring& serverPath) : path(serverPath
     PrintLine(std::wstring(Registering) + path + L"'");
     try
     {
-        Run(RegisterSwitch, false, RegisterExport);
+        Run(ServerSwitch::Register, false, RegisterExport);
         AppendUninstallCommand(UninstallCommand::UnregSvr, path);
         done = true;
     }
@@ -82,7 +82,7 @@ RegisterServer::~RegisterServer()
         PrintLine(std::wstring(RollbackUnregistering) + path + L"'");
         try
         {
-            Run(UnregisterSwitch, true, UnregisterExport);
+            Run(ServerSwitch::Unregister, true, UnregisterExport);
         }
         catch (const InstallError& error)
         {

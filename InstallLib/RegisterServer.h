@@ -4,12 +4,11 @@
 #include <string_view>
 
 #include "InstallLib/OperationWithRollback.h"
+#include "core/ProgramSwitches.h"
 
 namespace RegisterServerText
 {
 inline constexpr std::wstring_view Registering = L"Registering server '";
-inline constexpr std::wstring_view RegisterSwitch = L" /RegServer";
-inline constexpr std::wstring_view UnregisterSwitch = L" /UnregServer";
 inline constexpr std::wstring_view FailedTitle = L"Registering server failed";
 inline constexpr std::wstring_view BoxFailed = L"' failed.\n";
 inline constexpr std::wstring_view FailedConsole = L"Registering server failed: ";

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "InstallLib/ReceivedExitCodeText.h"
+#include "winsys/ReceivedExitCodeText.h"
 #include "core/UninstallCommands.h"
 #include "foundation/Console.h"
 #include "foundation/TextConversion.h"
@@ -39,7 +39,7 @@ std::wstring WithPeriod(std::wstring text)
 RegisterService::RegisterService(const std::wstring& servicePath) : path(servicePath)
 {
     PrintLine(std::wstring(Registering) + path + L"'");
-    const std::wstring reason = RunServiceSwitch(path, RegisterSwitch);
+    const std::wstring reason = RunServiceSwitch(path, ServiceSwitch::Register);
     done = reason.empty();
     if (done)
     {
@@ -58,7 +58,7 @@ RegisterService::~RegisterService()
     try
     {
         PrintLine(std::wstring(RollbackUnregistering) + path + L"'");
-        const std::wstring reason = RunServiceSwitch(path, UnregisterSwitch);
+        const std::wstring reason = RunServiceSwitch(path, ServiceSwitch::Unregister);
         if (reason.empty())
             return;
         PrintLine(RollbackFailed);

@@ -2,17 +2,10 @@
 // Running an uninstaller unattended and reading its result, by exit code or through the result channel.
 #include <windows.h>
 #include "foundation/HexText.h"
+#include "core/ProgramSwitches.h"
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-namespace UninstallerSwitch {
-inline constexpr std::wstring_view Unattended = L" -unat";
-inline constexpr std::wstring_view Result = L" -result=";
-inline constexpr std::wstring_view Done = L" -done=";
-inline constexpr std::wstring_view Reinstall = L" -reinstall";
-inline constexpr std::wstring_view SkipServiceUnregistration = L" -skipUnregSvc";
-} // namespace UninstallerSwitch
 
 namespace ResultChannelText {
 inline constexpr std::wstring_view MappingFailed = L"CreateFileMapping() failed: ";

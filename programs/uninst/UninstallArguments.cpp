@@ -1,18 +1,19 @@
 #include "programs/uninst/UninstallArguments.h"
 
 #include "programs/common/ProgramSwitch.h"
+#include "core/ProgramSwitches.h"
 
 using namespace UninstallArgumentsText;
 
 namespace {
 
-constexpr std::wstring_view Unattended = L"unat";
-constexpr std::wstring_view Result = L"result";
-constexpr std::wstring_view Done = L"done";
-constexpr std::wstring_view Reinstall = L"reinstall";
-constexpr std::wstring_view SkipUnregSvc = L"skipUnregSvc";
-constexpr std::wstring_view WaitFor = L"waitFor";
-constexpr std::wstring_view MainFile = L"mainFile";
+constexpr std::wstring_view Unattended = SwitchName(UninstallerSwitch::Unattended);
+constexpr std::wstring_view Result = SwitchName(UninstallerSwitch::Result);
+constexpr std::wstring_view Done = SwitchName(UninstallerSwitch::Done);
+constexpr std::wstring_view Reinstall = SwitchName(UninstallerSwitch::Reinstall);
+constexpr std::wstring_view SkipUnregSvc = SwitchName(UninstallerSwitch::SkipServiceUnregistration);
+constexpr std::wstring_view WaitFor = SwitchName(UninstallerSwitch::WaitFor);
+constexpr std::wstring_view MainFile = SwitchName(UninstallerSwitch::MainFile);
 
 bool IsFlag(const ProgramSwitch& s, std::wstring_view name)
 {
