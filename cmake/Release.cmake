@@ -11,7 +11,8 @@ add_compile_options(-ffile-prefix-map=${TN_ROOT}=. -ffile-prefix-map=${tn_root_f
                     -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
 # Line tables and function names for the debug files, enough to read a crash address.
 add_compile_options(-g1)
-# No link time in the PE header.
+# No build time in the code (a warning, and the build is kept free of warnings) nor in the PE header.
+add_compile_options(-Wdate-time)
 add_link_options(-Wl,--no-insert-timestamp)
 
 # The time of the build as signing time: SOURCE_DATE_EPOCH, else the time of the checked-out commit.
