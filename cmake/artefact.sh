@@ -25,8 +25,12 @@ seal)
   # The link names the debug file without its folder; the debugger looks beside the executable.
   (cd "$(dirname "$debug")" && "$objcopy" --long-section-names=enable --add-gnu-debuglink="$(basename "$debug")" \
       "$file" "$work")
-  "$osslsigncode" sign -pkcs12 "$pkcs12" -readpass "$password_file" -h sha256 -time "$SOURCE_DATE_EPOCH" \
-      -in "$work" -out "$work.signed" >/dev/null
+  # Quiet unless it fails (older versions print their errors on standard output too).
+  if ! output=$("$osslsigncode" sign -pkcs12 "$pkcs12" -readpass "$password_file" -h sha256 \
+                -time "$SOURCE_DATE_EPOCH" -in "$work" -out "$work.signed" 2>&1); then
+    echo "$output" >&2
+    false
+  fi
   mv "$work.signed" "$work"
   ;;
 *)
