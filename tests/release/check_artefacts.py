@@ -9,6 +9,7 @@ signed files.
 import argparse
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -167,6 +168,56 @@ class PackagedPrograms(unittest.TestCase):
                 self.assertEqual(verify_signature(extracted).returncode, 0, entry["name"] + " " + path)
 
 
+class FinishingSteps(unittest.TestCase):
+    """cmake/artefact.sh on a copy of a linked, unstripped program."""
+
+    def setUp(self):
+        scratch = tempfile.TemporaryDirectory()
+        self.addCleanup(scratch.cleanup)
+        self.file = os.path.join(scratch.name, "linked.exe")
+        shutil.copyfile(ARGS.linked_program, self.file)
+        self.objcopy = MACHINE_TRIPLES[PeFile(self.file).machine] + "-objcopy"
+
+    def step(self, *args, password_file=None):
+        command = ["bash", ARGS.artefact_script, args[0], self.objcopy, self.file, str(ARGS.time)]
+        if args[0] == "seal":
+            command += [ARGS.osslsigncode, ARGS.pkcs12, password_file or ARGS.password_file]
+        return run(*command)
+
+    def test_the_linked_program_has_debug_sections(self):
+        self.assertIn(".debug_info", PeFile(self.file).sections)
+        self.assertNotEqual(PeFile(self.file).symbol_count, 0)
+
+    def test_split_leaves_a_patchable_file_and_the_debug_file(self):
+        self.assertEqual(self.step("split").returncode, 0)
+        stripped = PeFile(self.file)
+        self.assertEqual(stripped.symbol_count, 0)
+        self.assertEqual([n for n in stripped.sections if len(n) > 8 or n.startswith("/")], [])
+        self.assertEqual([n for n in stripped.sections if n.startswith(".debug")], [])
+        self.assertIn(".debug_info", PeFile(self.file + ".debug").sections)
+        self.assertEqual(stripped.timestamp, ARGS.time)
+
+    def test_seal_links_the_debug_file_and_signs(self):
+        self.assertEqual(self.step("split").returncode, 0)
+        self.assertEqual(self.step("seal").returncode, 0)
+        name, crc = PeFile(self.file).debug_link()
+        self.assertEqual(name, "linked.exe.debug")
+        with open(self.file + ".debug", "rb") as f:
+            self.assertEqual(zlib.crc32(f.read()), crc)
+        self.assertEqual(verify_signature(self.file).returncode, 0)
+
+    def test_a_failing_step_removes_the_file_so_that_it_is_linked_again(self):
+        self.assertEqual(self.step("split").returncode, 0)
+        with tempfile.NamedTemporaryFile("w", suffix=".txt") as wrong:
+            wrong.write("not the password")
+            wrong.flush()
+            result = self.step("seal", password_file=wrong.name)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn(b"PKCS#12", result.stdout)
+        self.assertFalse(os.path.exists(self.file))
+        self.assertEqual([n for n in os.listdir(os.path.dirname(self.file)) if n != "linked.exe.debug"], [])
+
+
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--installer", required=True)
@@ -175,5 +226,9 @@ if __name__ == "__main__":
     parser.add_argument("--osslsigncode", required=True)
     parser.add_argument("--ca-file", default="")
     parser.add_argument("--time", type=int, required=True)
+    parser.add_argument("--artefact-script", required=True)
+    parser.add_argument("--linked-program", required=True, help="a linked program that is not stripped")
+    parser.add_argument("--pkcs12", required=True)
+    parser.add_argument("--password-file", required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
