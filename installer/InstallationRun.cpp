@@ -39,6 +39,7 @@
 #include "winsys/Path.h"
 #include "winsys/RegDeleteValue.h"
 #include "winsys/SystemDlls.h"
+#include "winsys/RichEditDll.h"
 #include "core/PackageFileNames.h"
 
 namespace

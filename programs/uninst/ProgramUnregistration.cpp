@@ -12,6 +12,7 @@
 #include "winsys/RunProcess.h"
 #include "core/ProgramSwitches.h"
 #include "winsys/ReceivedExitCodeText.h"
+#include "winsys/CommandLineArgument.h"
 
 using namespace ProgramUnregistrationText;
 
@@ -33,7 +34,7 @@ struct LibraryFree {
 
 unsigned long RunAndWait(const std::wstring& path, std::wstring_view arguments)
 {
-    return RunProcess(L"\"" + path + L"\"" + std::wstring(arguments), false);
+    return RunProcess(QuoteArgument(path, Quoting::Always) + std::wstring(arguments), false);
 }
 
 void UnregisterService(const std::wstring& path)
@@ -47,7 +48,9 @@ void UnregisterServer(const std::wstring& path)
         RunSwitch(path, ServerSwitch::Unregister);
         return;
     }
-    const std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryFree> library(LoadLibraryW(path.c_str()));
+    // By its full path; the libraries it needs come from its own folder.
+    const std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryFree> library(
+        LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     if (!library)
         throw InstallError(L"LoadLibraryW() failed: " + WindowsErrorText(GetLastError()));
     using Unregister = HRESULT(STDAPICALLTYPE*)();
