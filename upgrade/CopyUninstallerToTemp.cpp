@@ -6,7 +6,8 @@
 
 #include "foundation/WException.h"
 #include "InstallLib/InstallTargets.h"
-#include "InstallLib/PackageFileNames.h"
+#include "core/PackageFileNames.h"
+#include "winsys/WinSecurity.h"
 #include "InstallLib/WriteFilesFromLzmaStream.h"
 #include "winsys/DeleteOnReboot.h"
 #include "winsys/ProtectedTempFolder.h"

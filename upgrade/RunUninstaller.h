@@ -1,20 +1,14 @@
 #pragma once
 // Running an uninstaller unattended and reading its result, by exit code or through the result channel.
 #include <windows.h>
+#include "foundation/HexText.h"
+#include "core/ProgramSwitches.h"
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "core/ResultChannelLayout.h"
 #include "foundation/WException.h"
-
-namespace UninstallerSwitch {
-inline constexpr std::wstring_view Unattended = L" -unat";
-inline constexpr std::wstring_view Result = L" -result=";
-inline constexpr std::wstring_view Done = L" -done=";
-inline constexpr std::wstring_view Reinstall = L" -reinstall";
-inline constexpr std::wstring_view SkipServiceUnregistration = L" -skipUnregSvc";
-} // namespace UninstallerSwitch
 
 namespace ResultChannelText {
 inline constexpr std::wstring_view MappingFailed = L"CreateFileMapping() failed: ";
@@ -33,9 +27,6 @@ class UninstallerResultMissing : public WStrException
 public:
     using WStrException::WStrException;
 };
-
-// Upper-case hexadecimal digits without prefix and without leading zeros.
-std::wstring UpperHex(std::uint64_t value);
 
 // What an uninstaller reports its result through when its exit code has bit 0 set: an unnamed paging-file
 // mapping (core/ResultChannelLayout.h: the result first, then what lets the installer watch the uninstaller's

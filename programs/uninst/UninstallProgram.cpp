@@ -11,8 +11,9 @@
 #include "programs/uninst/Uninstallation.h"
 #include "programs/uninst/UninstallArguments.h"
 #include "programs/uninst/UninstallCommandList.h"
-#include "programs/uninst/UninstallResult.h"
-#include "upgrade/ExistingInstallation.h"
+#include "core/UninstallResult.h"
+#include "core/ExistingInstallation.h"
+#include "winsys/DeleteOnReboot.h"
 
 using namespace UninstallProgramText;
 

@@ -12,8 +12,8 @@
 
 #include <shlwapi.h>
 
-#include "InstallLib/UninstallCommands.h"
 #include "core/ResultChannelLayout.h"
+#include "core/UninstallCommands.h"
 #include "ProgramsFixture.h"
 #include "testsupport/MachineRead.h"
 #include "testsupport/MachineSnapshot.h"
@@ -209,7 +209,7 @@ std::string Joined(const std::vector<std::string>& lines)
 }
 
 // The machine state an installation changes, with the configuration tool's ProgID and the panel's settings.
-SnapshotAreas SiteSnapshotSpec()
+SnapshotAreas SiteSnapshotAreas()
 {
     SnapshotAreas areas = SnapshotAreas::Default();
     areas.Add(testsupport::RegistryArea{HKEY_CLASSES_ROOT, L"TssCfgManip.TssCfg", true});
@@ -268,7 +268,7 @@ protected:
 
 TEST_F(Uninstaller, RemovesTheSiteCompletelyInASafeOrderWhateverTheListsOrder)
 {
-    const MachineSnapshot before = MachineSnapshot::Take(SiteSnapshotSpec());
+    const MachineSnapshot before = MachineSnapshot::Take(SiteSnapshotAreas());
     InstalledSite site(L"Order");
     std::vector<std::wstring> commands = site.InstallerOrder();
     std::reverse(commands.begin(), commands.end());
@@ -276,7 +276,7 @@ TEST_F(Uninstaller, RemovesTheSiteCompletelyInASafeOrderWhateverTheListsOrder)
     ASSERT_TRUE(StartService(site.ServiceName()));
     ASSERT_EQ(WaitForServiceState(site.ServiceName(), SERVICE_RUNNING), static_cast<DWORD>(SERVICE_RUNNING));
     const testsupport::ScopedHandle panel(site.StartControlPanel());
-    ASSERT_TRUE(testsupport::Valid(panel));
+    ASSERT_TRUE(panel);
 
     const UninstallRun run = RunWithResultChannel(site, L"");
 
@@ -289,7 +289,7 @@ TEST_F(Uninstaller, RemovesTheSiteCompletelyInASafeOrderWhateverTheListsOrder)
     EXPECT_FALSE(FolderExists(site.Root()));
     EXPECT_EQ(ReadNumber(HKEY_LOCAL_MACHINE, RefCountKey, L"RefCount", 0), 1u);
     EXPECT_TRUE(PendingOperationsBelow(site.Root()).empty());
-    EXPECT_EQ(before.Diff(MachineSnapshot::Take(SiteSnapshotSpec()),
+    EXPECT_EQ(before.Diff(MachineSnapshot::Take(SiteSnapshotAreas()),
                           {L"*\\Session Manager : PendingFileRenameOperations", L"*\\SOFTWARE\\Tandrel\\TnLsa : RefCount"}),
               "");
 
@@ -359,7 +359,7 @@ TEST_F(Uninstaller, AFileHeldOpenIsDeletedAtRestartAndTheResultAsksForIt)
     const std::wstring held = site.Path(L"TermInfo\\vt100");
     const testsupport::ScopedHandle file(
         CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(testsupport::Valid(file));
+    ASSERT_TRUE(file);
 
     const size_t copiesBefore = CopyRemovalsPending();
     const UninstallRun run = RunWithResultChannel(site, L"");
@@ -428,7 +428,7 @@ TEST_F(Uninstaller, ARealInstallationIsRemovedByItsOwnUninstaller)
 {
     // The only site: the shared package goes with it.
     SHDeleteKeyW(HKEY_LOCAL_MACHINE, RefCountKey.c_str());
-    const MachineSnapshot before = MachineSnapshot::Take(SiteSnapshotSpec());
+    const MachineSnapshot before = MachineSnapshot::Take(SiteSnapshotAreas());
     const testsupport::ProcessResult install =
         testsupport::RunCaptured(testsupport::QuoteArgument(testsupport::TestEnv::InstallerPath()) +
                                  L" -acceptEULA -site=Real -startService");
@@ -447,7 +447,7 @@ TEST_F(Uninstaller, ARealInstallationIsRemovedByItsOwnUninstaller)
     EXPECT_TRUE(PendingOperationsBelow(installDir).empty());
     // What stays: the product key with the shared package's count, now 0.
     EXPECT_EQ(ReadNumber(HKEY_LOCAL_MACHINE, RefCountKey, L"RefCount", 99), 0u);
-    EXPECT_EQ(before.Diff(MachineSnapshot::Take(SiteSnapshotSpec()),
+    EXPECT_EQ(before.Diff(MachineSnapshot::Take(SiteSnapshotAreas()),
                           {L"*\\Session Manager : PendingFileRenameOperations", L"HKLM*\\SOFTWARE\\Tandrel\\TnLsa*"}),
               "");
 }

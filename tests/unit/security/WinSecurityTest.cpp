@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "winsys/WinSecurity.h"
-#include "InstallLib/WinSecurityPrivilege.h"
+#include "winsys/WinSecurityPrivilege.h"
 #include "foundation/WException.h"
 #include "tests/unit/security/SecuritySeams.h"
 #include "tests/unit/security/TokenSeam.h"

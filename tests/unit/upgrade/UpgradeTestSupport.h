@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "installer/InstallerState.h"
+#include "core/InstallerState.h"
 #include "testsupport/ImportSeam.h"
+#include "tests/fixtures/lzmaenc/ServedPackage.h"
 #include "testsupport/ScopedVariable.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TestEnv.h"
@@ -62,24 +63,10 @@ private:
 };
 
 // Serves a stream as the executable's resource "BINARY"/130 while it lives.
-class PackageResource
+class PackageResource : public ServedPackage
 {
 public:
-    explicit PackageResource(const std::vector<BYTE>& stream);
-    ~PackageResource();
-    PackageResource(const PackageResource&) = delete;
-    PackageResource& operator=(const PackageResource&) = delete;
-
-private:
-    static HRSRC WINAPI Find(HMODULE module, LPCWSTR name, LPCWSTR type);
-    static HGLOBAL WINAPI Load(HMODULE module, HRSRC resource);
-    static LPVOID WINAPI Lock(HGLOBAL loaded);
-    static DWORD WINAPI Size(HMODULE module, HRSRC resource);
-
-    testsupport::ImportHook<decltype(&::FindResourceW)> find_;
-    testsupport::ImportHook<decltype(&::LoadResource)> load_;
-    testsupport::ImportHook<decltype(&::LockResource)> lock_;
-    testsupport::ImportHook<decltype(&::SizeofResource)> size_;
+    using ServedPackage::ServedPackage;
 };
 
 // The whole content of a file; throws std::runtime_error when it cannot be read.
