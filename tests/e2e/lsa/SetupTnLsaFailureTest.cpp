@@ -28,8 +28,9 @@ using testsupport::SnapshotAreas;
 namespace {
 
 const std::wstring ErrorPrefix = L"ERROR: Setting up authentication package failed: ";
-// The count key is left behind with the count back at its old value (0 on a fresh machine).
-const std::vector<std::wstring> CountKey = {L"HKLM*\\SOFTWARE\\Tandrel\\TnLsa*"};
+// The count key is left behind with the count back at its old value (0 on a fresh machine), and with it the
+// product key above it, which outlives every site.
+const std::vector<std::wstring> CountKey = {L"HKLM*\\SOFTWARE\\Tandrel", L"HKLM*\\SOFTWARE\\Tandrel\\TnLsa*"};
 
 std::wstring Denied(const wchar_t* call)
 {
