@@ -4,6 +4,7 @@
 
 #include "InstallLib/ConfirmOverwrite.h"
 #include "core/UninstallCommands.h"
+#include "InstallLib/OverwrittenFiles.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "core/ExitCodes.h"
@@ -21,14 +22,19 @@ namespace {
 }
 } // namespace
 
-void PrepareInstalledFile(const std::wstring& path)
+void PrepareInstalledFile(const std::wstring& path, OverwrittenFiles* overwritten)
 {
     PrintLine(std::wstring(InstalledFileText::Installing) + path + L"'");
     const bool exists = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
     const DWORD lookupError = GetLastError();
     const bool absent = !exists && (lookupError == ERROR_FILE_NOT_FOUND || lookupError == ERROR_PATH_NOT_FOUND);
-    if (exists)
+    if (exists) {
         ConfirmOverwrite(path);
+        if (overwritten) {
+            if (const DWORD code = overwritten->MoveAside(path))
+                FailCreatingInstalledFile(path, SystemError(std::wstring(OverwrittenFilesText::MoveAsideCall), code));
+        }
+    }
     AppendUninstallCommand(UninstallCommand::DelFile, path);
     using Existence = Ravix::DeleteOnReboot::PathExistence;
     Ravix::CancelDeleteOnReboot(path, absent ? Existence::Absent : Existence::Unknown);

@@ -7,11 +7,14 @@
 #include "core/UninstallCommands.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
+#include "foundation/TextConversion.h"
 #include "foundation/WindowsErrorText.h"
 #include "core/ExitCodes.h"
 #include "core/FailurePolicy.h"
 #include "winsys/Path.h"
 #include "winsys/RunProcess.h"
+#include "winsys/CommandLineArgument.h"
+#include "winsys/DllServer.h"
 
 using namespace RegisterServerText;
 
@@ -28,23 +31,6 @@ public:
     ~OleScope() { OleUninitialize(); }
     OleScope(const OleScope&) = delete;
     OleScope& operator=(const OleScope&) = delete;
-};
-
-class LoadedModule
-{
-public:
-    explicit LoadedModule(HMODULE module) : module_(module) {}
-    ~LoadedModule()
-    {
-        if (module_)
-            FreeLibrary(module_);
-    }
-    LoadedModule(const LoadedModule&) = delete;
-    LoadedModule& operator=(const LoadedModule&) = delete;
-    HMODULE Get() const { return module_; }
-
-private:
-    HMODULE module_;
 };
 
 std::wstring WithPeriod(std::wstring text)
@@ -100,19 +86,11 @@ void RegisterServer::Run(std::wstring_view exeSwitch, bool inheritHandles, const
 {
     if (isExe)
     {
-        const DWORD code = RunProcess(L"\"" + path + L"\"" + std::wstring(exeSwitch), inheritHandles);
+        const DWORD code = RunProcess(QuoteArgument(path, Quoting::Always) + std::wstring(exeSwitch), inheritHandles);
         if (code != 0)
             throw InstallError(ReceivedExitCodeText(code));
         return;
     }
     const OleScope ole;
-    const LoadedModule module(LoadLibraryW(path.c_str()));
-    if (!module.Get())
-        throw InstallError(std::wstring(LoadLibraryFailed) + WindowsErrorText(GetLastError()));
-    using RegistrationFunction = HRESULT(STDAPICALLTYPE*)();
-    const auto routine = reinterpret_cast<RegistrationFunction>(
-        reinterpret_cast<void*>(GetProcAddress(module.Get(), dllExport)));
-    if (!routine)
-        throw InstallError(std::wstring(GetProcAddressFailed) + WindowsErrorText(GetLastError()));
-    routine();
+    CallDllServerEntry(path, dllExport);
 }

@@ -9,6 +9,7 @@
 #include "core/ExitCodes.h"
 #include "core/FailurePolicy.h"
 #include "winsys/RunProcess.h"
+#include "winsys/CommandLineArgument.h"
 
 using namespace RegisterServiceText;
 
@@ -19,7 +20,7 @@ std::wstring RunServiceSwitch(const std::wstring& path, std::wstring_view switch
 {
     try
     {
-        const DWORD code = RunProcess(L"\"" + path + L"\"" + std::wstring(switchText), true);
+        const DWORD code = RunProcess(QuoteArgument(path, Quoting::Always) + std::wstring(switchText), true);
         return code == 0 ? std::wstring() : ReceivedExitCodeText(code) + L".";
     }
     catch (const std::exception& error)

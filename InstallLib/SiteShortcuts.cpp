@@ -7,6 +7,7 @@
 #include "core/ProductInfo.h"
 #include "winsys/Path.h"
 #include "core/PackageFileNames.h"
+#include "winsys/CommandLineArgument.h"
 
 namespace
 {
@@ -28,7 +29,7 @@ SiteShortcuts::SiteShortcuts(const std::wstring& programMenuFolder, const std::w
         siteName + L" " + version + std::wstring(ControlPanelSuffix), std::wstring());
     uninstaller = std::make_unique<CreateShortcut>(
         JoinPath(programMenuFolder, std::wstring(UninstallPrefix) + siteName + std::wstring(LinkExtension)),
-        state.uninstallerPath, L"\"" + siteName + L"\"", installDir,
+        state.uninstallerPath, QuoteArgument(siteName, Quoting::Always), installDir,
         std::wstring(UninstallPrefix) + std::wstring(ProductName) + L" " + version, std::wstring());
     const std::wstring adminTools = CommonAdminToolsFolder();
     if (!adminTools.empty())

@@ -18,6 +18,7 @@
 #include "programs/common/ProgramBanner.h"
 #include "core/PackageFileNames.h"
 #include "core/ProgramSwitches.h"
+#include "winsys/DllSearch.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ int Run(int argc, wchar_t** argv)
 
 int wmain(int argc, wchar_t** argv)
 {
+    Ravix::RestrictDllSearchToSystemFolder();
     try {
         return Run(argc, argv);
     } catch (const WException& e) {

@@ -12,6 +12,8 @@
 #include "winsys/RunProcess.h"
 #include "core/ProgramSwitches.h"
 #include "winsys/ReceivedExitCodeText.h"
+#include "winsys/CommandLineArgument.h"
+#include "winsys/DllServer.h"
 
 using namespace ProgramUnregistrationText;
 
@@ -25,15 +27,11 @@ void RunSwitch(const std::wstring& path, std::wstring_view unregisterSwitch)
         throw InstallError(ReceivedExitCodeText(code));
 }
 
-struct LibraryFree {
-    void operator()(HMODULE module) const { FreeLibrary(module); }
-};
-
 }  // namespace
 
 unsigned long RunAndWait(const std::wstring& path, std::wstring_view arguments)
 {
-    return RunProcess(L"\"" + path + L"\"" + std::wstring(arguments), false);
+    return RunProcess(QuoteArgument(path, Quoting::Always) + std::wstring(arguments), false);
 }
 
 void UnregisterService(const std::wstring& path)
@@ -47,14 +45,5 @@ void UnregisterServer(const std::wstring& path)
         RunSwitch(path, ServerSwitch::Unregister);
         return;
     }
-    const std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryFree> library(LoadLibraryW(path.c_str()));
-    if (!library)
-        throw InstallError(L"LoadLibraryW() failed: " + WindowsErrorText(GetLastError()));
-    using Unregister = HRESULT(STDAPICALLTYPE*)();
-    const auto unregister = reinterpret_cast<Unregister>(GetProcAddress(library.get(), "DllUnregisterServer"));
-    if (!unregister)
-        throw InstallError(L"GetProcAddress() failed: " + WindowsErrorText(GetLastError()));
-    const HRESULT result = unregister();
-    if (FAILED(result))
-        throw InstallError(L"DllUnregisterServer() failed: " + WindowsErrorText(static_cast<DWORD>(result)));
+    CallDllServerEntry(path, "DllUnregisterServer");
 }

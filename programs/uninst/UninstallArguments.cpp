@@ -2,6 +2,7 @@
 
 #include "programs/common/ProgramSwitch.h"
 #include "core/ProgramSwitches.h"
+#include "winsys/CommandLineArgument.h"
 
 using namespace UninstallArgumentsText;
 
@@ -69,7 +70,7 @@ UninstallArguments ParseUninstallArguments(int argc, const wchar_t* const* argv)
 
 std::wstring CopyArguments(const UninstallArguments& arguments, HANDLE mainProcess, const std::wstring& mainFile)
 {
-    std::wstring text = L"\"" + arguments.keyName + L"\" -unat";
+    std::wstring text = QuoteArgument(arguments.keyName, Quoting::Always) + L" -unat";
     if (arguments.HasResultChannel())
         text += L" -result=" + HandleValueText(arguments.resultMapping) + L" -done=" +
                 HandleValueText(arguments.doneEvent);
@@ -77,6 +78,6 @@ std::wstring CopyArguments(const UninstallArguments& arguments, HANDLE mainProce
         text += L" -reinstall";
     if (arguments.skipUnregSvc)
         text += L" -skipUnregSvc";
-    text += L" -waitFor=" + HandleValueText(mainProcess) + L" \"-mainFile=" + mainFile + L"\"";
+    text += L" -waitFor=" + HandleValueText(mainProcess) + L" " + QuoteArgument(L"-mainFile=" + mainFile, Quoting::Always);
     return text;
 }
