@@ -9,6 +9,7 @@
 # and the program runs again with TN_RESTART_PHASE one higher (0 on the first run; at most 5 restarts).
 # 76 asks the same after tests had failed: the run then fails whatever the later phases find.
 set -uo pipefail
+source "$(dirname "$0")/no-write-override.sh"
 arch=$1 mode=$2 name=$3 root=$4; shift 4
 export WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
 if [ "$mode" = shared ]; then
