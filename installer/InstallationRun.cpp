@@ -14,6 +14,7 @@
 #include "installer/ProductInfo.h"
 #include "installer/SilentExit.h"
 #include "installer/SiteInfo.h"
+#include "installer/SiteLock.h"
 #include "installer/SiteNames.h"
 #include "InstallLib/InstallTargets.h"
 #include "InstallLib/MakeInstallDir.h"
@@ -248,5 +249,7 @@ void RunInstallation()
     const ExistingInstallations installations = LoadExistingInstallations();
 
     ChooseSiteAndDirectory(installations);
-    InstallSite(installations);
+    // Another process may have changed the site until the lock was ours: the installations are read again.
+    const InstallerSiteLock siteLock(SiteNameFromDirectory(state.installDir));
+    InstallSite(LoadExistingInstallations());
 }

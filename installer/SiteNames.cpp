@@ -1,6 +1,7 @@
 #include "installer/SiteNames.h"
 #include <cwchar>
 #include "installer/InstallerState.h"
+#include "upgrade/SiteDirectory.h"
 
 bool SiteNamesEqual(std::wstring_view a, std::wstring_view b)
 {
@@ -36,4 +37,12 @@ std::wstring RegisteredSiteName(const ExistingInstallations& installations)
 std::wstring InstallerRunValueName(std::wstring_view siteOrFormerName)
 {
     return std::wstring(siteOrFormerName).append(L" Installer");
+}
+
+std::wstring SiteLockName(std::wstring_view siteName)
+{
+    std::wstring serviceName = ServiceNameForSite(NormaliseSiteName(siteName));
+    if (!serviceName.empty())
+        CharUpperBuffW(serviceName.data(), static_cast<DWORD>(serviceName.size()));
+    return std::wstring(SiteLockPrefix) + serviceName;
 }

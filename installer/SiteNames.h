@@ -1,5 +1,6 @@
 #pragma once
 // The naming scheme of sites: the default site and the named sites, in the current and the former naming.
+#include <windows.h>
 #include <string>
 #include <string_view>
 #include "upgrade/ExistingInstallation.h"
@@ -35,6 +36,15 @@ std::wstring RegisteredSiteName(const ExistingInstallations& installations);
 
 // The name of a restart-continuation Run value: the site name or former name + " Installer".
 std::wstring InstallerRunValueName(std::wstring_view siteOrFormerName);
+
+// The lock that lets one process at a time change a site: "Global\Tandrel-Site-" + the site's service name
+// in upper case. The installer holds it from before it removes the existing installation to the end of its
+// run, the uninstaller's working copy while it removes the site (not when an installer runs it: that
+// installer holds it). siteName is a site name or an uninstall key name.
+inline constexpr std::wstring_view SiteLockPrefix = L"Global\\Tandrel-Site-";
+// How long a process waits for another one that changes the same site.
+inline constexpr DWORD SiteLockWaitMs = 30000;
+std::wstring SiteLockName(std::wstring_view siteName);
 
 // Case-insensitive comparisons of site names.
 bool SiteNamesEqual(std::wstring_view a, std::wstring_view b);

@@ -12,6 +12,7 @@
 #include "programs/uninst/UninstallArguments.h"
 #include "programs/uninst/UninstallCommandList.h"
 #include "programs/uninst/UninstallResult.h"
+#include "programs/uninst/UninstallSiteLock.h"
 #include "upgrade/ExistingInstallation.h"
 #include "winsys/DeleteOnReboot.h"
 
@@ -68,7 +69,12 @@ DWORD RunCopy(const UninstallArguments& arguments)
     WaitForMainProcess(arguments);
     DWORD result = UninstallResult::ExceptionCaught;
     try {
+        // The list is read under the lock: an uninstallation that ran meanwhile has removed it.
+        const std::unique_ptr<Ravix::CMutexLock> siteLock = LockSiteForUninstallation(arguments);
         result = Uninstall(arguments, LoadCommandList(arguments.keyName), arguments.mainFile);
+    } catch (const SiteBusyError& failure) {
+        PrintLine(failure.Description());
+        result = UninstallResult::SiteBusy;
     } catch (const UninstallCommandListError& failure) {
         PrintLine(std::wstring(LoadingFailed) + std::wstring(failure.Description()));
         result = UninstallResult::LoadingFailed;
@@ -83,9 +89,9 @@ DWORD RunCopy(const UninstallArguments& arguments)
 
 DWORD RunFirst(const UninstallArguments& arguments)
 {
-    UninstallCommandList list;
+    // A missing or malformed list is refused before anything is asked; the working copy reads it again.
     try {
-        list = LoadCommandList(arguments.keyName);
+        LoadCommandList(arguments.keyName);
     } catch (const UninstallCommandListError& failure) {
         PrintLine(std::wstring(LoadingFailed) + std::wstring(failure.Description()));
         return UninstallResult::LoadingFailed;
@@ -100,7 +106,16 @@ DWORD RunFirst(const UninstallArguments& arguments)
     } catch (const WException& failure) {
         PrintLine(std::wstring(SelfCopyText::CopyFailed) + std::wstring(failure.Description()));
     }
-    return Uninstall(arguments, list, OwnExecutablePath());
+    try {
+        const std::unique_ptr<Ravix::CMutexLock> siteLock = LockSiteForUninstallation(arguments);
+        return Uninstall(arguments, LoadCommandList(arguments.keyName), OwnExecutablePath());
+    } catch (const SiteBusyError& failure) {
+        PrintLine(failure.Description());
+        return UninstallResult::SiteBusy;
+    } catch (const UninstallCommandListError& failure) {
+        PrintLine(std::wstring(LoadingFailed) + std::wstring(failure.Description()));
+        return UninstallResult::LoadingFailed;
+    }
 }
 
 }  // namespace

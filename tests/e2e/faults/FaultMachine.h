@@ -1,0 +1,167 @@
+// Fault campaigns against the built installer and uninstaller: a process holding a site's lock, the
+// uninstaller run as an administrator runs it (no result channel; its working copy ends on its own), runs
+// started at the same moment, and the consistency of what sites share.
+// Header only: every tests/e2e/faults*/ folder is its own test program and includes it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testsupport/MachineSnapshot.h"
+#include "tests/e2e/sitelife/SiteMachine.h"
+
+namespace faults {
+
+using namespace sitelife;
+
+// The lock of the site "Tandrel SSH Server - Lab" (its service name in upper case).
+inline const std::wstring LabSiteLock = L"Global\\Tandrel-Site-TNSSHSERVER-LAB";
+inline constexpr DWORD SiteLockWaitMs = 30000;
+// The uninstaller's result bits that these tests look for.
+inline constexpr DWORD SiteBusyResult = 0x400000;
+inline constexpr DWORD LoadingFailedResult = 0x80000;
+inline constexpr DWORD RestartRequiredResult = 0x2;
+
+// tn-mutex-holder owning a named mutex for a while; the destructor waits for it to end.
+class LockHolder {
+public:
+    LockHolder(const std::wstring& mutexName, DWORD holdMs)
+    {
+        const std::wstring readyName = L"Local\\tn-faults-ready-" + std::to_wstring(GetCurrentProcessId());
+        ScopedHandle ready(CreateEventW(nullptr, TRUE, FALSE, readyName.c_str()));
+        std::wstring command = testsupport::QuoteArgument(testsupport::TestEnv::TestProgram(L"tn-mutex-holder.exe")) +
+                               L" " + mutexName + L" " + std::to_wstring(holdMs) + L" " + readyName;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+            throw std::runtime_error("tn-mutex-holder not started");
+        CloseHandle(info.hThread);
+        process_.reset(info.hProcess);
+        if (WaitForSingleObject(ready.get(), 30000) != WAIT_OBJECT_0)
+            throw std::runtime_error("tn-mutex-holder did not take the mutex");
+    }
+    ~LockHolder() { WaitForSingleObject(process_.get(), 120000); }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+private:
+    ScopedHandle process_;
+};
+
+// Both functions run at the same moment, each on a thread of its own.
+template <class Result>
+std::pair<Result, Result> AtOnce(const std::function<Result()>& first, const std::function<Result()>& second)
+{
+    std::promise<void> go;
+    std::shared_future<void> start = go.get_future().share();
+    std::packaged_task<Result()> firstTask([&] { start.wait(); return first(); });
+    std::packaged_task<Result()> secondTask([&] { start.wait(); return second(); });
+    std::future<Result> firstResult = firstTask.get_future();
+    std::future<Result> secondResult = secondTask.get_future();
+    std::thread firstThread(std::move(firstTask));
+    std::thread secondThread(std::move(secondTask));
+    go.set_value();
+    firstThread.join();
+    secondThread.join();
+    return {firstResult.get(), secondResult.get()};
+}
+
+// Process ids of the uninstaller's working copies ("Tandrel-uninst-XXXX.exe") running now.
+inline std::vector<DWORD> WorkingCopyIds()
+{
+    std::vector<DWORD> ids;
+    ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
+        if (_wcsnicmp(entry.szExeFile, L"Tandrel-uninst-", 15) == 0)
+            ids.push_back(entry.th32ProcessID);
+    return ids;
+}
+
+// Waits for every working copy running now to end; their exit codes (the results), in no order.
+inline std::vector<DWORD> WaitForWorkingCopies()
+{
+    std::vector<ScopedHandle> copies;
+    for (DWORD id : WorkingCopyIds())
+        if (HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id))
+            copies.emplace_back(process);
+    std::vector<DWORD> results;
+    for (const ScopedHandle& copy : copies) {
+        DWORD code = STILL_ACTIVE;
+        if (WaitForSingleObject(copy.get(), RunTimeoutMs) == WAIT_OBJECT_0)
+            GetExitCodeProcess(copy.get(), &code);
+        results.push_back(code);
+    }
+    return results;
+}
+
+// The site's "UninstallString" with -unat, as an administrator removes a site: the first process hands
+// the work to its working copy and exits (1), or ends at once with a result of its own.
+inline ProcessResult StartUninstallAsAdministrator(const std::wstring& site)
+{
+    const std::optional<std::wstring> command = UninstallValue(site, L"UninstallString");
+    if (!command) {
+        ProcessResult none;
+        none.exitCode = LoadingFailedResult;
+        return none;
+    }
+    return RunProgram(*command + L" -unat");
+}
+
+// What every installed site shares, as it must be with exactly these sites installed.
+inline void ExpectSharedStateFor(const std::vector<std::wstring>& installedSites)
+{
+    const DWORD count = static_cast<DWORD>(installedSites.size());
+    EXPECT_EQ(RefCount().value_or(0), count);
+    EXPECT_EQ(TnLsaListings(), count > 0 ? 1u : 0u);
+    EXPECT_EQ(PathExists(InstalledTnLsaPath()), count > 0);
+    for (const std::wstring& site : installedSites) {
+        SCOPED_TRACE(std::string(site.begin(), site.end()));
+        EXPECT_TRUE(UninstallEntryExists(site));
+        const std::wstring installDir = UninstallValue(site, L"InstallDir").value_or(L"");
+        EXPECT_TRUE(PathExists(installDir + L"\\uninst.exe"));
+        EXPECT_TRUE(PathExists(installDir + L"\\TnSshServer.exe"));
+        EXPECT_NE(ServiceState(ServiceNameOf(site)), 0u);
+    }
+}
+
+// The pending file operations that name a path below folder.
+inline std::vector<std::wstring> PendingBelow(const std::wstring& folder)
+{
+    std::vector<std::wstring> found;
+    for (const std::wstring& element : testsupport::PendingFileRenameOperations())
+        if (!element.empty() && _wcsnicmp(element.c_str() + (element[0] == L'!' ? 1 : 0) + 4, folder.c_str(),
+                                          folder.size()) == 0)
+            found.push_back(element);
+    return found;
+}
+
+inline std::string Utf8(const std::vector<std::wstring>& lines)
+{
+    std::string text;
+    for (const std::wstring& line : lines)
+        text += std::string(line.begin(), line.end()) + "\n";
+    return text;
+}
+
+// Removes the site through its uninstall entry (the installer's way, with the result channel).
+inline void RemoveSite(const std::wstring& site)
+{
+    const std::wstring installDir = UninstallValue(site, L"InstallDir").value_or(L"");
+    const UninstallRun removal = RunUninstallEntry(site);
+    EXPECT_EQ(removal.result & ~RestartRequiredResult, 0u) << Printable(removal.process);
+    EXPECT_TRUE(WaitUntilGone(installDir));
+    EXPECT_FALSE(UninstallEntryExists(site));
+}
+
+}  // namespace faults
