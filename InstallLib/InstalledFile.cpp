@@ -3,11 +3,11 @@
 #include <windows.h>
 
 #include "InstallLib/ConfirmOverwrite.h"
-#include "InstallLib/UninstallCommands.h"
+#include "core/UninstallCommands.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
-#include "installer/ExitCodes.h"
-#include "installer/FailurePolicy.h"
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
 #include "winsys/DeleteOnReboot.h"
 
 namespace {

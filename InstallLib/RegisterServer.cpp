@@ -4,13 +4,14 @@
 #include <ole2.h>
 
 #include "InstallLib/ReceivedExitCodeText.h"
-#include "InstallLib/UninstallCommands.h"
+#include "core/UninstallCommands.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "foundation/WindowsErrorText.h"
-#include "installer/ExitCodes.h"
-#include "installer/FailurePolicy.h"
-#include "installer/RunProcess.h"
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
+#include "winsys/Path.h"
+#include "winsys/RunProcess.h"
 
 using namespace RegisterServerText;
 
@@ -18,7 +19,6 @@ namespace
 {
 constexpr const char* RegisterExport = "DllRegisterServer";
 constexpr const char* UnregisterExport = "DllUnregisterServer";
-constexpr std::wstring_view ExeExtension = L".EXE";
 
 // OLE for the thread while a DLL server runs its registration.
 class OleScope
@@ -53,15 +53,6 @@ std::wstring WithPeriod(std::wstring text)
         text += L'.';
     return text;
 }
-}
-
-bool RegisterServer::IsExecutablePath(std::wstring_view path)
-{
-    if (path.size() <= 3)
-        return false;
-    const std::wstring_view extension = path.substr(path.size() - ExeExtension.size());
-    return CompareStringOrdinal(extension.data(), static_cast<int>(extension.size()), ExeExtension.data(),
-                                static_cast<int>(ExeExtension.size()), TRUE) == CSTR_EQUAL;
 }
 
 RegisterServer::RegisterServer(const std::wstring& serverPath) : path(serverPath), isExe(IsExecutablePath(serverPath))

@@ -27,9 +27,6 @@ public:
     // Unregisters it (unless committed or -noRollback).
     ~RegisterServer();
 
-    // A path longer than three characters ending in ".exe" (any case) is an executable, anything else a DLL.
-    static bool IsExecutablePath(std::wstring_view path);
-
 private:
     // Raises InstallError.
     void Run(std::wstring_view exeSwitch, bool inheritHandles, const char* dllExport) const;

@@ -3,12 +3,12 @@
 #include <exception>
 
 #include "InstallLib/ReceivedExitCodeText.h"
-#include "InstallLib/UninstallCommands.h"
+#include "core/UninstallCommands.h"
 #include "foundation/Console.h"
 #include "foundation/TextConversion.h"
-#include "installer/ExitCodes.h"
-#include "installer/FailurePolicy.h"
-#include "installer/RunProcess.h"
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
+#include "winsys/RunProcess.h"
 
 using namespace RegisterServiceText;
 

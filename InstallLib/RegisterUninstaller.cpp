@@ -3,14 +3,14 @@
 #include <windows.h>
 #include <exception>
 
-#include "InstallLib/UninstallCommands.h"
+#include "core/UninstallCommands.h"
 #include "foundation/Console.h"
 #include "foundation/TextConversion.h"
 #include "foundation/WException.h"
-#include "installer/ExitCodes.h"
-#include "installer/FailurePolicy.h"
-#include "installer/InstallerState.h"
-#include "upgrade/ExistingInstallation.h"
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
+#include "core/InstallerState.h"
+#include "core/ExistingInstallation.h"
 #include "winsys/RegWrite.h"
 
 using namespace RegisterUninstallerText;

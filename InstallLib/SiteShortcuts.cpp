@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "InstallLib/ShellFolders.h"
-#include "installer/InstallerState.h"
-#include "installer/ProductInfo.h"
+#include "core/InstallerState.h"
+#include "core/ProductInfo.h"
 #include "winsys/Path.h"
 
 namespace
@@ -46,6 +46,7 @@ SiteShortcuts::~SiteShortcuts()
 
 void SiteShortcuts::Commit()
 {
+    OperationWithRollback::Commit();
     controlPanel->Commit();
     uninstaller->Commit();
     if (adminToolsControlPanel)

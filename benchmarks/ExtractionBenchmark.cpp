@@ -17,7 +17,7 @@
 #include "InstallLib/OutputFile.h"
 #include "InstallLib/WriteFilesFromLzmaStream.h"
 #include "foundation/WException.h"
-#include "installer/InstallerState.h"
+#include "core/InstallerState.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "installer/HelpTexts.h"
-#include "installer/ProductInfo.h"
+#include "core/ProductInfo.h"
 
 namespace
 {

@@ -1,12 +1,12 @@
 #include "installer/Options.h"
 #include <optional>
 #include <vector>
-#include "installer/ExitCodes.h"
-#include "installer/InstallerState.h"
-#include "installer/SilentExit.h"
-#include "installer/SiteNames.h"
-#include "upgrade/ExistingInstallation.h"
-#include "upgrade/SiteDirectory.h"
+#include "core/ExitCodes.h"
+#include "core/InstallerState.h"
+#include "core/SilentExit.h"
+#include "core/SiteNames.h"
+#include "core/ExistingInstallation.h"
+#include "core/SiteDirectory.h"
 #include "winsys/Path.h"
 
 namespace

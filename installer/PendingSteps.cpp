@@ -1,6 +1,6 @@
 #include "installer/PendingSteps.h"
 
-#include "installer/InstallerState.h"
+#include "core/InstallerState.h"
 
 PendingStepError::PendingStepError(std::wstring_view stepName)
     : WStrException(std::wstring(TextPrefix) + std::wstring(stepName))

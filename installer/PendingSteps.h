@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 #include "foundation/WException.h"
-#include "upgrade/ExistingInstallation.h"
+#include "core/ExistingInstallation.h"
 
 // Raised by a step that is not available; the run ends with 150.
 class PendingStepError : public WStrException

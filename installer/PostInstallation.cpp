@@ -6,17 +6,18 @@
 #include "InstallLib/TnLsaVersion.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
-#include "installer/ExitCodes.h"
-#include "installer/FailurePolicy.h"
-#include "installer/InstallerState.h"
-#include "installer/RunProcess.h"
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
+#include "core/InstallerState.h"
+#include "winsys/RunProcess.h"
 #include "installer/ServiceControl.h"
-#include "installer/SiteInfo.h"
-#include "installer/SiteKey.h"
-#include "installer/SilentExit.h"
+#include "core/SiteInfo.h"
+#include "core/SiteKey.h"
+#include "core/SilentExit.h"
 #include "winsys/Path.h"
 #include "winsys/RegOpen.h"
 #include "winsys/RegWrite.h"
+#include "winsys/UniqueHandle.h"
 
 using namespace PostInstallationText;
 
@@ -24,20 +25,6 @@ namespace
 {
 constexpr DWORD ControlPanelCommandCapacity = 280;
 constexpr DWORD FirstToolFailureCode = 100;
-
-// A registry key handle closed at scope end.
-class KeyHandle
-{
-public:
-    explicit KeyHandle(HKEY key) : key_(key) {}
-    ~KeyHandle() { RegCloseKey(key_); }
-    KeyHandle(const KeyHandle&) = delete;
-    KeyHandle& operator=(const KeyHandle&) = delete;
-    HKEY Get() const { return key_; }
-
-private:
-    HKEY key_;
-};
 
 bool IsExistingFile(const std::wstring& path)
 {
@@ -65,8 +52,8 @@ void UpgradePasswordCache()
     if (!formerKey.isOpen || siteKey.isOpen)
         return;
 
-    const KeyHandle destination(OpenSiteKey(site.ServiceName()));
-    const LSTATUS result = SHCopyKeyW(formerKey.key, nullptr, destination.Get(), 0);
+    const Ravix::UniqueHKey destination(OpenSiteKey(site.ServiceName()));
+    const LSTATUS result = SHCopyKeyW(formerKey.key, nullptr, destination.get(), 0);
     if (result == ERROR_SUCCESS)
         return;
     const SystemError error(L"SHCopyKey()", static_cast<DWORD>(result));
@@ -83,8 +70,8 @@ void MarkFirstRun()
     const std::wstring& settingsFile = TssInstallerState().settingsFile;
     if (!settingsFile.empty() && IsExistingFile(settingsFile))
         return;
-    const KeyHandle key(OpenSiteKey(SelectedSite().ServiceName()));
-    const Ravix::CRegWrite<0, 0> flag(key.Get(), FirstRunFlagName, DWORD(1));
+    const Ravix::UniqueHKey key(OpenSiteKey(SelectedSite().ServiceName()));
+    const Ravix::CRegWrite<0, 0> flag(key.get(), FirstRunFlagName, DWORD(1));
 }
 
 std::wstring ConfigurationToolCommandLine()
@@ -173,6 +160,5 @@ void StartControlPanel(bool minimised)
     if (!CreateProcessW(nullptr, buffer, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startupInfo,
                         &processInformation))
         return;
-    CloseHandle(processInformation.hThread);
-    CloseHandle(processInformation.hProcess);
+    const Ravix::UniqueProcessInformation started(processInformation);
 }

@@ -2,9 +2,9 @@
 
 #include "foundation/Console.h"
 #include "foundation/WException.h"
-#include "installer/ExitCodes.h"
-#include "installer/FailurePolicy.h"
-#include "installer/SiteNames.h"
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
+#include "core/SiteNames.h"
 
 using namespace SiteLockText;
 

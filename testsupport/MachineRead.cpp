@@ -19,7 +19,7 @@ void Collect(const std::wstring& folder, const std::wstring& prefix, std::map<st
 {
     WIN32_FIND_DATAW found;
     const ScopedFind search(FindFirstFileW((folder + L"\\*").c_str(), &found));
-    if (!Valid(search))
+    if (!search)
         return;
     do {
         const std::wstring name = found.cFileName;
@@ -39,7 +39,7 @@ std::string ContentOf(const std::wstring& path)
     std::string content;
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     const ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!Valid(file))
+    if (!file)
         return content;
     std::vector<char> buffer(65536);
     DWORD read = 0;

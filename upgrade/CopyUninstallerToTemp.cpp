@@ -7,7 +7,7 @@
 #include "foundation/WException.h"
 #include "InstallLib/InstallTargets.h"
 #include "InstallLib/PackageFileNames.h"
-#include "InstallLib/WinSecurity.h"
+#include "winsys/WinSecurity.h"
 #include "InstallLib/WriteFilesFromLzmaStream.h"
 #include "winsys/DeleteOnReboot.h"
 #include "winsys/Path.h"

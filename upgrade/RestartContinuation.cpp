@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "foundation/WException.h"
-#include "installer/InstallationRun.h"
-#include "installer/InstallerState.h"
-#include "installer/SiteNames.h"
-#include "InstallLib/WinSecurityPrivilege.h"
+#include "core/ProductInfo.h"
+#include "core/InstallerState.h"
+#include "core/SiteNames.h"
+#include "winsys/WinSecurityPrivilege.h"
 #include "winsys/RegWrite.h"
 
 namespace

@@ -1,5 +1,7 @@
 #include "winsys/Path.h"
 
+#include <windows.h>
+
 std::wstring JoinPath(std::wstring_view a, std::wstring_view b)
 {
     if (a.empty())
@@ -22,4 +24,14 @@ PathParts SplitPath(std::wstring_view path)
     if (slash == std::wstring_view::npos)
         return {std::wstring(), std::wstring(path)};
     return {std::wstring(path.substr(0, slash)), std::wstring(path.substr(slash + 1))};
+}
+
+bool IsExecutablePath(std::wstring_view path)
+{
+    constexpr std::wstring_view ExeExtension = L".EXE";
+    if (path.size() <= 3)
+        return false;
+    const std::wstring_view extension = path.substr(path.size() - ExeExtension.size());
+    return CompareStringOrdinal(extension.data(), static_cast<int>(extension.size()), ExeExtension.data(),
+                                static_cast<int>(ExeExtension.size()), TRUE) == CSTR_EQUAL;
 }

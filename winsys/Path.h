@@ -15,3 +15,6 @@ struct PathParts
 
 // Splits path at its last backslash; trailing backslashes are ignored.
 PathParts SplitPath(std::wstring_view path);
+
+// A path longer than three characters ending in ".exe" (any case) is an executable, anything else a DLL.
+bool IsExecutablePath(std::wstring_view path);

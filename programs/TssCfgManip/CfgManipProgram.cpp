@@ -4,7 +4,7 @@
 
 #include "foundation/Console.h"
 #include "foundation/WException.h"
-#include "installer/SiteNames.h"
+#include "core/SiteNames.h"
 #include "programs/TssCfgManip/ComRegistration.h"
 #include "programs/TssCfgManip/InstallCommand.h"
 #include "programs/TssCfgManip/TssCfgExitCodes.h"

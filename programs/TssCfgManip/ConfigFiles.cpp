@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "InstallLib/WinSecurity.h"
+#include "winsys/WinSecurity.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <type_traits>
 
-#include "upgrade/ExistingInstallation.h"
+#include "core/ExistingInstallation.h"
 #include "winsys/Path.h"
 
 namespace {

@@ -1,7 +1,6 @@
 #include "programs/TssCtrl/ControlPanelWindow.h"
 
-#include "installer/ServiceControl.h"
-#include "installer/SiteNames.h"
+#include "core/SiteNames.h"
 #include "programs/TssCtrl/ControlPanelIds.h"
 #include "programs/TssCtrl/PanelSettings.h"
 #include "programs/TssCtrl/ServiceState.h"

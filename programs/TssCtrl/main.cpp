@@ -4,8 +4,7 @@
 //                               removes the panel's per-user settings
 #include <windows.h>
 
-#include "installer/ServiceControl.h"
-#include "installer/SiteNames.h"
+#include "core/SiteNames.h"
 #include "programs/TssCtrl/ControlPanelWindow.h"
 #include "programs/TssCtrl/PanelSettings.h"
 #include "programs/common/ControlPanelNames.h"

@@ -6,10 +6,10 @@
 #include <memory>
 #include <type_traits>
 
-#include "InstallLib/RegisterServer.h"
+#include "winsys/Path.h"
 #include "foundation/WException.h"
 #include "foundation/WindowsErrorText.h"
-#include "installer/RunProcess.h"
+#include "winsys/RunProcess.h"
 
 using namespace ProgramUnregistrationText;
 
@@ -47,7 +47,7 @@ void UnregisterService(const std::wstring& path)
 
 void UnregisterServer(const std::wstring& path)
 {
-    if (RegisterServer::IsExecutablePath(path)) {
+    if (IsExecutablePath(path)) {
         RunSwitch(path, ServerSwitch);
         return;
     }

@@ -6,7 +6,7 @@
 
 #include "foundation/Console.h"
 #include "foundation/WindowsErrorText.h"
-#include "installer/SiteKey.h"
+#include "core/SiteKey.h"
 #include "programs/common/SiteConfigNames.h"
 #include "winsys/Path.h"
 

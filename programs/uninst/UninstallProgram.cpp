@@ -11,9 +11,9 @@
 #include "programs/uninst/Uninstallation.h"
 #include "programs/uninst/UninstallArguments.h"
 #include "programs/uninst/UninstallCommandList.h"
-#include "programs/uninst/UninstallResult.h"
+#include "core/UninstallResult.h"
+#include "core/ExistingInstallation.h"
 #include "programs/uninst/UninstallSiteLock.h"
-#include "upgrade/ExistingInstallation.h"
 #include "winsys/DeleteOnReboot.h"
 
 using namespace UninstallProgramText;

@@ -1,7 +1,7 @@
 #include "programs/uninst/UninstallSiteLock.h"
 
 #include "foundation/Console.h"
-#include "installer/SiteNames.h"
+#include "core/SiteNames.h"
 
 using namespace UninstallSiteLockText;
 

@@ -139,10 +139,13 @@ inline void ExpectSharedStateFor(const std::vector<std::wstring>& installedSites
 inline std::vector<std::wstring> PendingBelow(const std::wstring& folder)
 {
     std::vector<std::wstring> found;
-    for (const std::wstring& element : testsupport::PendingFileRenameOperations())
-        if (!element.empty() && _wcsnicmp(element.c_str() + (element[0] == L'!' ? 1 : 0) + 4, folder.c_str(),
-                                          folder.size()) == 0)
+    for (const std::wstring& element : testsupport::PendingFileRenameOperations()) {
+        std::wstring path = element.rfind(L"!", 0) == 0 ? element.substr(1) : element;
+        if (path.rfind(L"\\??\\", 0) == 0)
+            path = path.substr(4);
+        if (_wcsnicmp(path.c_str(), folder.c_str(), folder.size()) == 0)
             found.push_back(element);
+    }
     return found;
 }
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <stdexcept>
 
-#include "installer/SiteNames.h"
+#include "core/SiteNames.h"
 #include "testsupport/ProcessRunner.h"
 #include "testsupport/TestEnv.h"
 

@@ -11,7 +11,7 @@
 
 #include <shlwapi.h>
 
-#include "InstallLib/UninstallCommands.h"
+#include "core/UninstallCommands.h"
 #include "ProgramsFixture.h"
 #include "testsupport/MachineSnapshot.h"
 #include "testsupport/ProcessRunner.h"
@@ -188,7 +188,7 @@ std::string Joined(const std::vector<std::string>& lines)
 }
 
 // The machine state an installation changes, with the configuration tool's ProgID and the panel's settings.
-SnapshotAreas SiteSnapshotSpec()
+SnapshotAreas SiteSnapshotAreas()
 {
     SnapshotAreas areas = SnapshotAreas::Default();
     areas.Add(testsupport::RegistryArea{HKEY_CLASSES_ROOT, L"TssCfgManip.TssCfg", true});
@@ -234,7 +234,7 @@ protected:
 
 TEST_F(Uninstaller, RemovesTheSiteCompletelyInASafeOrderWhateverTheListsOrder)
 {
-    const MachineSnapshot before = MachineSnapshot::Take(SiteSnapshotSpec());
+    const MachineSnapshot before = MachineSnapshot::Take(SiteSnapshotAreas());
     InstalledSite site(L"Order");
     std::vector<std::wstring> commands = site.InstallerOrder();
     std::reverse(commands.begin(), commands.end());
@@ -242,7 +242,7 @@ TEST_F(Uninstaller, RemovesTheSiteCompletelyInASafeOrderWhateverTheListsOrder)
     ASSERT_TRUE(StartService(site.ServiceName()));
     ASSERT_EQ(WaitForServiceState(site.ServiceName(), SERVICE_RUNNING), static_cast<DWORD>(SERVICE_RUNNING));
     const testsupport::ScopedHandle panel(site.StartControlPanel());
-    ASSERT_TRUE(testsupport::Valid(panel));
+    ASSERT_TRUE(panel);
 
     const UninstallRun run = RunWithResultChannel(site, L"");
 
@@ -255,7 +255,7 @@ TEST_F(Uninstaller, RemovesTheSiteCompletelyInASafeOrderWhateverTheListsOrder)
     EXPECT_FALSE(FolderExists(site.Root()));
     EXPECT_EQ(ReadNumber(HKEY_LOCAL_MACHINE, RefCountKey, L"RefCount", 0), 1u);
     EXPECT_TRUE(PendingOperationsBelow(site.Root()).empty());
-    EXPECT_EQ(before.Diff(MachineSnapshot::Take(SiteSnapshotSpec()),
+    EXPECT_EQ(before.Diff(MachineSnapshot::Take(SiteSnapshotAreas()),
                           {L"*\\Session Manager : PendingFileRenameOperations", L"*\\SOFTWARE\\Tandrel\\TnLsa : RefCount"}),
               "");
 
@@ -306,7 +306,7 @@ TEST_F(Uninstaller, AFileHeldOpenIsDeletedAtRestartAndTheResultAsksForIt)
     const std::wstring held = site.Path(L"TermInfo\\vt100");
     const testsupport::ScopedHandle file(
         CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(testsupport::Valid(file));
+    ASSERT_TRUE(file);
 
     const UninstallRun run = RunWithResultChannel(site, L"");
 
@@ -372,7 +372,7 @@ TEST_F(Uninstaller, ARealInstallationIsRemovedByItsOwnUninstaller)
 {
     // The only site: the shared package goes with it.
     SHDeleteKeyW(HKEY_LOCAL_MACHINE, RefCountKey.c_str());
-    const MachineSnapshot before = MachineSnapshot::Take(SiteSnapshotSpec());
+    const MachineSnapshot before = MachineSnapshot::Take(SiteSnapshotAreas());
     const testsupport::ProcessResult install =
         testsupport::RunCaptured(testsupport::QuoteArgument(testsupport::TestEnv::InstallerPath()) +
                                  L" -acceptEULA -site=Real -startService");
@@ -391,7 +391,7 @@ TEST_F(Uninstaller, ARealInstallationIsRemovedByItsOwnUninstaller)
     EXPECT_TRUE(PendingOperationsBelow(installDir).empty());
     // What stays: the product key with the shared package's count, now 0.
     EXPECT_EQ(ReadNumber(HKEY_LOCAL_MACHINE, RefCountKey, L"RefCount", 99), 0u);
-    EXPECT_EQ(before.Diff(MachineSnapshot::Take(SiteSnapshotSpec()),
+    EXPECT_EQ(before.Diff(MachineSnapshot::Take(SiteSnapshotAreas()),
                           {L"*\\Session Manager : PendingFileRenameOperations", L"HKLM*\\SOFTWARE\\Tandrel\\TnLsa*"}),
               "");
 }

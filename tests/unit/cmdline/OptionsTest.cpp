@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 #include "OptionsOutcome.h"
-#include "installer/InstallerState.h"
+#include "core/InstallerState.h"
 #include "installer/Options.h"
-#include "upgrade/SiteDirectory.h"
+#include "core/SiteDirectory.h"
 #include "winsys/Path.h"
 
 namespace

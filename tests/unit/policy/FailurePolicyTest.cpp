@@ -1,8 +1,8 @@
 #include "PolicyTestState.h"
 #include "StdOutCapture.h"
-#include "installer/ExitCodes.h"
-#include "installer/FailurePolicy.h"
-#include "installer/SilentExit.h"
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
+#include "core/SilentExit.h"
 #include "testsupport/MessageBoxSeam.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include "installer/CmdLine.h"
 #include "installer/HelpTexts.h"
 #include "installer/OutermostHandling.h"
-#include "installer/ReturnCodeText.h"
-#include "installer/SilentExit.h"
+#include "core/ReturnCodeText.h"
+#include "core/SilentExit.h"
 #include "testsupport/ImportSeam.h"
 #include "testsupport/MessageBoxSeam.h"
 

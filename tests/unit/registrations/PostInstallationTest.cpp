@@ -6,7 +6,7 @@
 
 #include "foundation/WindowsErrorText.h"
 #include "installer/PostInstallation.h"
-#include "installer/SiteInfo.h"
+#include "core/SiteInfo.h"
 #include "testsupport/ImportSeam.h"
 #include "winsys/Path.h"
 

@@ -3,6 +3,7 @@
 
 #include "InstallLib/RegisterServer.h"
 #include "InstallLib/RegisterService.h"
+#include "winsys/Path.h"
 #include "foundation/WindowsErrorText.h"
 #include "testsupport/ImportSeam.h"
 #include "testsupport/TestEnv.h"
@@ -149,7 +150,7 @@ TEST(RegisterServerPath, ExecutableByItsLastFourCharacters)
     for (const PathKind& c : {PathKind{L"C:\\x\\TssCfgManip.exe", true}, PathKind{L"C:\\x\\A.EXE", true},
                               PathKind{L".eXe", true}, PathKind{L"exe", false}, PathKind{L"C:\\x\\s.dll", false},
                               PathKind{L"C:\\x\\exe", false}, PathKind{L"", false}})
-        EXPECT_EQ(RegisterServer::IsExecutablePath(c.path), c.isExe) << std::string(c.path.begin(), c.path.end());
+        EXPECT_EQ(IsExecutablePath(c.path), c.isExe) << std::string(c.path.begin(), c.path.end());
 }
 
 }  // namespace

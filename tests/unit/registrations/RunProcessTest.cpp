@@ -3,7 +3,7 @@
 
 #include "foundation/WException.h"
 #include "foundation/WindowsErrorText.h"
-#include "installer/RunProcess.h"
+#include "winsys/RunProcess.h"
 #include "testsupport/ImportSeam.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "UpgradeTestSupport.h"
-#include "installer/SilentExit.h"
+#include "core/SilentExit.h"
 #include "testsupport/ConsoleCapture.h"
 #include "testsupport/MessageBoxSeam.h"
 #include "upgrade/RestartAndExit.h"

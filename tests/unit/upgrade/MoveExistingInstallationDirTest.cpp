@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "UpgradeTestSupport.h"
-#include "installer/SilentExit.h"
+#include "core/SilentExit.h"
 #include "testsupport/ConsoleCapture.h"
 #include "upgrade/MoveExistingInstallationDir.h"
 #include "upgrade/RenamePrompt.h"

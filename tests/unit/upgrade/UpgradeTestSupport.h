@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/InstallerState.h"
+#include "core/InstallerState.h"
 #include "testsupport/ImportSeam.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TestEnv.h"

@@ -1,6 +1,6 @@
-#include "InstallLib/TnLsaRefCount.h"
+#include "core/TnLsaRefCount.h"
 
-#include "InstallLib/TnLsaNames.h"
+#include "core/TnLsaNames.h"
 #include "winsys/RegCreate.h"
 #include "winsys/RegRead.h"
 #include "winsys/RegWrite.h"

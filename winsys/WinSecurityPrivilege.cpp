@@ -1,8 +1,9 @@
-#include "InstallLib/WinSecurityPrivilege.h"
+#include "winsys/WinSecurityPrivilege.h"
 #include <cstring>
 #include <vector>
-#include "InstallLib/WinSecurity.h"
+#include "winsys/WinSecurity.h"
 #include "foundation/Assert.h"
+#include "winsys/UniqueHandle.h"
 
 namespace {
 // One lock for all privilege records: counts and token adjustments must not interleave.
@@ -25,27 +26,14 @@ private:
     }
 };
 
-class ProcessToken
+// The process token for adjusting privileges; empty when it cannot be opened.
+Ravix::UniqueHandle OpenAdjustToken()
 {
-public:
-    ProcessToken()
-    {
-        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token_))
-            token_ = nullptr;
-    }
-    ~ProcessToken()
-    {
-        if (token_)
-            CloseHandle(token_);
-    }
-    ProcessToken(const ProcessToken&) = delete;
-    ProcessToken& operator=(const ProcessToken&) = delete;
-
-    HANDLE Get() const { return token_; }
-
-private:
-    HANDLE token_ = nullptr;
-};
+    Ravix::UniqueHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, token.put()))
+        token.release();
+    return token;
+}
 
 bool Adjust(HANDLE token, const LUID& luid, DWORD attributes)
 {
@@ -117,16 +105,16 @@ bool Privilege::Enable()
         ++count_;
         return true;
     }
-    ProcessToken token;
-    if (!token.Get())
+    const Ravix::UniqueHandle token = OpenAdjustToken();
+    if (!token.get())
         return false;
     if (state_ == NotLookedUp)
-        LookUp(token.Get());
+        LookUp(token.get());
     if (state_ == Unusable) {
         SetLastError(errorCode_);
         return false;
     }
-    if (!Adjust(token.Get(), luid_, SE_PRIVILEGE_ENABLED))
+    if (!Adjust(token.get(), luid_, SE_PRIVILEGE_ENABLED))
         return false;
     state_ = Enabled;
     count_ = 1;
@@ -139,8 +127,8 @@ void Privilege::Release()
     TN_ASSERT(count_ != 0);
     if (count_ == 0 || --count_ != 0)
         return;
-    ProcessToken token;
-    if (token.Get() && Adjust(token.Get(), luid_, 0))
+    const Ravix::UniqueHandle token = OpenAdjustToken();
+    if (token.get() && Adjust(token.get(), luid_, 0))
         state_ = Held;
 }
 

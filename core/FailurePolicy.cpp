@@ -1,8 +1,8 @@
-#include "installer/FailurePolicy.h"
+#include "core/FailurePolicy.h"
 #include "foundation/Console.h"
-#include "installer/ExitCodes.h"
-#include "installer/InstallerState.h"
-#include "installer/SilentExit.h"
+#include "core/ExitCodes.h"
+#include "core/InstallerState.h"
+#include "core/SilentExit.h"
 #include <string>
 
 namespace {

@@ -1,8 +1,8 @@
-#include "InstallLib/TnLsaSystemCopy.h"
+#include "core/TnLsaSystemCopy.h"
 
 #include <windows.h>
 
-#include "InstallLib/TnLsaNames.h"
+#include "core/TnLsaNames.h"
 #include "foundation/WException.h"
 #include "winsys/Path.h"
 #include "winsys/PathMove.h"

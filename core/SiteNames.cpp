@@ -1,7 +1,7 @@
-#include "installer/SiteNames.h"
+#include "core/SiteNames.h"
 #include <cwchar>
-#include "installer/InstallerState.h"
-#include "upgrade/SiteDirectory.h"
+#include "core/InstallerState.h"
+#include "core/SiteDirectory.h"
 
 bool SiteNamesEqual(std::wstring_view a, std::wstring_view b)
 {
@@ -37,6 +37,11 @@ std::wstring RegisteredSiteName(const ExistingInstallations& installations)
 std::wstring InstallerRunValueName(std::wstring_view siteOrFormerName)
 {
     return std::wstring(siteOrFormerName).append(L" Installer");
+}
+
+std::wstring ControlPanelTitle(std::wstring_view siteName)
+{
+    return std::wstring(siteName) + L" Control Panel";
 }
 
 std::wstring SiteLockName(std::wstring_view siteName)

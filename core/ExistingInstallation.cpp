@@ -1,9 +1,9 @@
-#include "upgrade/ExistingInstallation.h"
+#include "core/ExistingInstallation.h"
 #include <exception>
 #include "foundation/WException.h"
-#include "installer/InstallerState.h"
-#include "installer/SiteNames.h"
-#include "upgrade/DriveLetter.h"
+#include "core/InstallerState.h"
+#include "core/SiteNames.h"
+#include "foundation/DriveLetter.h"
 #include "winsys/Path.h"
 #include "winsys/RegList.h"
 #include "winsys/RegRead.h"

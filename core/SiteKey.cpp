@@ -1,6 +1,6 @@
-#include "installer/SiteKey.h"
+#include "core/SiteKey.h"
 #include <string>
-#include "InstallLib/WinSecurity.h"
+#include "winsys/WinSecurity.h"
 #include "foundation/WException.h"
 #include "winsys/Path.h"
 

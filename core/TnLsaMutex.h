@@ -1,12 +1,13 @@
 #pragma once
 // The named mutex that serialises installers and uninstallers around the shared authentication package.
+#include <windows.h>
 #include <string_view>
 
-#include "InstallLib/SetupTnLsa.h"
 #include "foundation/WException.h"
 #include "winsys/Mutex.h"
 
-class SetupTnLsa::Mutex
+// Known to the installer as SetupTnLsa::Mutex.
+class TnLsaMutex
 {
 public:
     static constexpr std::wstring_view Name = L"Global\\Tandrel-InstallLib-SetupTnLsa";
@@ -21,11 +22,11 @@ public:
 
     // Owns the mutex: created owned, or waited for up to AcquireTimeoutMs (an abandoned mutex counts as
     // acquired). Raises MutexAcquireTimeout, Ravix::MutexException or Ravix::WaitException.
-    Mutex();
+    TnLsaMutex();
     // Releases and closes the mutex.
-    ~Mutex();
-    Mutex(const Mutex&) = delete;
-    Mutex& operator=(const Mutex&) = delete;
+    ~TnLsaMutex();
+    TnLsaMutex(const TnLsaMutex&) = delete;
+    TnLsaMutex& operator=(const TnLsaMutex&) = delete;
 
 private:
     Ravix::CMutexCreate<1> mutex;

@@ -1,4 +1,4 @@
-#include "installer/RunProcess.h"
+#include "winsys/RunProcess.h"
 
 #include <vector>
 

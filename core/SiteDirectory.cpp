@@ -1,7 +1,7 @@
-#include "upgrade/SiteDirectory.h"
+#include "core/SiteDirectory.h"
 #include <exception>
-#include "installer/SiteInfo.h"
-#include "installer/SiteNames.h"
+#include "core/SiteInfo.h"
+#include "core/SiteNames.h"
 #include "winsys/Path.h"
 #include "winsys/RegRead.h"
 

@@ -1,6 +1,6 @@
-#include "InstallLib/UninstallCommands.h"
+#include "core/UninstallCommands.h"
 
-#include "installer/InstallerState.h"
+#include "core/InstallerState.h"
 
 void AppendUninstallCommand(const UninstallCommandForm& form, std::wstring_view value)
 {

@@ -1,11 +1,11 @@
-#include "InstallLib/RemoveTnLsa.h"
+#include "core/RemoveTnLsa.h"
 
 #include <string>
 
-#include "InstallLib/SetupTnLsaMutex.h"
-#include "InstallLib/TnLsaNames.h"
-#include "InstallLib/TnLsaRefCount.h"
-#include "InstallLib/TnLsaSystemCopy.h"
+#include "core/TnLsaMutex.h"
+#include "core/TnLsaNames.h"
+#include "core/TnLsaRefCount.h"
+#include "core/TnLsaSystemCopy.h"
 #include "foundation/WException.h"
 #include "winsys/FileRemove.h"
 #include "winsys/LsaAuthPackages.h"
@@ -42,7 +42,7 @@ void RemoveInstalledCopy(const std::wstring& target)
 void RemoveTnLsa()
 {
     const Ravix::Wow64FsRedirectionOff redirection;
-    const SetupTnLsa::Mutex mutex;
+    const TnLsaMutex mutex;
     DWORD count = 0;
     try
     {

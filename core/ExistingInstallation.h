@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
-#include "upgrade/SiteDirectory.h"
+#include "core/SiteDirectory.h"
 
 struct ExistingInstallation
 {

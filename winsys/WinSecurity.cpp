@@ -1,4 +1,4 @@
-#include "InstallLib/WinSecurity.h"
+#include "winsys/WinSecurity.h"
 #include <string>
 #include "foundation/WException.h"
 

@@ -1,6 +1,6 @@
-#include "installer/SiteInfo.h"
-#include "installer/SiteKey.h"
-#include "installer/SiteNames.h"
+#include "core/SiteInfo.h"
+#include "core/SiteKey.h"
+#include "core/SiteNames.h"
 
 namespace {
 bool IsSiteIdCharacter(wchar_t c)

@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <string>
 #include <string_view>
-#include "upgrade/ExistingInstallation.h"
+#include "core/ExistingInstallation.h"
 #include "winsys/LazySingleton.h"
 
 class DefaultSiteNamesRecord : public LazySingletonObject<DefaultSiteNamesRecord>
@@ -30,12 +30,18 @@ inline constexpr std::wstring_view NamedServicePrefix = L"TnSshServer-";
 // default name, otherwise the name itself. Expects a normalised site name.
 std::wstring ServiceNameForSite(std::wstring_view siteName);
 
+// The window title of a site's control panel, also the name of its mutex below "Local\\".
+std::wstring ControlPanelTitle(std::wstring_view siteName);
+
 // The site name of installDir, or the uninstall key name of the existing installation registered for it
 // (which may be in the former naming).
 std::wstring RegisteredSiteName(const ExistingInstallations& installations);
 
 // The name of a restart-continuation Run value: the site name or former name + " Installer".
 std::wstring InstallerRunValueName(std::wstring_view siteOrFormerName);
+
+// Where the continuation values live.
+inline constexpr std::wstring_view InstallerRunKeyPath = L"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 // The lock that lets one process at a time change a site: "Global\Tandrel-Site-" + the site's service name
 // in upper case. The installer holds it from before it removes the existing installation to the end of its

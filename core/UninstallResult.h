@@ -1,5 +1,5 @@
-// The uninstaller's result: its exit code, or the value it writes into the installer's mapping.
 #pragma once
+// The uninstaller's result: its exit code, or the value it writes into the installer's mapping.
 
 #include <windows.h>
 
@@ -9,6 +9,10 @@ constexpr DWORD Success = 0;
 constexpr DWORD Pending = 0x1;
 // Something is deleted at the next restart: Windows must restart to complete the removal.
 constexpr DWORD RestartRequired = 0x2;
+// Means the same to the installer; this uninstaller does not write it.
+constexpr DWORD RestartPending = 0x4;
+constexpr DWORD RestartBits = RestartRequired | RestartPending;
+constexpr DWORD LargestSuccess = 0xFFFF;
 // Failures (any value above 0xFFFF).
 constexpr DWORD MainFileNotDeleted = 0x10000;
 constexpr DWORD ExceptionCaught = 0x20000;

@@ -1,4 +1,4 @@
-#include "installer/ReturnCodeText.h"
+#include "core/ReturnCodeText.h"
 
 namespace {
 

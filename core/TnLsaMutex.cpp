@@ -1,10 +1,10 @@
-#include "InstallLib/SetupTnLsaMutex.h"
+#include "core/TnLsaMutex.h"
 
 #include <string>
 
 #include "winsys/Wait.h"
 
-SetupTnLsa::Mutex::Mutex() : mutex(std::wstring(Name))
+TnLsaMutex::TnLsaMutex() : mutex(std::wstring(Name))
 {
     if (mutex.mutexState != Ravix::MutexAlreadyExisted)
         return;
@@ -13,7 +13,7 @@ SetupTnLsa::Mutex::Mutex() : mutex(std::wstring(Name))
         throw MutexAcquireTimeout();
 }
 
-SetupTnLsa::Mutex::~Mutex()
+TnLsaMutex::~TnLsaMutex()
 {
     const Ravix::CMutexRelease<0> release(mutex);
 }

@@ -1,10 +1,11 @@
-#include "InstallLib/WinSecurityAdministrator.h"
+#include "winsys/WinSecurityAdministrator.h"
 #include <windows.h>
 #include <exception>
 #include <vector>
-#include "InstallLib/WinSecurity.h"
+#include "winsys/WinSecurity.h"
 #include "foundation/WException.h"
 #include "foundation/WindowsErrorText.h"
+#include "winsys/UniqueHandle.h"
 
 namespace {
 class AdministratorsGroupSid
@@ -37,34 +38,17 @@ private:
     PSID sid_ = nullptr;
 };
 
-class QueryToken
-{
-public:
-    QueryToken()
-    {
-        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token_)) {
-            token_ = nullptr;
-            throw InstallError(L"OpenProcessToken() failed: " + WindowsErrorText(GetLastError()));
-        }
-    }
-    ~QueryToken() { CloseHandle(token_); }
-    QueryToken(const QueryToken&) = delete;
-    QueryToken& operator=(const QueryToken&) = delete;
-
-    HANDLE Get() const { return token_; }
-
-private:
-    HANDLE token_ = nullptr;
-};
 }
 
 bool IsAdministrator(bool valueOnFailure)
 {
     try {
         AdministratorsGroupSid administrators;
-        QueryToken token;
+        Ravix::UniqueHandle token;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()))
+            throw InstallError(L"OpenProcessToken() failed: " + WindowsErrorText(GetLastError()));
         std::vector<BYTE> buffer;
-        ReadTokenInformation(TokenGroups, token.Get(), buffer, false);
+        ReadTokenInformation(TokenGroups, token.get(), buffer, false);
         const auto* groups = reinterpret_cast<const TOKEN_GROUPS*>(buffer.data());
         for (DWORD i = 0; i < groups->GroupCount; ++i) {
             PSID sid = groups->Groups[i].Sid;
