@@ -1,4 +1,5 @@
 #include "InstallLib/InstalledFile.h"
+#include "core/RunJournal.h"
 
 #include <windows.h>
 
@@ -27,6 +28,7 @@ void PrepareInstalledFile(const std::wstring& path)
     if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
         ConfirmOverwrite(path);
     AppendUninstallCommand(UninstallCommand::DelFile, path);
+    RunJournal::Record(UninstallCommand::DelFile, path);
     Ravix::CancelDeleteOnReboot(path);
 }
 

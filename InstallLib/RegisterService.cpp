@@ -1,4 +1,5 @@
 #include "InstallLib/RegisterService.h"
+#include "core/RunJournal.h"
 
 #include <exception>
 
@@ -39,6 +40,7 @@ std::wstring WithPeriod(std::wstring text)
 RegisterService::RegisterService(const std::wstring& servicePath) : path(servicePath)
 {
     PrintLine(std::wstring(Registering) + path + L"'");
+    RunJournal::Record(UninstallCommand::UnregSvc, path);
     const std::wstring reason = RunServiceSwitch(path, RegisterSwitch);
     done = reason.empty();
     if (done)

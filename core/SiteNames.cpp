@@ -44,9 +44,14 @@ std::wstring ControlPanelTitle(std::wstring_view siteName)
     return std::wstring(siteName) + L" Control Panel";
 }
 
+std::wstring SiteServiceName(std::wstring_view siteName)
+{
+    return ServiceNameForSite(NormaliseSiteName(siteName));
+}
+
 std::wstring SiteLockName(std::wstring_view siteName)
 {
-    std::wstring serviceName = ServiceNameForSite(NormaliseSiteName(siteName));
+    std::wstring serviceName = SiteServiceName(siteName);
     if (!serviceName.empty())
         CharUpperBuffW(serviceName.data(), static_cast<DWORD>(serviceName.size()));
     return std::wstring(SiteLockPrefix) + serviceName;

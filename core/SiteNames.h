@@ -51,6 +51,9 @@ inline constexpr std::wstring_view SiteLockPrefix = L"Global\\Tandrel-Site-";
 // How long a process waits for another one that changes the same site.
 inline constexpr DWORD SiteLockWaitMs = 30000;
 std::wstring SiteLockName(std::wstring_view siteName);
+// The service name of a site name or uninstall key name, normalised first: what names the site's lock and
+// its journal.
+std::wstring SiteServiceName(std::wstring_view siteName);
 
 // Case-insensitive comparisons of site names.
 bool SiteNamesEqual(std::wstring_view a, std::wstring_view b);

@@ -11,6 +11,7 @@ constexpr std::wstring_view Result = L"result";
 constexpr std::wstring_view Done = L"done";
 constexpr std::wstring_view Reinstall = L"reinstall";
 constexpr std::wstring_view SkipUnregSvc = L"skipUnregSvc";
+constexpr std::wstring_view JournalOnly = L"journal";
 constexpr std::wstring_view WaitFor = L"waitFor";
 constexpr std::wstring_view MainFile = L"mainFile";
 
@@ -47,6 +48,8 @@ UninstallArguments ParseUninstallArguments(int argc, const wchar_t* const* argv)
             arguments.reinstall = true;
         } else if (IsFlag(*s, SkipUnregSvc)) {
             arguments.skipUnregSvc = true;
+        } else if (IsFlag(*s, JournalOnly)) {
+            arguments.journalOnly = true;
         } else if (SwitchIs(*s, Result)) {
             arguments.resultMapping = HandleValue(*s, argument);
         } else if (SwitchIs(*s, Done)) {
@@ -76,6 +79,8 @@ std::wstring CopyArguments(const UninstallArguments& arguments, HANDLE mainProce
         text += L" -reinstall";
     if (arguments.skipUnregSvc)
         text += L" -skipUnregSvc";
+    if (arguments.journalOnly)
+        text += L" -journal";
     text += L" -waitFor=" + HandleValueText(mainProcess) + L" \"-mainFile=" + mainFile + L"\"";
     return text;
 }

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <future>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -166,5 +167,78 @@ inline void RemoveSite(const std::wstring& site)
     EXPECT_TRUE(WaitUntilGone(installDir));
     EXPECT_FALSE(UninstallEntryExists(site));
 }
+
+
+// A point of an installation run, seen from outside in the machine state.
+struct RunPoint {
+    const char* name;
+    std::function<bool()> reached;
+};
+
+inline const std::wstring LabDir() { return ProgramFilesPath() + L"\\" + LabSite; }
+
+// The points at which the tests interrupt an installation of the Lab site (the default site being
+// installed already, so that "RefCount" starts at 1).
+inline std::vector<RunPoint> LabRunPoints()
+{
+    return {
+        {"during the extraction", [] { return PathExists(LabDir() + L"\\TssCtrl.exe"); }},
+        {"after the service registration", [] { return ServiceState(ServiceNameOf(LabSite)) != 0; }},
+        {"after the authentication package", [] { return RefCount().value_or(0) >= 2; }},
+        {"after the uninstall entry", [] { return UninstallValue(LabSite, L"UninstallParam").has_value(); }},
+    };
+}
+
+// The built installer started with the arguments in a job of its own, standard output to NUL.
+class StartedInstaller {
+public:
+    explicit StartedInstaller(const std::wstring& arguments)
+    {
+        job_.reset(CreateJobObjectW(nullptr, nullptr));
+        std::wstring command = testsupport::QuoteArgument(testsupport::TestEnv::InstallerPath()) + L" " + arguments;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        if (!job_ || !CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE,
+                                     CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info))
+            throw std::runtime_error("installer not started");
+        process_.reset(info.hProcess);
+        thread_.reset(info.hThread);
+        AssignProcessToJobObject(job_.get(), process_.get());
+        ResumeThread(thread_.get());
+    }
+    ~StartedInstaller() { Kill(); }
+    StartedInstaller(const StartedInstaller&) = delete;
+    StartedInstaller& operator=(const StartedInstaller&) = delete;
+
+    // Polls until the point is reached (true) or the installer has ended (false).
+    bool WaitFor(const RunPoint& point, DWORD timeoutMs = RunTimeoutMs)
+    {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs;) {
+            if (point.reached())
+                return true;
+            if (WaitForSingleObject(process_.get(), 2) == WAIT_OBJECT_0)
+                return point.reached();
+        }
+        return false;
+    }
+    bool Ended() const { return WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0; }
+    // The installer and every process it started end at once, as with TerminateProcess.
+    void Kill()
+    {
+        if (job_)
+            TerminateJobObject(job_.get(), 99);
+        WaitForSingleObject(process_.get(), 30000);
+    }
+    // The installer's main thread stops where it is (for a shutdown of the whole prefix).
+    void Freeze() { SuspendThread(thread_.get()); }
+
+private:
+    ScopedHandle job_, process_, thread_;
+};
+
+// What a site's removal may leave that the snapshots differ in: the pending deletions of the uninstaller's
+// copies in the temporary folder.
+inline const std::vector<std::wstring> AfterRemovalExclusions = {L"*Session Manager : PendingFileRenameOperations*"};
 
 }  // namespace faults

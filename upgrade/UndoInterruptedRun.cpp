@@ -1,0 +1,52 @@
+#include "upgrade/UndoInterruptedRun.h"
+
+#include <optional>
+#include <string>
+
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
+#include "core/RunJournal.h"
+#include "core/SiteNames.h"
+#include "foundation/Console.h"
+#include "foundation/WException.h"
+#include "upgrade/CopyUninstallerToTemp.h"
+#include "upgrade/RunUninstaller.h"
+#include "upgrade/UninstallExisting.h"
+
+using namespace UndoInterruptedRunText;
+
+namespace
+{
+constexpr std::wstring_view JournalSwitch = L" -journal";
+}
+
+void UndoInterruptedRun(std::wstring_view siteName)
+{
+    const std::wstring serviceName = SiteServiceName(siteName);
+    const std::optional<InterruptedRun> journal = ReadRunJournal(serviceName);
+    if (!journal)
+        return;
+    PrintLine(std::wstring(Undoing) + std::wstring(siteName) + std::wstring(UndoingEnd));
+    std::wstring failure;
+    try
+    {
+        const TempUninstaller copy = CopyUninstallerToTemp();
+        const std::wstring commandLine =
+            L"\"" + copy.uninstallerPath + L"\" \"" + std::wstring(siteName) + L"\"" + std::wstring(JournalSwitch);
+        PrintLine();
+        const DWORD result = RunUninstaller(commandLine, journal->keepConfiguration, false);
+        PrintLine();
+        failure = UninstallerFailureText(result);
+    }
+    catch (const WException& e)
+    {
+        failure = std::wstring(UninstallExistingText::LaunchFailed) + std::wstring(e.Description());
+    }
+    if (failure.empty() && ReadRunJournal(serviceName))
+        failure = std::wstring(JournalKept);
+    if (!failure.empty())
+    {
+        const std::wstring text = std::wstring(Failed) + failure;
+        FailInstallation(ExitCode::UninstallExistingFailed, FailureCaption, text, text);
+    }
+}
