@@ -7,6 +7,7 @@
 #include "core/FailurePolicy.h"
 #include "core/RunJournal.h"
 #include "core/SiteNames.h"
+#include "core/UninstallResult.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "upgrade/CopyUninstallerToTemp.h"
@@ -36,7 +37,9 @@ void UndoInterruptedRun(std::wstring_view siteName)
         PrintLine();
         const DWORD result = RunUninstaller(commandLine, journal->keepConfiguration, false);
         PrintLine();
-        failure = UninstallerFailureText(result);
+        // A step that failed (a half-written program that cannot run its own uninstallation step) leaves
+        // nothing behind by itself; what could not be removed has bits of its own.
+        failure = UninstallerFailureText(result & ~UninstallResult::ExceptionCaught);
     }
     catch (const WException& e)
     {

@@ -13,7 +13,9 @@ inline constexpr std::wstring_view JournalKept = L"its journal could not be remo
 
 // When the site has a journal (core/RunJournal.h), runs the package's uninstaller (unpacked into the
 // temporary folder) with -journal, and -reinstall when the interrupted run kept the site's configuration.
-// A journal that is still there afterwards ends the run with 107; what could only be scheduled for
+// A result saying that something could not be removed, or a journal that is still there afterwards, ends
+// the run with 107 (a step that only failed, like a half-written program's own uninstallation step, does
+// not); what could only be scheduled for
 // deletion at restart is not waited for (the installation that follows takes those paths over).
 // Expects the caller to hold the site's lock.
 void UndoInterruptedRun(std::wstring_view siteName);

@@ -35,7 +35,9 @@ TEST(Shutdown, TheSameCommandInstallsAfterAHardShutdownAndTheRemovalLeavesNothin
     } else {
         SCOPED_TRACE(points[phase - 1].name);
         const ProcessResult again = InstallSite(L"-site=Lab");
-        EXPECT_EQ(again.exitCode, RestartRecommended) << Printable(again);
+        // After a restart the package is loaded; a 32-bit prefix's installer can then ask it its version.
+        const DWORD expected = testsupport::TestEnv::Is64BitPrefix() ? RestartRecommended : 0;
+        EXPECT_EQ(again.exitCode, expected) << Printable(again);
         EXPECT_TRUE(HasLine(again, L"Undoing the interrupted installation of 'Tandrel SSH Server - Lab'"))
             << Printable(again);
         ExpectSharedStateFor({DefaultSite, LabSite});
