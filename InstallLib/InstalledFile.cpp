@@ -5,6 +5,7 @@
 
 #include "InstallLib/ConfirmOverwrite.h"
 #include "core/UninstallCommands.h"
+#include "InstallLib/OverwrittenFiles.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "core/ExitCodes.h"
@@ -22,11 +23,16 @@ namespace {
 }
 } // namespace
 
-void PrepareInstalledFile(const std::wstring& path)
+void PrepareInstalledFile(const std::wstring& path, OverwrittenFiles* overwritten)
 {
     PrintLine(std::wstring(InstalledFileText::Installing) + path + L"'");
-    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
         ConfirmOverwrite(path);
+        if (overwritten) {
+            if (const DWORD code = overwritten->MoveAside(path))
+                FailCreatingInstalledFile(path, SystemError(std::wstring(OverwrittenFilesText::MoveAsideCall), code));
+        }
+    }
     AppendUninstallCommand(UninstallCommand::DelFile, path);
     RunJournal::Record(UninstallCommand::DelFile, path);
     Ravix::CancelDeleteOnReboot(path);

@@ -4,15 +4,17 @@
 #include <windows.h>
 #include <ole2.h>
 
-#include "InstallLib/ReceivedExitCodeText.h"
+#include "winsys/ReceivedExitCodeText.h"
 #include "core/UninstallCommands.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
+#include "foundation/TextConversion.h"
 #include "foundation/WindowsErrorText.h"
 #include "core/ExitCodes.h"
 #include "core/FailurePolicy.h"
 #include "winsys/Path.h"
 #include "winsys/RunProcess.h"
+#include "winsys/CommandLineArgument.h"
 
 using namespace RegisterServerText;
 
@@ -62,7 +64,7 @@ RegisterServer::RegisterServer(const std::wstring& serverPath) : path(serverPath
     try
     {
         RunJournal::Record(UninstallCommand::UnregSvr, path);
-        Run(RegisterSwitch, false, RegisterExport);
+        Run(ServerSwitch::Register, false, RegisterExport);
         AppendUninstallCommand(UninstallCommand::UnregSvr, path);
         done = true;
     }
@@ -84,7 +86,7 @@ RegisterServer::~RegisterServer()
         PrintLine(std::wstring(RollbackUnregistering) + path + L"'");
         try
         {
-            Run(UnregisterSwitch, true, UnregisterExport);
+            Run(ServerSwitch::Unregister, true, UnregisterExport);
         }
         catch (const InstallError& error)
         {
@@ -102,13 +104,14 @@ void RegisterServer::Run(std::wstring_view exeSwitch, bool inheritHandles, const
 {
     if (isExe)
     {
-        const DWORD code = RunProcess(L"\"" + path + L"\"" + std::wstring(exeSwitch), inheritHandles);
+        const DWORD code = RunProcess(QuoteArgument(path, Quoting::Always) + std::wstring(exeSwitch), inheritHandles);
         if (code != 0)
             throw InstallError(ReceivedExitCodeText(code));
         return;
     }
     const OleScope ole;
-    const LoadedModule module(LoadLibraryW(path.c_str()));
+    // By its full path; the libraries it needs come from its own folder, not from the installer's.
+    const LoadedModule module(LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     if (!module.Get())
         throw InstallError(std::wstring(LoadLibraryFailed) + WindowsErrorText(GetLastError()));
     using RegistrationFunction = HRESULT(STDAPICALLTYPE*)();
@@ -116,5 +119,8 @@ void RegisterServer::Run(std::wstring_view exeSwitch, bool inheritHandles, const
         reinterpret_cast<void*>(GetProcAddress(module.Get(), dllExport)));
     if (!routine)
         throw InstallError(std::wstring(GetProcAddressFailed) + WindowsErrorText(GetLastError()));
-    routine();
+    const HRESULT result = routine();
+    if (FAILED(result))
+        throw InstallError(Utf8ToWide(dllExport) + std::wstring(RoutineFailed) +
+                           WindowsErrorText(static_cast<DWORD>(result)));
 }

@@ -3,13 +3,14 @@
 
 #include <exception>
 
-#include "InstallLib/ReceivedExitCodeText.h"
+#include "winsys/ReceivedExitCodeText.h"
 #include "core/UninstallCommands.h"
 #include "foundation/Console.h"
 #include "foundation/TextConversion.h"
 #include "core/ExitCodes.h"
 #include "core/FailurePolicy.h"
 #include "winsys/RunProcess.h"
+#include "winsys/CommandLineArgument.h"
 
 using namespace RegisterServiceText;
 
@@ -20,7 +21,7 @@ std::wstring RunServiceSwitch(const std::wstring& path, std::wstring_view switch
 {
     try
     {
-        const DWORD code = RunProcess(L"\"" + path + L"\"" + std::wstring(switchText), true);
+        const DWORD code = RunProcess(QuoteArgument(path, Quoting::Always) + std::wstring(switchText), true);
         return code == 0 ? std::wstring() : ReceivedExitCodeText(code) + L".";
     }
     catch (const std::exception& error)
@@ -41,7 +42,7 @@ RegisterService::RegisterService(const std::wstring& servicePath) : path(service
 {
     PrintLine(std::wstring(Registering) + path + L"'");
     RunJournal::Record(UninstallCommand::UnregSvc, path);
-    const std::wstring reason = RunServiceSwitch(path, RegisterSwitch);
+    const std::wstring reason = RunServiceSwitch(path, ServiceSwitch::Register);
     done = reason.empty();
     if (done)
     {
@@ -60,7 +61,7 @@ RegisterService::~RegisterService()
     try
     {
         PrintLine(std::wstring(RollbackUnregistering) + path + L"'");
-        const std::wstring reason = RunServiceSwitch(path, UnregisterSwitch);
+        const std::wstring reason = RunServiceSwitch(path, ServiceSwitch::Unregister);
         if (reason.empty())
             return;
         PrintLine(RollbackFailed);

@@ -13,6 +13,7 @@
 #include "core/InstallerState.h"
 #include "core/ExistingInstallation.h"
 #include "winsys/RegWrite.h"
+#include "winsys/CommandLineArgument.h"
 
 using namespace RegisterUninstallerText;
 
@@ -56,7 +57,7 @@ void RegisterUninstaller::WriteValues(const std::wstring& keyName, const std::ws
     const InstallerStateRecord& state = InstallerState();
     WriteString(keyPath, L"DisplayName", displayName);
     WriteString(keyPath, L"DisplayIcon", state.uninstallerPath);
-    const std::wstring uninstallString = L"\"" + state.uninstallerPath + L"\" \"" + keyName + L"\"";
+    const std::wstring uninstallString = QuoteArgument(state.uninstallerPath, Quoting::Always) + L" " + QuoteArgument(keyName, Quoting::Always);
     AppendUninstallCommand(UninstallCommand::DelRegKey, keyPath);
     WriteString(keyPath, L"UninstallString", uninstallString);
     WriteString(keyPath, L"UninstallParam", state.uninstallCommands);

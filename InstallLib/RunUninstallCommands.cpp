@@ -1,7 +1,7 @@
 #include "InstallLib/RunUninstallCommands.h"
 #include "core/RunJournal.h"
 
-#include "InstallLib/PackageFileNames.h"
+#include "core/PackageFileNames.h"
 #include "core/UninstallCommands.h"
 #include "core/InstallerState.h"
 #include "winsys/Path.h"

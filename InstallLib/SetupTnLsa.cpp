@@ -43,9 +43,9 @@ bool Exists(const std::wstring& path)
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// Puts the new copy in place of a missing or older one; the older one is moved aside and removed now or,
-// when LSA still has it loaded, at the next restart. On failure the older copy is back in place.
-void InstallNewCopy(const std::wstring& source, const std::wstring& target, bool oldExists)
+// Puts the new copy in place of a missing or older one; the older one is moved aside and its name returned
+// (empty when there was none). On failure the older copy is back in place.
+std::wstring InstallNewCopy(const std::wstring& source, const std::wstring& target, bool oldExists)
 {
     std::wstring aside;
     if (oldExists)
@@ -72,13 +72,20 @@ void InstallNewCopy(const std::wstring& source, const std::wstring& target, bool
         throw WStrException(text);
     }
     Ravix::CancelDeleteOnReboot(target);
-    if (oldExists && !DeleteFileW(aside.c_str()))
+    return aside;
+}
+
+// The older copy, once nothing can fail any more: removed now or, when LSA still has it loaded, at the next
+// restart.
+void RemoveOlderCopy(const std::wstring& aside)
+{
+    if (!aside.empty() && !DeleteFileW(aside.c_str()))
         MoveFileExW(aside.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
-// Undoes the count and, when this was the last user, the new copy; returns the failure's text extended
-// by what could not be undone.
-std::wstring Compensate(std::wstring text, bool installedNew, const std::wstring& target)
+// Undoes the count and the new copy: an older copy moved aside is put back, else the new copy goes when this
+// was the last user. Returns the failure's text extended by what could not be undone.
+std::wstring Compensate(std::wstring text, bool installedNew, const std::wstring& target, const std::wstring& aside)
 {
     DWORD count = 0;
     try
@@ -88,6 +95,13 @@ std::wstring Compensate(std::wstring text, bool installedNew, const std::wstring
     catch (const WException& failure)
     {
         return text + Text(CompensationDecreaseFailed, failure);
+    }
+    if (installedNew && !aside.empty())
+    {
+        const Ravix::CPathMove<0> restore(aside, target);
+        if (restore.Failed())
+            text += std::wstring(RestoreFailed) + restore.FailureText();
+        return text;
     }
     if (count != 0 || !installedNew)
         return text;
@@ -140,11 +154,12 @@ void SetupTnLsa::Install()
     }
     RunJournal::Confirm(journalEntry);
     bool installedNew = false;
+    std::wstring aside;
     try
     {
         if (!exists || oldVersion < newVersion)
         {
-            InstallNewCopy(source, target, exists);
+            aside = InstallNewCopy(source, target, exists);
             installedNew = true;
         }
         try
@@ -159,8 +174,9 @@ void SetupTnLsa::Install()
     catch (const WException& failure)
     {
         RunJournal::Withdraw(journalEntry);
-        throw WStrException(Compensate(std::wstring(failure.Description()), installedNew, target));
+        throw WStrException(Compensate(std::wstring(failure.Description()), installedNew, target, aside));
     }
+    RemoveOlderCopy(aside);
     AppendUninstallCommand(UninstallCommand::RmTnLsa);
     done = true;
 }

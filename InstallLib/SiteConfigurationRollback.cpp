@@ -10,6 +10,7 @@
 #include "winsys/DeleteOnReboot.h"
 #include "winsys/Path.h"
 #include "winsys/UniqueHandle.h"
+#include "core/SiteConfigNames.h"
 
 namespace {
 using namespace SiteConfigurationRollbackText;
@@ -89,7 +90,7 @@ LONG DeleteKeyTree(const std::wstring& path)
 } // namespace
 
 SiteConfigurationRollback::SiteConfigurationRollback(std::wstring_view installDir, std::wstring_view serviceName)
-    : configFolder(JoinPath(installDir, ConfigFolderName)), siteKeyPath(JoinPath(ProductRegistryKey, serviceName)),
+    : configFolder(JoinPath(installDir, SiteConfigName::Folder)), siteKeyPath(JoinPath(ProductRegistryKey, serviceName)),
       configFolderExisted(Exists(configFolder)), siteKeyExisted(KeyExists(siteKeyPath))
 {
 }

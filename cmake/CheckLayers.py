@@ -3,7 +3,8 @@
 
 Layers from the bottom: foundation, winsys, core, InstallLib, upgrade, ui, installer. A layer may include
 its own headers and those of the layers below it. The package's programs may use foundation, winsys, core
-and their own folder; the host-side package builder only its own folder and core's protocol headers.
+and their own folder; the host-side package builder its own folder and the plain C++ headers of core
+and foundation that describe the package.
 """
 import re
 import sys
@@ -12,7 +13,7 @@ from pathlib import Path
 LAYERS = ["foundation", "winsys", "core", "InstallLib", "upgrade", "ui", "installer"]
 ALLOWED = {layer: set(LAYERS[: i + 1]) for i, layer in enumerate(LAYERS)}
 ALLOWED["programs"] = {"foundation", "winsys", "core", "programs"}
-ALLOWED["packager"] = {"packager"}
+ALLOWED["packager"] = {"packager", "core", "foundation"}
 KNOWN_FOLDERS = set(ALLOWED) | {"package", "testsupport", "tests", "benchmarks"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/')
 

@@ -43,13 +43,11 @@
 #include "winsys/UniqueHandle.h"
 #include "winsys/RegDeleteValue.h"
 #include "winsys/SystemDlls.h"
+#include "winsys/RichEditDll.h"
+#include "core/PackageFileNames.h"
 
 namespace
 {
-constexpr std::wstring_view MarkerFileName = L"pelvarh.dir";
-constexpr std::wstring_view ServerFileName = L"TnSshServer.exe";
-constexpr std::wstring_view ConfigurationToolFileName = L"TssCfgManip.exe";
-constexpr std::wstring_view TermInfoDirName = L"TermInfo";
 constexpr DWORD TermInfoDirFlags = MakeInstallDir::NoParents | MakeInstallDir::SecurityOnlyHere;
 constexpr DWORD ProgramMenuDirFlags = MakeInstallDir::SecurityOnlyHere;
 
@@ -195,16 +193,16 @@ void InstallSite(const ExistingInstallations& installations)
     const std::wstring& installDir = state.installDir;
     OperationList operations;
     operations.Adopt(secureInstallDir.MakeSecuredDir());
-    operations.Add<MakeInstallDir>(JoinPath(installDir, TermInfoDirName), nullptr, TermInfoDirFlags);
+    operations.Add<MakeInstallDir>(JoinPath(installDir, PackageFileName::TermInfoDir), nullptr, TermInfoDirFlags);
     operations.Add<WriteFilesFromLzmaStream>().Extract(InstallTargets{installDir, {}, {}, {}},
                                                        WriteFilesFromLzmaStream::AllGroups);
-    operations.Add<WriteFileFromBuffer>().Write(JoinPath(installDir, MarkerFileName), nullptr, 0);
+    operations.Add<WriteFileFromBuffer>().Write(JoinPath(installDir, PackageFileName::Marker), nullptr, 0);
     const std::wstring programMenuFolder = JoinPath(ProgramsFolder(), siteName);
     operations.Add<MakeInstallDir>(programMenuFolder, nullptr, ProgramMenuDirFlags);
     operations.Add<SiteShortcuts>(programMenuFolder, siteName);
-    operations.Add<RegisterService>(JoinPath(installDir, ServerFileName));
+    operations.Add<RegisterService>(JoinPath(installDir, PackageFileName::Server));
     operations.Add<SetupTnLsa>();
-    operations.Add<RegisterServer>(JoinPath(installDir, ConfigurationToolFileName));
+    operations.Add<RegisterServer>(JoinPath(installDir, PackageFileName::ConfigurationManipulator));
     operations.Add<RegisterUninstaller>(siteName, siteName + L" " + std::wstring(ProductVersion) + L" (remove only)",
                                         std::wstring(ProductName), std::wstring(ProductVersion), std::wstring());
     operations.Add<SiteConfigurationRollback>(installDir, SelectedSite().ServiceName());

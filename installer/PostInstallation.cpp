@@ -14,10 +14,12 @@
 #include "core/SiteInfo.h"
 #include "core/SiteKey.h"
 #include "core/SilentExit.h"
+#include "winsys/CommandLineArgument.h"
 #include "winsys/Path.h"
 #include "winsys/RegOpen.h"
 #include "winsys/RegWrite.h"
 #include "winsys/UniqueHandle.h"
+#include "core/PackageFileNames.h"
 
 using namespace PostInstallationText;
 
@@ -32,14 +34,12 @@ bool IsExistingFile(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-std::wstring Quoted(std::wstring_view path) { return L"\"" + std::wstring(path) + L"\""; }
-
 void AppendFileOption(std::wstring& commandLine, std::wstring_view option, const std::wstring& file)
 {
     if (file.empty())
         return;
-    commandLine += option;
-    commandLine += QuoteArgument(file);
+    commandLine += L" ";
+    commandLine += OptionArgument(option, file);
 }
 }
 
@@ -78,16 +78,16 @@ std::wstring ConfigurationToolCommandLine()
 {
     const InstallerStateRecord& state = InstallerState();
     const TssInstallerStateRecord& tssState = TssInstallerState();
-    std::wstring commandLine = Quoted(JoinPath(state.installDir, ConfigurationToolFile)) + L" -install";
+    std::wstring commandLine = QuoteArgument(JoinPath(state.installDir, PackageFileName::ConfigurationManipulator), Quoting::Always) + L" -install";
     if (state.force)
         commandLine += L" -force";
     if (state.abortOnWarningMask != 0)
         commandLine += L" -abortOnWarningMask=" + std::to_wstring(state.abortOnWarningMask);
     if (state.interactive)
         commandLine += L" -interactive";
-    AppendFileOption(commandLine, L" -keypairsFile=", tssState.keypairsFile);
-    AppendFileOption(commandLine, L" -settingsFile=", tssState.settingsFile);
-    AppendFileOption(commandLine, L" -siteTypeSettingsFile=", tssState.siteTypeSettingsFile);
+    AppendFileOption(commandLine, L"keypairsFile", tssState.keypairsFile);
+    AppendFileOption(commandLine, L"settingsFile", tssState.settingsFile);
+    AppendFileOption(commandLine, L"siteTypeSettingsFile", tssState.siteTypeSettingsFile);
     return commandLine;
 }
 
@@ -145,7 +145,7 @@ bool CheckAuthenticationPackage()
 
 void StartControlPanel(bool minimised)
 {
-    std::wstring command = Quoted(JoinPath(InstallerState().installDir, ControlPanelFile));
+    std::wstring command = QuoteArgument(JoinPath(InstallerState().installDir, PackageFileName::ControlPanel), Quoting::Always);
     if (minimised)
         command += StartMinimizedSwitch;
     wchar_t buffer[ControlPanelCommandCapacity];

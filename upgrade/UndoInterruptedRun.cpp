@@ -5,6 +5,7 @@
 
 #include "core/ExitCodes.h"
 #include "core/FailurePolicy.h"
+#include "core/ProgramSwitches.h"
 #include "core/RunJournal.h"
 #include "core/SiteNames.h"
 #include "core/UninstallResult.h"
@@ -13,13 +14,9 @@
 #include "upgrade/CopyUninstallerToTemp.h"
 #include "upgrade/RunUninstaller.h"
 #include "upgrade/UninstallExisting.h"
+#include "winsys/CommandLineArgument.h"
 
 using namespace UndoInterruptedRunText;
-
-namespace
-{
-constexpr std::wstring_view JournalSwitch = L" -journal";
-}
 
 void UndoInterruptedRun(std::wstring_view siteName)
 {
@@ -32,8 +29,9 @@ void UndoInterruptedRun(std::wstring_view siteName)
     try
     {
         const TempUninstaller copy = CopyUninstallerToTemp();
-        const std::wstring commandLine =
-            L"\"" + copy.uninstallerPath + L"\" \"" + std::wstring(siteName) + L"\"" + std::wstring(JournalSwitch);
+        const std::wstring commandLine = QuoteArgument(copy.uninstallerPath, Quoting::Always) + L" " +
+                                         QuoteArgument(siteName, Quoting::Always) +
+                                         std::wstring(UninstallerSwitch::JournalOnly);
         PrintLine();
         const DWORD result = RunUninstaller(commandLine, journal->keepConfiguration, false);
         PrintLine();

@@ -14,6 +14,7 @@
 #include "core/ExistingInstallation.h"
 #include "upgrade/RestartAndExit.h"
 #include "upgrade/RunUninstaller.h"
+#include "winsys/CommandLineArgument.h"
 
 namespace
 {
@@ -52,7 +53,7 @@ std::wstring UninstallerCommandLine(std::wstring_view keyName, std::wstring_view
     if (version.empty() || VersionLess(version, ProductVersion))
     {
         const TempUninstaller copy = CopyUninstallerToTemp();
-        return L"\"" + copy.uninstallerPath + L"\" \"" + std::wstring(keyName) + L"\"";
+        return QuoteArgument(copy.uninstallerPath, Quoting::Always) + L" " + QuoteArgument(keyName, Quoting::Always);
     }
     return ReadUninstallValue(keyName, L"UninstallString");
 }

@@ -9,16 +9,17 @@ namespace Ravix
 
 std::wstring SystemDllDirectory(const wchar_t*& failedFunction)
 {
+    // A 64-bit process's own system DLLs are in System32; SysWOW64 holds the 32-bit ones.
+    constexpr bool Is64BitProcess = sizeof(void*) == 8;
     wchar_t buffer[MAX_PATH + 1] = {};
-    UINT length = Kernel32::GetSystemWow64DirectoryW(buffer);
-    if (length == 0 && GetLastError() == ERROR_CALL_NOT_IMPLEMENTED)
+    UINT length = 0;
+    failedFunction = L"GetSystemWow64Directory()";
+    if (!Is64BitProcess)
+        length = Kernel32::GetSystemWow64DirectoryW(buffer);
+    if (Is64BitProcess || (length == 0 && GetLastError() == ERROR_CALL_NOT_IMPLEMENTED))
     {
         length = GetSystemDirectoryW(buffer, MAX_PATH);
         failedFunction = L"GetSystemDirectory()";
-    }
-    else
-    {
-        failedFunction = L"GetSystemWow64Directory()";
     }
     if (length == 0 || length >= MAX_PATH)
     {

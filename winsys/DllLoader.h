@@ -14,7 +14,7 @@ public:
     {
         NoThrowLoad = 1,         // a failure leaves the loader empty instead of raising
         AlteredSearchPath = 2,   // LOAD_WITH_ALTERED_SEARCH_PATH
-        FromSystemDirectory = 4, // loaded by its full path in the 32-bit system directory (use with 2)
+        FromSystemDirectory = 4, // loaded by its full path in the process's system directory (use with 2)
     };
 
     DllLoader() = default;
@@ -52,8 +52,8 @@ private:
     HMODULE module_ = nullptr;
 };
 
-// The directory of the 32-bit system DLLs: SysWOW64 under WOW64, else System32. Empty with the last error set
-// on failure; function receives the name of the failed call.
+// The directory of the system DLLs of the process's own bitness: for a 32-bit process SysWOW64 under WOW64,
+// else System32. Empty with the last error set on failure; function receives the name of the failed call.
 std::wstring SystemDllDirectory(const wchar_t*& failedFunction);
 
 }

@@ -49,21 +49,3 @@ DWORD RunProcess(const std::wstring& commandLine, bool inheritHandles)
     }
     return code;
 }
-
-std::wstring QuoteArgument(std::wstring_view text)
-{
-    std::wstring escaped;
-    bool needsQuotes = false;
-    for (wchar_t c : text)
-    {
-        if (c == L'"')
-        {
-            escaped += L'\\';
-            needsQuotes = true;
-        }
-        else if (c == L' ')
-            needsQuotes = true;
-        escaped += c;
-    }
-    return needsQuotes ? L"\"" + escaped + L"\"" : escaped;
-}

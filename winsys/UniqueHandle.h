@@ -3,6 +3,7 @@
 // handle is a policy of UniqueAny; no file writes a handle class of its own. Used like std::unique_ptr.
 #include <windows.h>
 #include <winsvc.h>
+#include <cstddef>
 #include <utility>
 
 namespace Ravix
@@ -15,6 +16,7 @@ public:
     using Type = typename Policy::Type;
 
     UniqueAny() = default;
+    UniqueAny(std::nullptr_t) {}
     explicit UniqueAny(Type handle) : handle_(handle) {}
     UniqueAny(UniqueAny&& other) noexcept : handle_(other.release()) {}
     UniqueAny& operator=(UniqueAny&& other) noexcept

@@ -47,25 +47,14 @@ bool Adjust(HANDLE token, const LUID& luid, DWORD attributes)
 // Created at start-up, so that the records exist before any use.
 Privilege& Record(int index)
 {
-    static Privilege records[] = {
-        Privilege(L"SeSecurityPrivilege"), Privilege(L"SeBackupPrivilege"),
-        Privilege(L"SeRestorePrivilege"),  Privilege(L"SeTakeOwnershipPrivilege"),
-        Privilege(L"SeTcbPrivilege"),      Privilege(L"SeShutdownPrivilege"),
-        Privilege(L"SeDebugPrivilege"),    Privilege(L"SeCreateGlobalPrivilege"),
-    };
+    static Privilege records[] = {Privilege(L"SeTcbPrivilege"), Privilege(L"SeShutdownPrivilege")};
     return records[index];
 }
 const bool recordsCreated = (Record(0), true);
 }
 
-Privilege& SecurityPrivilege() { return Record(0); }
-Privilege& BackupPrivilege() { return Record(1); }
-Privilege& RestorePrivilege() { return Record(2); }
-Privilege& TakeOwnershipPrivilege() { return Record(3); }
-Privilege& TcbPrivilege() { return Record(4); }
-Privilege& ShutdownPrivilege() { return Record(5); }
-Privilege& DebugPrivilege() { return Record(6); }
-Privilege& CreateGlobalPrivilege() { return Record(7); }
+Privilege& TcbPrivilege() { return Record(0); }
+Privilege& ShutdownPrivilege() { return Record(1); }
 
 void Privilege::MarkUnusable(const wchar_t* errorCall, DWORD errorCode)
 {

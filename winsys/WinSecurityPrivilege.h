@@ -34,14 +34,8 @@ private:
     DWORD count_ = 0;
 };
 
-Privilege& SecurityPrivilege();
-Privilege& BackupPrivilege();
-Privilege& RestorePrivilege();
-Privilege& TakeOwnershipPrivilege();
 Privilege& TcbPrivilege();
 Privilege& ShutdownPrivilege();
-Privilege& DebugPrivilege();
-Privilege& CreateGlobalPrivilege();
 
 // Holds a privilege enabled for a scope.
 class PrivilegeUse

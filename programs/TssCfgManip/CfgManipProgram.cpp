@@ -10,6 +10,7 @@
 #include "programs/TssCfgManip/TssCfgExitCodes.h"
 #include "programs/common/OwnExecutable.h"
 #include "programs/common/ProgramSwitch.h"
+#include "core/ProgramSwitches.h"
 
 using namespace CfgManipProgramText;
 
@@ -63,9 +64,9 @@ DWORD RunCfgManipProgram(int argc, const wchar_t* const* argv)
     const std::optional<ProgramSwitch> first = argc > 1 ? ParseSwitch(argv[1]) : std::nullopt;
     if (!first || first->value)
         return UsageError();
-    if (argc == 2 && SwitchIs(*first, L"RegServer"))
+    if (argc == 2 && SwitchIs(*first, SwitchName(ServerSwitch::Register)))
         return RunComSwitch(true);
-    if (argc == 2 && SwitchIs(*first, L"UnregServer"))
+    if (argc == 2 && SwitchIs(*first, SwitchName(ServerSwitch::Unregister)))
         return RunComSwitch(false);
     if (SwitchIs(*first, L"install"))
         return RunInstall(argc, argv);

@@ -9,6 +9,7 @@
 #include "programs/TssCtrl/PanelSettings.h"
 #include "programs/common/ControlPanelNames.h"
 #include "programs/common/OwnExecutable.h"
+#include "winsys/DllSearch.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ void CloseOpenPanel(const std::wstring& title)
 
 int wmain(int argc, wchar_t** argv)
 {
+    Ravix::RestrictDllSearchToSystemFolder();
     const std::wstring siteName = OwnSiteName();
     if (argc > 2)
         return UsageError;

@@ -10,23 +10,20 @@
 #include "foundation/WException.h"
 #include "foundation/WindowsErrorText.h"
 #include "winsys/RunProcess.h"
+#include "core/ProgramSwitches.h"
+#include "winsys/ReceivedExitCodeText.h"
+#include "winsys/CommandLineArgument.h"
 
 using namespace ProgramUnregistrationText;
 
 namespace {
 
-std::wstring ExitCodeFailure(DWORD code)
-{
-    wchar_t digits[9];
-    std::swprintf(digits, 9, L"%08lX", static_cast<unsigned long>(code));
-    return std::wstring(ExitCodeText) + digits + std::wstring(Received);
-}
 
 void RunSwitch(const std::wstring& path, std::wstring_view unregisterSwitch)
 {
     const DWORD code = RunAndWait(path, unregisterSwitch);
     if (code != 0)
-        throw InstallError(ExitCodeFailure(code));
+        throw InstallError(ReceivedExitCodeText(code));
 }
 
 struct LibraryFree {
@@ -37,21 +34,23 @@ struct LibraryFree {
 
 unsigned long RunAndWait(const std::wstring& path, std::wstring_view arguments)
 {
-    return RunProcess(L"\"" + path + L"\"" + std::wstring(arguments), false);
+    return RunProcess(QuoteArgument(path, Quoting::Always) + std::wstring(arguments), false);
 }
 
 void UnregisterService(const std::wstring& path)
 {
-    RunSwitch(path, ServiceSwitch);
+    RunSwitch(path, ServiceSwitch::Unregister);
 }
 
 void UnregisterServer(const std::wstring& path)
 {
     if (IsExecutablePath(path)) {
-        RunSwitch(path, ServerSwitch);
+        RunSwitch(path, ServerSwitch::Unregister);
         return;
     }
-    const std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryFree> library(LoadLibraryW(path.c_str()));
+    // By its full path; the libraries it needs come from its own folder.
+    const std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryFree> library(
+        LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     if (!library)
         throw InstallError(L"LoadLibraryW() failed: " + WindowsErrorText(GetLastError()));
     using Unregister = HRESULT(STDAPICALLTYPE*)();

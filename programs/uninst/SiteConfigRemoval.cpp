@@ -7,7 +7,7 @@
 #include "foundation/Console.h"
 #include "foundation/WindowsErrorText.h"
 #include "core/SiteKey.h"
-#include "programs/common/SiteConfigNames.h"
+#include "core/SiteConfigNames.h"
 #include "winsys/Path.h"
 
 using namespace SiteConfigRemovalText;

@@ -94,9 +94,9 @@ DWORD RunCopy(const UninstallArguments& arguments)
     } catch (const WException& failure) {
         PrintLine(std::wstring(ExceptionCaught) + std::wstring(failure.Description()));
     }
+    // Before the result: the installer reads the pending operations once the event is set.
+    ScheduleOwnRemoval();
     Report(arguments, result);
-    // The copy cannot delete itself while it runs.
-    Ravix::ScheduleDeleteOnReboot(OwnExecutablePath());
     return result;
 }
 

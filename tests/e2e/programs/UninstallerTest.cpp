@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include <shlwapi.h>
 
 #include "core/UninstallCommands.h"
 #include "ProgramsFixture.h"
+#include "testsupport/MachineRead.h"
 #include "testsupport/MachineSnapshot.h"
 #include "testsupport/ProcessRunner.h"
 #include "testsupport/TempDir.h"
@@ -198,7 +200,7 @@ SnapshotAreas SiteSnapshotAreas()
 
 std::vector<std::wstring> PendingOperations()
 {
-    return ReadMultiString(HKEY_LOCAL_MACHINE, SessionManagerKey, L"PendingFileRenameOperations");
+    return testsupport::MultiStringValue(HKEY_LOCAL_MACHINE, SessionManagerKey, L"PendingFileRenameOperations");
 }
 
 bool PendingDeletionOf(const std::wstring& path)
@@ -219,6 +221,19 @@ std::vector<std::wstring> PendingOperationsBelow(const std::wstring& folder)
         if (_wcsnicmp(operation.c_str(), prefix.c_str(), prefix.size() - 1) == 0)
             below.push_back(operation);
     return below;
+}
+
+// How many of the uninstaller's copies are to be deleted at the next restart, each followed by its folder.
+size_t CopyRemovalsPending()
+{
+    const std::wregex copy(LR"(\\\?\?\\.*\\Tandrel-uninst-[0-9A-F]{8}\\Tandrel-uninst\.exe)", std::regex::icase);
+    const std::vector<std::wstring> operations = PendingOperations();
+    size_t count = 0;
+    for (size_t i = 0; i + 3 < operations.size(); i += 2)
+        if (std::regex_match(operations[i], copy) && operations[i + 1].empty() && operations[i + 3].empty() &&
+            _wcsicmp(operations[i + 2].c_str(), operations[i].substr(0, operations[i].rfind(L'\\')).c_str()) == 0)
+            ++count;
+    return count;
 }
 
 class Uninstaller : public testing::Test {
@@ -308,10 +323,13 @@ TEST_F(Uninstaller, AFileHeldOpenIsDeletedAtRestartAndTheResultAsksForIt)
         CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(file);
 
+    const size_t copiesBefore = CopyRemovalsPending();
     const UninstallRun run = RunWithResultChannel(site, L"");
 
     ASSERT_TRUE(run.reported) << Joined(run.lines);
     EXPECT_EQ(run.result, RestartRequired) << Joined(run.lines);
+    // The copy's own removal is in the list when its result arrives.
+    EXPECT_EQ(CopyRemovalsPending(), copiesBefore + 1);
     std::string pending;
     for (const std::wstring& operation : PendingOperations())
         pending += "[" + Narrow(operation) + "]";

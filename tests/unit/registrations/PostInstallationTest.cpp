@@ -51,6 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
                         L" -keypairsFile=\"C:\\My Keys\\k.txt\""},
         CommandLineCase{"keypairs without a space", false, 0, false, L"C:\\Keys\\k.txt", L"", L"",
                         L" -keypairsFile=C:\\Keys\\k.txt"},
+        CommandLineCase{"a value ending in a backslash keeps the options after it", false, 0, false,
+                        L"C:\\My Keys\\", L"C:\\s.wst", L"", L" -keypairsFile=\"C:\\My Keys\\\\\" -settingsFile=C:\\s.wst"},
         CommandLineCase{"everything, in order", true, 0, true, L"C:\\k", L"C:\\My Settings\\s.wst", L"C:\\t.wst",
                         L" -force -interactive -keypairsFile=C:\\k -settingsFile=\"C:\\My Settings\\s.wst\""
                         L" -siteTypeSettingsFile=C:\\t.wst"}));
