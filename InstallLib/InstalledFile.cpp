@@ -26,7 +26,10 @@ namespace {
 void PrepareInstalledFile(const std::wstring& path, OverwrittenFiles* overwritten)
 {
     PrintLine(std::wstring(InstalledFileText::Installing) + path + L"'");
-    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    const bool exists = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const DWORD lookupError = GetLastError();
+    const bool absent = !exists && (lookupError == ERROR_FILE_NOT_FOUND || lookupError == ERROR_PATH_NOT_FOUND);
+    if (exists) {
         ConfirmOverwrite(path);
         if (overwritten) {
             if (const DWORD code = overwritten->MoveAside(path))
@@ -35,7 +38,8 @@ void PrepareInstalledFile(const std::wstring& path, OverwrittenFiles* overwritte
     }
     AppendUninstallCommand(UninstallCommand::DelFile, path);
     RunJournal::Record(UninstallCommand::DelFile, path);
-    Ravix::CancelDeleteOnReboot(path);
+    using Existence = Ravix::DeleteOnReboot::PathExistence;
+    Ravix::CancelDeleteOnReboot(path, absent ? Existence::Absent : Existence::Unknown);
 }
 
 void FailCreatingInstalledFile(const std::wstring& path, const SystemError& error)
