@@ -49,6 +49,11 @@ std::wstring SiteServiceName(std::wstring_view siteName)
     return ServiceNameForSite(NormaliseSiteName(siteName));
 }
 
+std::wstring SiteLockHolderName(std::wstring_view siteName, DWORD processId)
+{
+    return SiteLockName(siteName) + L"-Holder-" + std::to_wstring(processId);
+}
+
 std::wstring SiteLockName(std::wstring_view siteName)
 {
     std::wstring serviceName = SiteServiceName(siteName);

@@ -21,6 +21,12 @@ InstallerSiteLock::InstallerSiteLock(std::wstring_view siteName)
             if (!lock->Wait(SiteLockWaitMs))
                 failure = std::wstring(Busy) + site + std::wstring(BusyEnd);
         }
+        if (failure.empty())
+        {
+            holder.reset(CreateEventW(nullptr, TRUE, FALSE, SiteLockHolderName(siteName, GetCurrentProcessId()).c_str()));
+            if (!holder)
+                throw SystemError(L"CreateEvent()", GetLastError());
+        }
     }
     catch (const WException& e)
     {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "winsys/MutexLock.h"
+#include "winsys/UniqueHandle.h"
 
 namespace SiteLockText {
 inline constexpr std::wstring_view Waiting = L"Waiting for another installation or uninstallation of '";
@@ -19,12 +20,15 @@ inline constexpr std::wstring_view FailedEnd = L"': ";
 class InstallerSiteLock
 {
 public:
-    // Owns the site's lock, waiting SiteLockWaitMs for another process (with a line saying so); when it
-    // stays busy or cannot be made, the run ends with 107, which nothing overrides.
+    // Owns the site's lock, waiting SiteLockWaitMs for another process (with a line saying so), and marks
+    // it as held by this process; when it stays busy or cannot be made, the run ends with 107, which
+    // nothing overrides.
     explicit InstallerSiteLock(std::wstring_view siteName);
     InstallerSiteLock(const InstallerSiteLock&) = delete;
     InstallerSiteLock& operator=(const InstallerSiteLock&) = delete;
 
 private:
     std::optional<Ravix::CMutexLock> lock;
+    // SiteLockHolderName for this process: the uninstallers this run starts work under its lock.
+    Ravix::UniqueHandle holder;
 };

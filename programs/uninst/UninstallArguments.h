@@ -25,6 +25,9 @@ struct UninstallArguments {
     // Set in the copy only.
     HANDLE mainProcess = nullptr;
     std::wstring mainFile;
+    // The first process's parent, when it gave a result channel (an installer that may hold the site's
+    // lock); 0 otherwise. Passed on to the copy.
+    DWORD callerProcess = 0;
 
     bool IsCopy() const { return !mainFile.empty(); }
     bool HasResultChannel() const { return resultMapping != nullptr && doneEvent != nullptr; }

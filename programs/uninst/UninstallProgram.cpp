@@ -143,6 +143,9 @@ DWORD RunUninstallProgram(int argc, const wchar_t* const* argv)
         PrintLine(UninstallArgumentsText::Usage);
         return UninstallResult::UsageError;
     }
+    // Started with a result channel, by an installer: that installer may hold the site's lock for us.
+    if (!arguments.IsCopy())
+        arguments.callerProcess = arguments.HasResultChannel() ? ParentProcessId() : 0;
     try {
         return arguments.IsCopy() ? RunCopy(arguments) : RunFirst(arguments);
     } catch (const WException& failure) {

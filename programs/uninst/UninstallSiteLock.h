@@ -24,6 +24,9 @@ public:
 };
 
 // Owns the lock of the site named by the uninstall key name, waiting SiteLockWaitMs (with a line saying
-// so); null when an installer runs this uninstaller (the result channel): that installer holds the lock.
-// Raises SiteBusyError.
+// so); null when the caller (the installer that started the first process) holds it, as its
+// SiteLockHolderName event shows. Raises SiteBusyError.
 std::unique_ptr<Ravix::CMutexLock> LockSiteForUninstallation(const UninstallArguments& arguments);
+
+// The process id of this process's parent; 0 when it cannot be found.
+DWORD ParentProcessId();

@@ -76,7 +76,7 @@ std::pair<Result, Result> AtOnce(const std::function<Result()>& first, const std
     return {firstResult.get(), secondResult.get()};
 }
 
-// Process ids of the uninstaller's working copies ("Tandrel-uninst-XXXX.exe") running now.
+// Process ids of the uninstaller's working copies (Tandrel-uninst*.exe in the temporary folder) running now.
 inline std::vector<DWORD> WorkingCopyIds()
 {
     std::vector<DWORD> ids;
@@ -84,7 +84,7 @@ inline std::vector<DWORD> WorkingCopyIds()
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
-        if (_wcsnicmp(entry.szExeFile, L"Tandrel-uninst-", 15) == 0)
+        if (_wcsnicmp(entry.szExeFile, L"Tandrel-uninst", 14) == 0)
             ids.push_back(entry.th32ProcessID);
     return ids;
 }

@@ -90,7 +90,8 @@ TEST(Repeat, TwentyInstallationsAndRemovalsLeaveNothingBehind)
             EXPECT_EQ(_wcsnicmp(path.c_str() + 4, temp.c_str(), temp.size()), 0)
                 << std::string(path.begin(), path.end());
         }
-        EXPECT_LE(scheduled, static_cast<size_t>(Rounds));
+        // Per removal at most the working copy and its folder.
+        EXPECT_LE(scheduled, static_cast<size_t>(2 * Rounds));
         for (const std::wstring& name : ProductTempEntries()) {
             const std::wstring scheduledForm = L"\\??\\" + temp + L"\\" + name;
             const std::vector<std::wstring> pending = PendingPaths();
