@@ -8,8 +8,7 @@
 
 using namespace RunJournalFormat;
 
-namespace
-{
+namespace {
 // The installer and the uninstaller are 32-bit programs: their HKLM\SOFTWARE is the 32-bit view, which
 // RegDeleteKeyW (there on every Windows version) also deletes from.
 constexpr REGSAM View = KEY_WOW64_32KEY;
@@ -117,8 +116,8 @@ std::optional<InterruptedRun> ReadRunJournal(std::wstring_view serviceName)
         return std::nullopt;
     InterruptedRun run;
     DWORD keep = 0, size = sizeof keep, type = 0;
-    run.keepConfiguration = RegQueryValueExW(key.get(), std::wstring(KeepConfigurationValue).c_str(), nullptr,
-                                             &type, reinterpret_cast<BYTE*>(&keep), &size) == ERROR_SUCCESS &&
+    run.keepConfiguration = RegQueryValueExW(key.get(), std::wstring(KeepConfigurationValue).c_str(), nullptr, &type,
+                                             reinterpret_cast<BYTE*>(&keep), &size) == ERROR_SUCCESS &&
                             type == REG_DWORD && keep != 0;
     // Entries are numbered without gaps: the first missing number ends the journal.
     for (size_t entry = 0;; ++entry)
@@ -136,8 +135,8 @@ bool DeleteRunJournal(std::wstring_view serviceName)
 {
     const LSTATUS status = RegDeleteKeyW(HKEY_LOCAL_MACHINE, RunJournalKeyPath(serviceName).c_str());
     Ravix::UniqueHKey root;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, std::wstring(RootKeyPath).c_str(), 0, KEY_QUERY_VALUE | View,
-                      root.put()) == ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, std::wstring(RootKeyPath).c_str(), 0, KEY_QUERY_VALUE | View, root.put()) ==
+        ERROR_SUCCESS)
     {
         DWORD subkeys = 0, values = 0;
         if (RegQueryInfoKeyW(root.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,

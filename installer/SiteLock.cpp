@@ -23,7 +23,8 @@ InstallerSiteLock::InstallerSiteLock(std::wstring_view siteName)
         }
         if (failure.empty())
         {
-            holder.reset(CreateEventW(nullptr, TRUE, FALSE, SiteLockHolderName(siteName, GetCurrentProcessId()).c_str()));
+            holder.reset(
+                CreateEventW(nullptr, TRUE, FALSE, SiteLockHolderName(siteName, GetCurrentProcessId()).c_str()));
             if (!holder)
                 throw SystemError(L"CreateEvent()", GetLastError());
         }

@@ -2,11 +2,8 @@
 
 #include "winsys/Wait.h"
 
-namespace Ravix
-{
-CMutexLock::CMutexLock(const std::wstring& name) : mutex(name), acquired(mutex.mutexState == MutexCreatedOwned)
-{
-}
+namespace Ravix {
+CMutexLock::CMutexLock(const std::wstring& name) : mutex(name), acquired(mutex.mutexState == MutexCreatedOwned) {}
 
 CMutexLock::~CMutexLock()
 {
@@ -23,4 +20,4 @@ bool CMutexLock::Wait(DWORD timeoutMs)
     acquired = wait.waitResult == WAIT_OBJECT_0 || abandoned;
     return acquired;
 }
-}
+} // namespace Ravix

@@ -4,8 +4,7 @@
 
 #include "winsys/Mutex.h"
 
-namespace Ravix
-{
+namespace Ravix {
 class CMutexLock
 {
 public:
@@ -30,4 +29,4 @@ private:
     bool acquired = false;
     bool abandoned = false;
 };
-}
+} // namespace Ravix

@@ -10,20 +10,25 @@ using namespace UninstallSiteLockText;
 
 std::unique_ptr<Ravix::CMutexLock> LockSiteForUninstallation(const UninstallArguments& arguments)
 {
-    if (arguments.callerProcess != 0) {
+    if (arguments.callerProcess != 0)
+    {
         const Ravix::UniqueHandle holder(
             OpenEventW(SYNCHRONIZE, FALSE, SiteLockHolderName(arguments.keyName, arguments.callerProcess).c_str()));
         if (holder)
             return nullptr;
     }
     std::unique_ptr<Ravix::CMutexLock> lock;
-    try {
+    try
+    {
         lock = std::make_unique<Ravix::CMutexLock>(SiteLockName(arguments.keyName));
-        if (!lock->Acquired()) {
+        if (!lock->Acquired())
+        {
             PrintLine(std::wstring(Waiting) + arguments.keyName + std::wstring(WaitingEnd));
             lock->Wait(SiteLockWaitMs);
         }
-    } catch (const WException& e) {
+    }
+    catch (const WException& e)
+    {
         throw SiteBusyError(std::wstring(e.Description()));
     }
     if (!lock->Acquired())

@@ -15,10 +15,11 @@ inline constexpr std::wstring_view Waiting = L"Waiting for another installation 
 inline constexpr std::wstring_view WaitingEnd = L"' to end";
 inline constexpr std::wstring_view Busy = L"Another installation or uninstallation of '";
 inline constexpr std::wstring_view BusyEnd = L"' is still running. Try again when it has ended.";
-}  // namespace UninstallSiteLockText
+} // namespace UninstallSiteLockText
 
 // The lock stayed busy for SiteLockWaitMs, or could not be made.
-class SiteBusyError : public WStrException {
+class SiteBusyError : public WStrException
+{
 public:
     using WStrException::WStrException;
 };

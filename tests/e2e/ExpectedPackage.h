@@ -10,14 +10,26 @@
 
 namespace expected_package {
 
-enum class Platform { Both, Only32, Only64 };
-enum class Origin { Programs32, Programs64, SourceTree, Linux };
+enum class Platform
+{
+    Both,
+    Only32,
+    Only64
+};
+enum class Origin
+{
+    Programs32,
+    Programs64,
+    SourceTree,
+    Linux
+};
 
-struct File {
-    const wchar_t* name;    // below the installation folder
+struct File
+{
+    const wchar_t* name; // below the installation folder
     Platform platform;
     Origin origin;
-    const wchar_t* source;  // below the origin's folder (Linux: an absolute path, backslashes)
+    const wchar_t* source; // below the origin's folder (Linux: an absolute path, backslashes)
 };
 
 inline const std::vector<File>& Files()
@@ -75,11 +87,16 @@ inline bool ForThisPrefix(const File& file)
 inline std::wstring SourcePath(const File& file)
 {
     using testsupport::TestEnv;
-    switch (file.origin) {
-    case Origin::Programs32: return TestEnv::BinDir() + L"\\programs32\\bin\\" + file.source;
-    case Origin::Programs64: return TestEnv::BinDir() + L"\\programs64\\bin\\" + file.source;
-    case Origin::SourceTree: return TestEnv::SourceDir() + L"\\" + file.source;
-    case Origin::Linux: break;
+    switch (file.origin)
+    {
+    case Origin::Programs32:
+        return TestEnv::BinDir() + L"\\programs32\\bin\\" + file.source;
+    case Origin::Programs64:
+        return TestEnv::BinDir() + L"\\programs64\\bin\\" + file.source;
+    case Origin::SourceTree:
+        return TestEnv::SourceDir() + L"\\" + file.source;
+    case Origin::Linux:
+        break;
     }
     return std::wstring(L"Z:") + file.source;
 }
@@ -94,4 +111,4 @@ inline std::vector<std::wstring> NamesForThisPrefix()
     return names;
 }
 
-}  // namespace expected_package
+} // namespace expected_package

@@ -32,7 +32,8 @@ inline constexpr DWORD LoadingFailedResult = 0x80000;
 inline constexpr DWORD RestartRequiredResult = 0x2;
 
 // tn-mutex-holder owning a named mutex for a while; the destructor waits for it to end.
-class LockHolder {
+class LockHolder
+{
 public:
     LockHolder(const std::wstring& mutexName, DWORD holdMs)
     {
@@ -64,8 +65,14 @@ std::pair<Result, Result> AtOnce(const std::function<Result()>& first, const std
 {
     std::promise<void> go;
     std::shared_future<void> start = go.get_future().share();
-    std::packaged_task<Result()> firstTask([&] { start.wait(); return first(); });
-    std::packaged_task<Result()> secondTask([&] { start.wait(); return second(); });
+    std::packaged_task<Result()> firstTask([&] {
+        start.wait();
+        return first();
+    });
+    std::packaged_task<Result()> secondTask([&] {
+        start.wait();
+        return second();
+    });
     std::future<Result> firstResult = firstTask.get_future();
     std::future<Result> secondResult = secondTask.get_future();
     std::thread firstThread(std::move(firstTask));
@@ -97,7 +104,8 @@ inline std::vector<DWORD> WaitForWorkingCopies()
         if (HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id))
             copies.emplace_back(process);
     std::vector<DWORD> results;
-    for (const ScopedHandle& copy : copies) {
+    for (const ScopedHandle& copy : copies)
+    {
         DWORD code = STILL_ACTIVE;
         if (WaitForSingleObject(copy.get(), RunTimeoutMs) == WAIT_OBJECT_0)
             GetExitCodeProcess(copy.get(), &code);
@@ -111,7 +119,8 @@ inline std::vector<DWORD> WaitForWorkingCopies()
 inline ProcessResult StartUninstallAsAdministrator(const std::wstring& site)
 {
     const std::optional<std::wstring> command = UninstallValue(site, L"UninstallString");
-    if (!command) {
+    if (!command)
+    {
         ProcessResult none;
         none.exitCode = LoadingFailedResult;
         return none;
@@ -126,7 +135,8 @@ inline void ExpectSharedStateFor(const std::vector<std::wstring>& installedSites
     EXPECT_EQ(RefCount().value_or(0), count);
     EXPECT_EQ(TnLsaListings(), count > 0 ? 1u : 0u);
     EXPECT_EQ(PathExists(InstalledTnLsaPath()), count > 0);
-    for (const std::wstring& site : installedSites) {
+    for (const std::wstring& site : installedSites)
+    {
         SCOPED_TRACE(std::string(site.begin(), site.end()));
         EXPECT_TRUE(UninstallEntryExists(site));
         const std::wstring installDir = UninstallValue(site, L"InstallDir").value_or(L"");
@@ -140,7 +150,8 @@ inline void ExpectSharedStateFor(const std::vector<std::wstring>& installedSites
 inline std::vector<std::wstring> PendingBelow(const std::wstring& folder)
 {
     std::vector<std::wstring> found;
-    for (const std::wstring& element : testsupport::PendingFileRenameOperations()) {
+    for (const std::wstring& element : testsupport::PendingFileRenameOperations())
+    {
         std::wstring path = element.rfind(L"!", 0) == 0 ? element.substr(1) : element;
         if (path.rfind(L"\\??\\", 0) == 0)
             path = path.substr(4);
@@ -168,14 +179,17 @@ inline void RemoveSite(const std::wstring& site)
     EXPECT_FALSE(UninstallEntryExists(site));
 }
 
-
 // A point of an installation run, seen from outside in the machine state.
-struct RunPoint {
+struct RunPoint
+{
     const char* name;
     std::function<bool()> reached;
 };
 
-inline const std::wstring LabDir() { return ProgramFilesPath() + L"\\" + LabSite; }
+inline const std::wstring LabDir()
+{
+    return ProgramFilesPath() + L"\\" + LabSite;
+}
 
 // The points at which the tests interrupt an installation of the Lab site (the default site being
 // installed already, so that "RefCount" starts at 1).
@@ -190,7 +204,8 @@ inline std::vector<RunPoint> LabRunPoints()
 }
 
 // The built installer started with the arguments in a job of its own, standard output to NUL.
-class StartedInstaller {
+class StartedInstaller
+{
 public:
     explicit StartedInstaller(const std::wstring& arguments)
     {
@@ -214,7 +229,8 @@ public:
     // Polls until the point is reached (true) or the installer has ended (false).
     bool WaitFor(const RunPoint& point, DWORD timeoutMs = RunTimeoutMs)
     {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs;) {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs;)
+        {
             if (point.reached())
                 return true;
             if (WaitForSingleObject(process_.get(), 2) == WAIT_OBJECT_0)
@@ -241,4 +257,4 @@ private:
 // copies in the temporary folder.
 inline const std::vector<std::wstring> AfterRemovalExclusions = {L"*Session Manager : PendingFileRenameOperations*"};
 
-}  // namespace faults
+} // namespace faults

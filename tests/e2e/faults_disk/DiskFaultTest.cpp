@@ -11,11 +11,12 @@ using namespace faults;
 
 namespace {
 
-struct DiskCase {
+struct DiskCase
+{
     const char* name;
     const wchar_t* root;
     DWORD exitCode;
-    const wchar_t* errorStart;  // the beginning of the run's ERROR: line
+    const wchar_t* errorStart; // the beginning of the run's ERROR: line
 };
 
 const DiskCase DiskCases[] = {
@@ -30,15 +31,17 @@ ULONGLONG FreeBytes(const wchar_t* root)
     return free.QuadPart;
 }
 
-}  // namespace
+} // namespace
 
 TEST(DiskFaults, AFullOrReadOnlyTargetDriveEndsTheRunAndLeavesNothing)
 {
     // A site installed already: the product key exists, so that the failed run must leave everything as is.
     ASSERT_EQ(InstallSite(L"-defaultSite").exitCode, RestartRecommended);
-    for (const DiskCase& c : DiskCases) {
+    for (const DiskCase& c : DiskCases)
+    {
         SCOPED_TRACE(c.name);
-        if (GetDriveTypeW(c.root) == DRIVE_NO_ROOT_DIR) {
+        if (GetDriveTypeW(c.root) == DRIVE_NO_ROOT_DIR)
+        {
             std::printf("SKIPPED: %s: no such drive here (prefix-setup.sh could not mount it)\n", c.name);
             continue;
         }

@@ -13,12 +13,13 @@ namespace {
 
 const std::wstring UndoingLine = L"Undoing the interrupted installation of 'Tandrel SSH Server - Lab'";
 
-}  // namespace
+} // namespace
 
 TEST(KilledInstaller, TheSameCommandInstallsAfterAKillAndTheRemovalLeavesNothing)
 {
     ASSERT_EQ(InstallSite(L"-defaultSite").exitCode, RestartRecommended);
-    for (const RunPoint& point : LabRunPoints()) {
+    for (const RunPoint& point : LabRunPoints())
+    {
         SCOPED_TRACE(point.name);
         const testsupport::MachineSnapshot before =
             testsupport::MachineSnapshot::Take(testsupport::SnapshotAreas::Default());
@@ -49,7 +50,8 @@ TEST(KilledInstaller, TheSameCommandInstallsAfterAKillAndTheRemovalLeavesNothing
 // run journalled after the entry as well, and a later installation finds nothing to undo.
 TEST(KilledInstaller, TheUninstallEntryOfAKilledRunRemovesEverything)
 {
-    if (!UninstallEntryExists(DefaultSite)) {
+    if (!UninstallEntryExists(DefaultSite))
+    {
         ASSERT_EQ(InstallSite(L"-defaultSite").exitCode, RestartRecommended);
     }
     const testsupport::MachineSnapshot before =

@@ -16,7 +16,8 @@ const std::wstring BusyText =
     L"Another installation or uninstallation of 'Tandrel SSH Server - Lab' is still running. Try again when it "
     L"has ended.";
 
-struct LockCase {
+struct LockCase
+{
     const char* name;
     DWORD holdMs;
     bool installs;
@@ -27,13 +28,15 @@ const LockCase LockCases[] = {
     {"held longer than the installer waits", SiteLockWaitMs + 15000, false},
 };
 
-}  // namespace
+} // namespace
 
 TEST(SiteLock, AnInstallationWaitsForTheSitesLockAndEndsWith107WhenItStaysHeld)
 {
-    for (const LockCase& c : LockCases) {
+    for (const LockCase& c : LockCases)
+    {
         SCOPED_TRACE(c.name);
-        const testsupport::MachineSnapshot before = testsupport::MachineSnapshot::Take(testsupport::SnapshotAreas::Default());
+        const testsupport::MachineSnapshot before =
+            testsupport::MachineSnapshot::Take(testsupport::SnapshotAreas::Default());
         ProcessResult run;
         {
             const LockHolder holder(LabSiteLock, c.holdMs);
@@ -42,7 +45,8 @@ TEST(SiteLock, AnInstallationWaitsForTheSitesLockAndEndsWith107WhenItStaysHeld)
         const std::vector<std::wstring> lines = Lines(run);
         ASSERT_FALSE(lines.empty()) << Printable(run);
         EXPECT_EQ(lines.front(), WaitingLine) << Printable(run);
-        if (c.installs) {
+        if (c.installs)
+        {
             EXPECT_EQ(run.exitCode, RestartRecommended) << Printable(run);
             EXPECT_TRUE(HasLine(run, CompletionLine())) << Printable(run);
             ExpectSharedStateFor({LabSite});
@@ -52,7 +56,8 @@ TEST(SiteLock, AnInstallationWaitsForTheSitesLockAndEndsWith107WhenItStaysHeld)
         }
         EXPECT_EQ(run.exitCode, 107u) << Printable(run);
         EXPECT_EQ(lines, (std::vector<std::wstring>{WaitingLine, L"ERROR: " + BusyText, L"Aborting...", L""}));
-        const testsupport::MachineSnapshot after = testsupport::MachineSnapshot::Take(testsupport::SnapshotAreas::Default());
+        const testsupport::MachineSnapshot after =
+            testsupport::MachineSnapshot::Take(testsupport::SnapshotAreas::Default());
         EXPECT_EQ(before.Diff(after), "");
     }
 }
@@ -72,7 +77,8 @@ TEST(SiteLock, AnUninstallationLeavesTheSiteAloneWhileAnotherProcessHoldsItsLock
         results = WaitForWorkingCopies();
     }
     EXPECT_EQ(results, std::vector<DWORD>{SiteBusyResult});
-    const testsupport::MachineSnapshot after = testsupport::MachineSnapshot::Take(testsupport::SnapshotAreas::Default());
+    const testsupport::MachineSnapshot after =
+        testsupport::MachineSnapshot::Take(testsupport::SnapshotAreas::Default());
     // The refused copy schedules only its own deletion.
     EXPECT_EQ(installed.Diff(after, {L"*Session Manager : PendingFileRenameOperations*"}), "");
     ExpectSharedStateFor({LabSite});

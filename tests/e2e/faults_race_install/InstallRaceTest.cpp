@@ -13,15 +13,16 @@ namespace {
 
 constexpr int Rounds = 6;
 
-}  // namespace
+} // namespace
 
 TEST(InstallRace, TwoInstallationsOfOneSiteLeaveOneIntactSite)
 {
     const std::wstring installDir = ProgramFilesPath() + L"\\" + LabSite;
-    for (int round = 1; round <= Rounds; ++round) {
+    for (int round = 1; round <= Rounds; ++round)
+    {
         SCOPED_TRACE("round " + std::to_string(round));
-        const auto runs = AtOnce<ProcessResult>([] { return InstallSite(L"-site=Lab"); },
-                                                [] { return InstallSite(L"-site=Lab"); });
+        const auto runs =
+            AtOnce<ProcessResult>([] { return InstallSite(L"-site=Lab"); }, [] { return InstallSite(L"-site=Lab"); });
         for (const ProcessResult* run : {&runs.first, &runs.second})
             EXPECT_TRUE(run->exitCode == RestartRecommended || run->exitCode == 107u) << Printable(*run);
         EXPECT_TRUE(runs.first.exitCode == RestartRecommended || runs.second.exitCode == RestartRecommended);
@@ -36,6 +37,6 @@ TEST(InstallRace, TwoInstallationsOfOneSiteLeaveOneIntactSite)
         ExpectSharedStateFor({});
         EXPECT_FALSE(PathExists(installDir));
         if (HasFailure())
-            break;  // the next round would not start from a machine without sites
+            break; // the next round would not start from a machine without sites
     }
 }

@@ -18,17 +18,19 @@ constexpr int Rounds = 6;
 
 // One removal of the site as an administrator starts it (no result channel: the working copies end on
 // their own), or as an installer runs an uninstaller (with the result channel, as RunUninstallEntry does).
-struct Removal {
-    DWORD result = 0;  // the first process's own result, or the working copy's
+struct Removal
+{
+    DWORD result = 0; // the first process's own result, or the working copy's
     std::string text;
 };
 
 std::vector<Removal> RemoveTwiceAtOnce(bool withResultChannel)
 {
     std::vector<Removal> removals;
-    if (withResultChannel) {
-        const auto runs = AtOnce<UninstallRun>([] { return RunUninstallEntry(LabSite); },
-                                               [] { return RunUninstallEntry(LabSite); });
+    if (withResultChannel)
+    {
+        const auto runs =
+            AtOnce<UninstallRun>([] { return RunUninstallEntry(LabSite); }, [] { return RunUninstallEntry(LabSite); });
         for (const UninstallRun* run : {&runs.first, &runs.second})
             removals.push_back({run->result, Printable(run->process)});
         WaitForWorkingCopies();
@@ -39,17 +41,18 @@ std::vector<Removal> RemoveTwiceAtOnce(bool withResultChannel)
     for (DWORD result : WaitForWorkingCopies())
         removals.push_back({result, "(working copy)"});
     for (const ProcessResult* first : {&firsts.first, &firsts.second})
-        if (first->exitCode != ResultFollows)  // the entry was gone when this one looked
+        if (first->exitCode != ResultFollows) // the entry was gone when this one looked
             removals.push_back({first->exitCode, Printable(*first)});
     return removals;
 }
 
-}  // namespace
+} // namespace
 
 TEST(UninstallRace, TwoUninstallationsOfOneSiteLeaveTheOtherSiteIntact)
 {
     ASSERT_EQ(InstallSite(L"-defaultSite").exitCode, RestartRecommended);
-    for (int round = 1; round <= Rounds; ++round) {
+    for (int round = 1; round <= Rounds; ++round)
+    {
         const bool withResultChannel = round % 2 == 0;
         SCOPED_TRACE("round " + std::to_string(round) + (withResultChannel ? ", with the result channel" : ""));
         ASSERT_EQ(InstallSite(L"-site=Lab").exitCode, RestartRecommended);

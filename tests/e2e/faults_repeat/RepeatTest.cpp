@@ -62,11 +62,12 @@ void InstallAndRemove(int round)
     ExpectSharedStateFor({});
 }
 
-}  // namespace
+} // namespace
 
 TEST(Repeat, TwentyInstallationsAndRemovalsLeaveNothingBehind)
 {
-    if (testsupport::RestartPhase() == 0) {
+    if (testsupport::RestartPhase() == 0)
+    {
         // The first installation creates the product key and the shared count, which stay on purpose.
         InstallAndRemove(0);
         WaitForWorkingCopies();
@@ -83,7 +84,8 @@ TEST(Repeat, TwentyInstallationsAndRemovalsLeaveNothingBehind)
         // Waiting for the restart: only copies of the uninstaller in the temporary folder, each scheduled.
         const std::wstring temp = TempFolder();
         size_t scheduled = 0;
-        for (const std::wstring& path : PendingPaths()) {
+        for (const std::wstring& path : PendingPaths())
+        {
             if (std::find(pendingBefore.begin(), pendingBefore.end(), path) != pendingBefore.end())
                 continue;
             ++scheduled;
@@ -92,11 +94,13 @@ TEST(Repeat, TwentyInstallationsAndRemovalsLeaveNothingBehind)
         }
         // Per removal at most the working copy and its folder.
         EXPECT_LE(scheduled, static_cast<size_t>(2 * Rounds));
-        for (const std::wstring& name : ProductTempEntries()) {
+        for (const std::wstring& name : ProductTempEntries())
+        {
             const std::wstring scheduledForm = L"\\??\\" + temp + L"\\" + name;
             const std::vector<std::wstring> pending = PendingPaths();
-            EXPECT_TRUE(std::any_of(pending.begin(), pending.end(),
-                                    [&](const std::wstring& p) { return _wcsicmp(p.c_str(), scheduledForm.c_str()) == 0; }))
+            EXPECT_TRUE(
+                std::any_of(pending.begin(), pending.end(),
+                            [&](const std::wstring& p) { return _wcsicmp(p.c_str(), scheduledForm.c_str()) == 0; }))
                 << std::string(name.begin(), name.end()) << " is not scheduled for deletion";
         }
         testsupport::RequestRestartAndRerun();
@@ -105,9 +109,9 @@ TEST(Repeat, TwentyInstallationsAndRemovalsLeaveNothingBehind)
     EXPECT_EQ(ProductTempEntries(), std::vector<std::wstring>{});
     for (const std::wstring& path : PendingPaths())
         EXPECT_EQ(path.find(L"Tandrel"), std::wstring::npos) << std::string(path.begin(), path.end());
-    const testsupport::MachineSnapshot before =
-        testsupport::MachineSnapshot::Parse(testsupport::ContentOf(StateFile));
-    const testsupport::MachineSnapshot after = testsupport::MachineSnapshot::Take(testsupport::SnapshotAreas::Default());
+    const testsupport::MachineSnapshot before = testsupport::MachineSnapshot::Parse(testsupport::ContentOf(StateFile));
+    const testsupport::MachineSnapshot after =
+        testsupport::MachineSnapshot::Take(testsupport::SnapshotAreas::Default());
     // The pending operations were looked at above; the first run's were in the snapshot already.
     EXPECT_EQ(before.Diff(after, AfterRemovalExclusions), "");
     // And after the restart the site installs and goes as before.

@@ -16,23 +16,29 @@ namespace {
 
 const std::wstring StateDir = L"C:\\TnFaultsShutdown";
 
-std::wstring SnapshotFile(int phase) { return StateDir + L"\\before-" + std::to_wstring(phase) + L".txt"; }
+std::wstring SnapshotFile(int phase)
+{
+    return StateDir + L"\\before-" + std::to_wstring(phase) + L".txt";
+}
 
 // The restart step registers the listed package for Wine's LSA, which a snapshot taken before any
 // restart does not show.
 const std::vector<std::wstring> Exclusions = {L"*Session Manager : PendingFileRenameOperations*",
                                               L"HKLM*\\SYSTEM\\CurrentControlSet\\Control\\Lsa\\TnLsa*"};
 
-}  // namespace
+} // namespace
 
 TEST(Shutdown, TheSameCommandInstallsAfterAHardShutdownAndTheRemovalLeavesNothing)
 {
     const std::vector<RunPoint> points = LabRunPoints();
     const int phase = testsupport::RestartPhase();
-    if (phase == 0) {
+    if (phase == 0)
+    {
         CreateDirectoryW(StateDir.c_str(), nullptr);
         ASSERT_EQ(InstallSite(L"-defaultSite").exitCode, RestartRecommended);
-    } else {
+    }
+    else
+    {
         SCOPED_TRACE(points[phase - 1].name);
         const ProcessResult again = InstallSite(L"-site=Lab");
         // After a restart the package is loaded; a 32-bit prefix's installer can then ask it its version.

@@ -40,7 +40,8 @@ HANDLE WINAPI JournalAtCreateFile(LPCWSTR path, DWORD access, DWORD share, LPSEC
     return realCreateFile(path, access, share, security, disposition, flags, templateFile);
 }
 
-class RunJournalTest : public OperationsTest {};
+class RunJournalTest : public OperationsTest
+{};
 
 TN_SEAM_CALL void MakeDirectoryAndFile(const std::wstring& folder)
 {
@@ -55,7 +56,7 @@ TN_SEAM_CALL void MakeDirectoryAndFile(const std::wstring& folder)
     file.Commit();
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(RunJournalTest, EachChangeIsJournalledBeforeItIsMade)
 {
