@@ -55,7 +55,8 @@ TEST(UninstallRace, TwoUninstallationsOfOneSiteLeaveTheOtherSiteIntact)
     {
         const bool withResultChannel = round % 2 == 0;
         SCOPED_TRACE("round " + std::to_string(round) + (withResultChannel ? ", with the result channel" : ""));
-        ASSERT_EQ(InstallSite(L"-site=Lab").exitCode, RestartRecommended);
+        const ProcessResult install = InstallSite(L"-site=Lab");
+        ASSERT_EQ(install.exitCode, RestartRecommended) << Printable(install);
         ExpectSharedStateFor({DefaultSite, LabSite});
         const std::wstring labDir = UninstallValue(LabSite, L"InstallDir").value_or(L"");
 
