@@ -15,6 +15,7 @@
 #include "winsys/Path.h"
 #include "winsys/RunProcess.h"
 #include "winsys/CommandLineArgument.h"
+#include "winsys/DllServer.h"
 
 using namespace RegisterServerText;
 
@@ -31,23 +32,6 @@ public:
     ~OleScope() { OleUninitialize(); }
     OleScope(const OleScope&) = delete;
     OleScope& operator=(const OleScope&) = delete;
-};
-
-class LoadedModule
-{
-public:
-    explicit LoadedModule(HMODULE module) : module_(module) {}
-    ~LoadedModule()
-    {
-        if (module_)
-            FreeLibrary(module_);
-    }
-    LoadedModule(const LoadedModule&) = delete;
-    LoadedModule& operator=(const LoadedModule&) = delete;
-    HMODULE Get() const { return module_; }
-
-private:
-    HMODULE module_;
 };
 
 std::wstring WithPeriod(std::wstring text)
@@ -110,17 +94,5 @@ void RegisterServer::Run(std::wstring_view exeSwitch, bool inheritHandles, const
         return;
     }
     const OleScope ole;
-    // By its full path; the libraries it needs come from its own folder, not from the installer's.
-    const LoadedModule module(LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
-    if (!module.Get())
-        throw InstallError(std::wstring(LoadLibraryFailed) + WindowsErrorText(GetLastError()));
-    using RegistrationFunction = HRESULT(STDAPICALLTYPE*)();
-    const auto routine = reinterpret_cast<RegistrationFunction>(
-        reinterpret_cast<void*>(GetProcAddress(module.Get(), dllExport)));
-    if (!routine)
-        throw InstallError(std::wstring(GetProcAddressFailed) + WindowsErrorText(GetLastError()));
-    const HRESULT result = routine();
-    if (FAILED(result))
-        throw InstallError(Utf8ToWide(dllExport) + std::wstring(RoutineFailed) +
-                           WindowsErrorText(static_cast<DWORD>(result)));
+    CallDllServerEntry(path, dllExport);
 }

@@ -12,10 +12,6 @@ inline constexpr std::wstring_view Registering = L"Registering server '";
 inline constexpr std::wstring_view FailedTitle = L"Registering server failed";
 inline constexpr std::wstring_view BoxFailed = L"' failed.\n";
 inline constexpr std::wstring_view FailedConsole = L"Registering server failed: ";
-inline constexpr std::wstring_view LoadLibraryFailed = L"LoadLibraryW() failed: ";
-inline constexpr std::wstring_view GetProcAddressFailed = L"GetProcAddress() failed: ";
-// After the routine's name ("DllRegisterServer"), before the text of the HRESULT it returned.
-inline constexpr std::wstring_view RoutineFailed = L"() failed: ";
 inline constexpr std::wstring_view RollbackUnregistering = L"Rollback: unregistering previously registered server '";
 inline constexpr std::wstring_view RollbackFailed = L"Rollback: unregistering server failed";
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Loads one DLL and frees it on destruction.
 #include <windows.h>
+#include "winsys/UniqueHandle.h"
 #include <string>
 #include <string_view>
 
@@ -29,8 +30,8 @@ public:
     void Load(std::wstring_view name, DWORD flags);
     void Free();
 
-    bool IsLoaded() const { return module_ != nullptr; }
-    HMODULE Module() const { return module_; }
+    bool IsLoaded() const { return static_cast<bool>(module_); }
+    HMODULE Module() const { return module_.get(); }
 
     // Null when the function is missing or the loader is empty.
     FARPROC GetProcAddressOrNull(const char* functionName) const;
@@ -49,7 +50,7 @@ public:
     }
 
 private:
-    HMODULE module_ = nullptr;
+    UniqueModule module_;
 };
 
 // The directory of the system DLLs of the process's own bitness: for a 32-bit process SysWOW64 under WOW64,

@@ -7,15 +7,12 @@
 #include "foundation/WindowsErrorText.h"
 #include "winsys/DeleteOnReboot.h"
 #include "winsys/Path.h"
+#include "winsys/UniqueHandle.h"
 
 using namespace PathRemovalText;
 
 namespace {
 
-struct FindClose_ {
-    void operator()(HANDLE handle) const { FindClose(handle); }
-};
-using FindHandle = std::unique_ptr<void, FindClose_>;
 
 bool IsAbsent(DWORD error)
 {
@@ -79,8 +76,8 @@ RemovalOutcome PathRemoval::RemoveFile(const std::wstring& path)
 bool PathRemoval::HoldsOnlyScheduledEntries(const std::wstring& folder) const
 {
     WIN32_FIND_DATAW data{};
-    const FindHandle find(FindFirstFileW(JoinPath(folder, L"*").c_str(), &data));
-    if (find.get() == INVALID_HANDLE_VALUE)
+    const Ravix::UniqueFindHandle find(FindFirstFileW(JoinPath(folder, L"*").c_str(), &data));
+    if (!find)
         return false;
     do {
         const std::wstring name = data.cFileName;

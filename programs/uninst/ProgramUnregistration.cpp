@@ -13,6 +13,7 @@
 #include "core/ProgramSwitches.h"
 #include "winsys/ReceivedExitCodeText.h"
 #include "winsys/CommandLineArgument.h"
+#include "winsys/DllServer.h"
 
 using namespace ProgramUnregistrationText;
 
@@ -25,10 +26,6 @@ void RunSwitch(const std::wstring& path, std::wstring_view unregisterSwitch)
     if (code != 0)
         throw InstallError(ReceivedExitCodeText(code));
 }
-
-struct LibraryFree {
-    void operator()(HMODULE module) const { FreeLibrary(module); }
-};
 
 }  // namespace
 
@@ -48,16 +45,5 @@ void UnregisterServer(const std::wstring& path)
         RunSwitch(path, ServerSwitch::Unregister);
         return;
     }
-    // By its full path; the libraries it needs come from its own folder.
-    const std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryFree> library(
-        LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
-    if (!library)
-        throw InstallError(L"LoadLibraryW() failed: " + WindowsErrorText(GetLastError()));
-    using Unregister = HRESULT(STDAPICALLTYPE*)();
-    const auto unregister = reinterpret_cast<Unregister>(GetProcAddress(library.get(), "DllUnregisterServer"));
-    if (!unregister)
-        throw InstallError(L"GetProcAddress() failed: " + WindowsErrorText(GetLastError()));
-    const HRESULT result = unregister();
-    if (FAILED(result))
-        throw InstallError(L"DllUnregisterServer() failed: " + WindowsErrorText(static_cast<DWORD>(result)));
+    CallDllServerEntry(path, "DllUnregisterServer");
 }

@@ -14,6 +14,7 @@
 #include "winsys/Path.h"
 #include "winsys/CommandLineArgument.h"
 #include "winsys/ProtectedTempFolder.h"
+#include "winsys/UniqueHandle.h"
 
 using namespace SelfCopyText;
 
@@ -21,22 +22,6 @@ namespace {
 
 constexpr DWORD MainExitWaitMs = 60000;
 constexpr int FolderNameAttempts = 100;
-
-class OwnedHandle {
-public:
-    explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
-    ~OwnedHandle()
-    {
-        if (handle_)
-            CloseHandle(handle_);
-    }
-    OwnedHandle(const OwnedHandle&) = delete;
-    OwnedHandle& operator=(const OwnedHandle&) = delete;
-    HANDLE Get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
 
 // FolderPrefix and 32 random bits: nobody can tell the name beforehand.
 std::wstring RandomFolderName()
@@ -90,7 +75,7 @@ void StartSelfCopy(const UninstallArguments& arguments)
     HANDLE self = nullptr;
     if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0))
         throw SystemError(L"DuplicateHandle()", GetLastError());
-    const OwnedHandle ownProcess(self);
+    const Ravix::UniqueHandle ownProcess(self);
     std::wstring commandLine = QuoteArgument(copy.File(), Quoting::Always) + L" " + CopyArguments(arguments, self, mainFile);
     std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
     buffer.push_back(L'\0');
@@ -102,8 +87,7 @@ void StartSelfCopy(const UninstallArguments& arguments)
                         &startup, &process))
         throw SystemError(L"CreateProcessW()", GetLastError());
     copy.Started();
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    const Ravix::UniqueProcessInformation started(process);
 }
 
 void WaitForMainProcess(const UninstallArguments& arguments)

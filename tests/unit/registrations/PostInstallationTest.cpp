@@ -7,6 +7,7 @@
 #include "foundation/WindowsErrorText.h"
 #include "installer/PostInstallation.h"
 #include "core/SiteInfo.h"
+#include "testsupport/CommandLineSplit.h"
 #include "testsupport/ImportSeam.h"
 #include "winsys/Path.h"
 
@@ -56,6 +57,23 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"everything, in order", true, 0, true, L"C:\\k", L"C:\\My Settings\\s.wst", L"C:\\t.wst",
                         L" -force -interactive -keypairsFile=C:\\k -settingsFile=\"C:\\My Settings\\s.wst\""
                         L" -siteTypeSettingsFile=C:\\t.wst"}));
+
+// The configuration tool reads its arguments as wmain does: every file comes back whole, and the options after
+// a value ending in backslashes still count.
+TEST_F(RegistrationsTest, ConfigurationToolCommandLineRoundTrips)
+{
+    State().installDir = L"C:\\Program Files\\Tandrel SSH Server - Lab";
+    State().force = true;
+    State().abortOnWarningMask = 0;
+    State().interactive = true;
+    TssState().keypairsFile = L"C:\\Key Files\\";
+    TssState().settingsFile = L"C:\\s\\\\";
+    TssState().siteTypeSettingsFile = L"C:\\a\tb c.wst";
+    EXPECT_EQ(testsupport::SplitCommandLine(ConfigurationToolCommandLine()),
+              (std::vector<std::wstring>{L"C:\\Program Files\\Tandrel SSH Server - Lab\\TssCfgManip.exe", L"-install",
+                                         L"-force", L"-interactive", L"-keypairsFile=C:\\Key Files\\",
+                                         L"-settingsFile=C:\\s\\\\", L"-siteTypeSettingsFile=C:\\a\tb c.wst"}));
+}
 
 BOOL WINAPI FailingGetExitCodeProcess(HANDLE, LPDWORD)
 {
