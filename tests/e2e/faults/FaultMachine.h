@@ -18,6 +18,7 @@
 
 #include "testsupport/MachineSnapshot.h"
 #include "tests/e2e/sitelife/SiteMachine.h"
+#include "testsupport/AtOnce.h"
 
 namespace faults {
 
@@ -59,29 +60,7 @@ private:
     ScopedHandle process_;
 };
 
-// Both functions run at the same moment, each on a thread of its own.
-template <class Result>
-std::pair<Result, Result> AtOnce(const std::function<Result()>& first, const std::function<Result()>& second)
-{
-    std::promise<void> go;
-    std::shared_future<void> start = go.get_future().share();
-    std::packaged_task<Result()> firstTask([&] {
-        start.wait();
-        return first();
-    });
-    std::packaged_task<Result()> secondTask([&] {
-        start.wait();
-        return second();
-    });
-    std::future<Result> firstResult = firstTask.get_future();
-    std::future<Result> secondResult = secondTask.get_future();
-    std::thread firstThread(std::move(firstTask));
-    std::thread secondThread(std::move(secondTask));
-    go.set_value();
-    firstThread.join();
-    secondThread.join();
-    return {firstResult.get(), secondResult.get()};
-}
+using testsupport::AtOnce;
 
 // Process ids of the uninstaller's working copies (Tandrel-uninst*.exe in the temporary folder) running now.
 inline std::vector<DWORD> WorkingCopyIds()
