@@ -1,4 +1,5 @@
 #include "InstallLib/CreateShortcut.h"
+#include "core/RunJournal.h"
 
 #include "core/UninstallCommands.h"
 #include "foundation/Console.h"
@@ -37,6 +38,7 @@ CreateShortcut::CreateShortcut(const std::wstring& link, const std::wstring& tar
     std::wstring reason;
     try
     {
+        RunJournal::Record(UninstallCommand::DelFile, linkPath);
         reason = Save(target, arguments, workingDirectory, description, iconPath);
     }
     catch (const WException& error)

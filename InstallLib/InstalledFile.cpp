@@ -1,4 +1,5 @@
 #include "InstallLib/InstalledFile.h"
+#include "core/RunJournal.h"
 
 #include <windows.h>
 
@@ -36,6 +37,7 @@ void PrepareInstalledFile(const std::wstring& path, OverwrittenFiles* overwritte
         }
     }
     AppendUninstallCommand(UninstallCommand::DelFile, path);
+    RunJournal::Record(UninstallCommand::DelFile, path);
     using Existence = Ravix::DeleteOnReboot::PathExistence;
     Ravix::CancelDeleteOnReboot(path, absent ? Existence::Absent : Existence::Unknown);
 }

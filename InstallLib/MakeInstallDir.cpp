@@ -1,4 +1,5 @@
 #include "InstallLib/MakeInstallDir.h"
+#include "core/RunJournal.h"
 
 #include "core/UninstallCommands.h"
 #include "foundation/Console.h"
@@ -54,6 +55,7 @@ MakeInstallDir::MakeInstallDir(std::wstring_view dirPath, SECURITY_ATTRIBUTES* s
                              boxStart + std::wstring(MakeInstallDirText::NotADirectory),
                              MakeInstallDirText::NotADirectory);
     } else {
+        RunJournal::Record(UninstallCommand::DelDir, path);
         if (!CreateDirectoryW(path.c_str(), securityAttributes)) {
             const SystemError error(L"CreateDirectory()", GetLastError());
             FailInstallation(ExitCode::TargetDirNotCreated, MakeInstallDirText::FailedTitle,

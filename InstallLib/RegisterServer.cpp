@@ -1,4 +1,5 @@
 #include "InstallLib/RegisterServer.h"
+#include "core/RunJournal.h"
 
 #include <windows.h>
 #include <ole2.h>
@@ -46,6 +47,7 @@ RegisterServer::RegisterServer(const std::wstring& serverPath) : path(serverPath
     PrintLine(std::wstring(Registering) + path + L"'");
     try
     {
+        RunJournal::Record(UninstallCommand::UnregSvr, path);
         Run(ServerSwitch::Register, false, RegisterExport);
         AppendUninstallCommand(UninstallCommand::UnregSvr, path);
         done = true;

@@ -1,4 +1,5 @@
 #include "InstallLib/RegisterService.h"
+#include "core/RunJournal.h"
 
 #include <exception>
 
@@ -40,6 +41,7 @@ std::wstring WithPeriod(std::wstring text)
 RegisterService::RegisterService(const std::wstring& servicePath) : path(servicePath)
 {
     PrintLine(std::wstring(Registering) + path + L"'");
+    RunJournal::Record(UninstallCommand::UnregSvc, path);
     const std::wstring reason = RunServiceSwitch(path, ServiceSwitch::Register);
     done = reason.empty();
     if (done)

@@ -1,4 +1,5 @@
 #include "InstallLib/RegisterUninstaller.h"
+#include "core/RunJournal.h"
 
 #include <windows.h>
 #include <exception>
@@ -32,6 +33,7 @@ RegisterUninstaller::RegisterUninstaller(const std::wstring& keyName, const std:
 {
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, keyPath.c_str());
     PrintLine(Registering);
+    RunJournal::Record(UninstallCommand::DelRegKey, keyPath);
     try
     {
         WriteValues(keyName, displayName, productName, version, versionInfo);

@@ -1,4 +1,5 @@
 #include "InstallLib/RunUninstallCommands.h"
+#include "core/RunJournal.h"
 
 #include "core/PackageFileNames.h"
 #include "core/UninstallCommands.h"
@@ -7,19 +8,27 @@
 
 namespace {
 constexpr std::wstring_view NoFeedback = L"0";
+
+// These commands undo nothing of their own; journalled too, they stop the site's programs before an
+// interrupted run's files are removed, and name its folder.
+void AppendAndJournal(const UninstallCommandForm& form, std::wstring_view value)
+{
+    AppendUninstallCommand(form, value);
+    RunJournal::Record(form, value);
+}
 }
 
 void RecordRunUninstallCommands(std::wstring_view serviceName)
 {
     InstallerStateRecord& state = InstallerState();
     const std::wstring installDir = state.installDir;
-    AppendUninstallCommand(UninstallCommand::Feedback, NoFeedback);
-    AppendUninstallCommand(UninstallCommand::WorkDir, installDir);
-    AppendUninstallCommand(UninstallCommand::StopSvc, serviceName);
+    AppendAndJournal(UninstallCommand::Feedback, NoFeedback);
+    AppendAndJournal(UninstallCommand::WorkDir, installDir);
+    AppendAndJournal(UninstallCommand::StopSvc, serviceName);
     for (std::wstring_view program : {PackageFileName::ControlPanel, PackageFileName::ConfigurationTool,
                                       PackageFileName::ConfigurationManipulator, PackageFileName::Status})
-        AppendUninstallCommand(UninstallCommand::KillProc, JoinPath(installDir, program));
-    AppendUninstallCommand(UninstallCommand::ExecUninst, JoinPath(installDir, PackageFileName::ControlPanel));
-    AppendUninstallCommand(UninstallCommand::DelPelvarhDir, JoinPath(installDir, PackageFileName::Marker));
+        AppendAndJournal(UninstallCommand::KillProc, JoinPath(installDir, program));
+    AppendAndJournal(UninstallCommand::ExecUninst, JoinPath(installDir, PackageFileName::ControlPanel));
+    AppendAndJournal(UninstallCommand::DelPelvarhDir, JoinPath(installDir, PackageFileName::Marker));
     state.uninstallerPath = JoinPath(installDir, PackageFileName::Uninstaller);
 }

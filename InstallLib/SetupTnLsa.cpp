@@ -1,4 +1,5 @@
 #include "InstallLib/SetupTnLsa.h"
+#include "core/RunJournal.h"
 
 #include <string>
 
@@ -142,6 +143,7 @@ void SetupTnLsa::Install()
     const std::wstring target = InstalledTnLsaPath();
     const bool exists = Exists(target);
     const DWORD oldVersion = exists ? FileMajorVersion(target) : 0;
+    journalEntry = RunJournal::Record(UninstallCommand::RmTnLsa, {}, false);
     try
     {
         ChangeRefCount(RefCountChange::Increase);
@@ -150,6 +152,7 @@ void SetupTnLsa::Install()
     {
         throw WStrException(Text(IncreaseFailed, failure));
     }
+    RunJournal::Confirm(journalEntry);
     bool installedNew = false;
     std::wstring aside;
     try
@@ -170,6 +173,7 @@ void SetupTnLsa::Install()
     }
     catch (const WException& failure)
     {
+        RunJournal::Withdraw(journalEntry);
         throw WStrException(Compensate(std::wstring(failure.Description()), installedNew, target, aside));
     }
     RemoveOlderCopy(aside);
@@ -186,6 +190,7 @@ SetupTnLsa::~SetupTnLsa()
         PrintLine(std::wstring(RollbackReverting) + std::wstring(TnLsaNames::FileName) + L"'");
         try
         {
+            RunJournal::Withdraw(journalEntry);
             RemoveTnLsa();
         }
         catch (const WException& failure)

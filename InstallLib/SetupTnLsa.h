@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 // Installation operation: the shared LSA authentication package in the system directory, listed in
 // "Authentication Packages" and counted once for this installation.
 #include <string_view>
@@ -39,6 +40,10 @@ public:
 
 private:
     void Install();
+
+    // The journal entry of the shared count's increase: confirmed once the count is increased, withdrawn
+    // before any decrease, so that an interrupted run is never undone by a decrease of its own.
+    size_t journalEntry = 0;
 
     bool done = false;
 };

@@ -3,9 +3,11 @@
 # the full extraction is paired with a plain decode of the same stream into one file (alternated, so
 # that both see the same machine), and the median of the pairs' ratios is the figure to watch. The pairs
 # run twice: with no pending file operations, and with PENDING_ENTRIES deletions of other files pending.
-#   run-benchmark.sh BENCH_EXE STREAM WORK_DIR [PAIRS]
+#   run-benchmark.sh BENCH_EXE STREAM WORK_DIR [PAIRS [PRODUCT_STREAM]]
+# With PRODUCT_STREAM (the installer's own package): how long unpacking the uninstaller alone (group 1, what an
+# upgrade of an older site does first) takes against unpacking everything; a small fraction is expected.
 set -euo pipefail
-bench=$1 stream=$2 work=$3 pairs=${4:-5} pending_entries=${PENDING_ENTRIES:-500}
+bench=$1 stream=$2 work=$3 pairs=${4:-5} product=${5:-} pending_entries=${PENDING_ENTRIES:-500}
 export WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d WINEPREFIX=$work/prefix
 mkdir -p "$work"
 if [ ! -d "$WINEPREFIX" ]; then
@@ -19,10 +21,10 @@ wine cmd /c exit </dev/null >/dev/null 2>&1
 out=$WINEPREFIX/drive_c/bench
 win_stream="Z:${stream//\//\\}"
 
-measure() {  # mode target: prints the bench line and leaves its seconds in $seconds
+measure() {  # mode target [stream]: prints the bench line and leaves its seconds in $seconds
   rm -rf "$out"; mkdir -p "$out"; sync
   local line
-  line=$(wine "$bench" "$1" "$win_stream" "$2" 2>&1 >/dev/null | grep '^bench:' || true)
+  line=$(wine "$bench" "$1" "${3:-$win_stream}" "$2" 2>&1 >/dev/null | grep '^bench:' || true)
   echo "$line"
   [ -n "$line" ] || { echo "bench: $1 failed" >&2; exit 1; }
   seconds=${line#*seconds=}; seconds=${seconds%% *}
@@ -46,3 +48,9 @@ wine "$bench" pending 0 </dev/null >/dev/null 2>&1
 measure group1 'C:\bench'
 start=$(date +%s.%N); xz --format=lzma -dc "$stream" > /dev/null; end=$(date +%s.%N)
 echo "bench: xz-native seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')"
+if [ -n "$product" ]; then
+  win_product="Z:${product//\//\\}"
+  measure extract 'C:\bench' "$win_product"; full=$seconds
+  measure group1 'C:\bench' "$win_product"; uninstaller=$seconds
+  echo "bench: product package uninstaller/full ratio=$(awk -v a="$uninstaller" -v b="$full" 'BEGIN { printf "%.3f", a / b }')"
+fi

@@ -39,6 +39,14 @@ function(tn_add_wine_test target mode)
   endforeach()
 endfunction()
 
+# tn_label_wine_test(TARGET LABEL...): labels both prefixes' tests of a program (wine-timing: the one
+# label scripts/test.sh retries after a failure, loudly).
+function(tn_label_wine_test target)
+  foreach(arch ${TN_ARCHES})
+    set_property(TEST ${target}.${arch} APPEND PROPERTY LABELS ${ARGN})
+  endforeach()
+endfunction()
+
 # Fixture programs and tools the tests start: all in one folder, TN_BIN_DIR\testbin (TestEnv::TestProgram).
 set(TN_TEST_PROGRAM_DIR ${CMAKE_BINARY_DIR}/testbin)
 function(tn_test_program target)

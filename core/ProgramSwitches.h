@@ -31,6 +31,10 @@ inline constexpr std::wstring_view Result = L" -result=";
 inline constexpr std::wstring_view Done = L" -done=";
 inline constexpr std::wstring_view Reinstall = L" -reinstall";
 inline constexpr std::wstring_view SkipServiceUnregistration = L" -skipUnregSvc";
+// Only the journal of an interrupted installation run (core/RunJournal.h).
+inline constexpr std::wstring_view JournalOnly = L" -journal";
+// Copy only: the process id of the first process's parent, whose hold on the site's lock may be the copy's.
+inline constexpr std::wstring_view Caller = L" -caller=";
 inline constexpr std::wstring_view WaitFor = L" -waitFor=";
 inline constexpr std::wstring_view MainFile = L" -mainFile=";
 } // namespace UninstallerSwitch

@@ -1,6 +1,7 @@
 #include "core/SiteNames.h"
 #include <cwchar>
 #include "core/InstallerState.h"
+#include "core/SiteDirectory.h"
 
 bool SiteNamesEqual(std::wstring_view a, std::wstring_view b)
 {
@@ -41,4 +42,22 @@ std::wstring InstallerRunValueName(std::wstring_view siteOrFormerName)
 std::wstring ControlPanelTitle(std::wstring_view siteName)
 {
     return std::wstring(siteName) + L" Control Panel";
+}
+
+std::wstring SiteServiceName(std::wstring_view siteName)
+{
+    return ServiceNameForSite(NormaliseSiteName(siteName));
+}
+
+std::wstring SiteLockHolderName(std::wstring_view siteName, DWORD processId)
+{
+    return SiteLockName(siteName) + L"-Holder-" + std::to_wstring(processId);
+}
+
+std::wstring SiteLockName(std::wstring_view siteName)
+{
+    std::wstring serviceName = SiteServiceName(siteName);
+    if (!serviceName.empty())
+        CharUpperBuffW(serviceName.data(), static_cast<DWORD>(serviceName.size()));
+    return std::wstring(SiteLockPrefix) + serviceName;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The naming scheme of sites: the default site and the named sites, in the current and the former naming.
+#include <windows.h>
 #include <string>
 #include <string_view>
 #include "core/ExistingInstallation.h"
@@ -41,6 +42,21 @@ std::wstring InstallerRunValueName(std::wstring_view siteOrFormerName);
 
 // Where the continuation values live.
 inline constexpr std::wstring_view InstallerRunKeyPath = L"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// The lock that lets one process at a time change a site: "Global\Tandrel-Site-" + the site's service name
+// in upper case. The installer holds it from before it removes the existing installation to the end of its
+// run, the uninstaller's working copy while it removes the site (not when the installer that holds it runs
+// the uninstaller: see SiteLockHolderName). siteName is a site name or an uninstall key name.
+inline constexpr std::wstring_view SiteLockPrefix = L"Global\\Tandrel-Site-";
+// How long a process waits for another one that changes the same site.
+inline constexpr DWORD SiteLockWaitMs = 30000;
+std::wstring SiteLockName(std::wstring_view siteName);
+// An event of this name exists while the installer with that process id holds the site's lock: an
+// uninstaller it starts (its parent) works under that lock instead of waiting for it.
+std::wstring SiteLockHolderName(std::wstring_view siteName, DWORD processId);
+// The service name of a site name or uninstall key name, normalised first: what names the site's lock and
+// its journal.
+std::wstring SiteServiceName(std::wstring_view siteName);
 
 // Case-insensitive comparisons of site names.
 bool SiteNamesEqual(std::wstring_view a, std::wstring_view b);

@@ -22,4 +22,6 @@ constexpr DWORD LoadingFailed = 0x80000;
 constexpr DWORD ItemNotRemoved = 0x100000;
 // The user declined the confirmation.
 constexpr DWORD Cancelled = 0x200000;
+// Another installation or uninstallation of the site kept it locked: nothing was removed.
+constexpr DWORD SiteBusy = 0x400000;
 }  // namespace UninstallResult

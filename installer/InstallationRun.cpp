@@ -15,6 +15,9 @@
 #include "core/SilentExit.h"
 #include "core/SiteInfo.h"
 #include "core/SiteNames.h"
+#include "installer/SiteLock.h"
+#include "core/RunJournal.h"
+#include "upgrade/UndoInterruptedRun.h"
 #include "InstallLib/InstallTargets.h"
 #include "InstallLib/MakeInstallDir.h"
 #include "InstallLib/OperationList.h"
@@ -37,6 +40,7 @@
 #include "upgrade/UninstallExisting.h"
 #include "winsys/ComResult.h"
 #include "winsys/Path.h"
+#include "winsys/UniqueHandle.h"
 #include "winsys/RegDeleteValue.h"
 #include "winsys/SystemDlls.h"
 #include "winsys/RichEditDll.h"
@@ -125,6 +129,13 @@ bool ServiceWasRunning(const std::wstring& normalisedSiteName)
     }
 }
 
+// Whether HKLM\<subKey> exists (the installer's own view).
+bool MachineKeyExists(const std::wstring& subKey)
+{
+    Ravix::UniqueHKey key;
+    return RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, KEY_QUERY_VALUE, key.put()) == ERROR_SUCCESS;
+}
+
 // Removes one installer-continuation value of an earlier run; a missing value or any failure is ignored.
 void DeleteContinuationValue(const std::wstring& valueName)
 {
@@ -175,6 +186,8 @@ void InstallSite(const ExistingInstallations& installations)
     DeleteContinuationValue(InstallerRunValueName(SelectedSite().FormerName()));
     DeleteContinuationValue(InstallerRunValueName(siteName));
     MoveExistingInstallationDir(siteName);
+    // From here on every change is journalled before it is made; the journal goes when the run ends.
+    const RunJournal journal(SiteServiceName(siteName), MachineKeyExists(SelectedSite().ProductKeyPath()));
     RecordRunUninstallCommands(SelectedSite().ServiceName());
 
     const std::wstring& installDir = state.installDir;
@@ -231,5 +244,9 @@ void RunInstallation()
     const ExistingInstallations installations = LoadExistingInstallations();
 
     ChooseSiteAndDirectory(installations);
-    InstallSite(installations);
+    // Another process may have changed the site until the lock was ours: the installations are read again.
+    const std::wstring siteName = SiteNameFromDirectory(state.installDir);
+    const InstallerSiteLock siteLock(siteName);
+    UndoInterruptedRun(siteName);
+    InstallSite(LoadExistingInstallations());
 }

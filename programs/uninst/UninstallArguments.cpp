@@ -1,5 +1,7 @@
 #include "programs/uninst/UninstallArguments.h"
 
+#include <cwchar>
+
 #include "programs/common/ProgramSwitch.h"
 #include "core/ProgramSwitches.h"
 #include "winsys/CommandLineArgument.h"
@@ -13,8 +15,10 @@ constexpr std::wstring_view Result = SwitchName(UninstallerSwitch::Result);
 constexpr std::wstring_view Done = SwitchName(UninstallerSwitch::Done);
 constexpr std::wstring_view Reinstall = SwitchName(UninstallerSwitch::Reinstall);
 constexpr std::wstring_view SkipUnregSvc = SwitchName(UninstallerSwitch::SkipServiceUnregistration);
+constexpr std::wstring_view JournalOnly = SwitchName(UninstallerSwitch::JournalOnly);
 constexpr std::wstring_view WaitFor = SwitchName(UninstallerSwitch::WaitFor);
 constexpr std::wstring_view MainFile = SwitchName(UninstallerSwitch::MainFile);
+constexpr std::wstring_view Caller = SwitchName(UninstallerSwitch::Caller);
 
 bool IsFlag(const ProgramSwitch& s, std::wstring_view name)
 {
@@ -49,6 +53,8 @@ UninstallArguments ParseUninstallArguments(int argc, const wchar_t* const* argv)
             arguments.reinstall = true;
         } else if (IsFlag(*s, SkipUnregSvc)) {
             arguments.skipUnregSvc = true;
+        } else if (IsFlag(*s, JournalOnly)) {
+            arguments.journalOnly = true;
         } else if (SwitchIs(*s, Result)) {
             arguments.resultMapping = HandleValue(*s, argument);
         } else if (SwitchIs(*s, Done)) {
@@ -57,6 +63,9 @@ UninstallArguments ParseUninstallArguments(int argc, const wchar_t* const* argv)
             arguments.mainProcess = HandleValue(*s, argument);
         } else if (SwitchIs(*s, MainFile) && s->value && !s->value->empty()) {
             arguments.mainFile = *s->value;
+        } else if (SwitchIs(*s, Caller) && s->value && !s->value->empty() &&
+                   s->value->find_first_not_of(L"0123456789") == std::wstring::npos && s->value->size() <= 10) {
+            arguments.callerProcess = static_cast<DWORD>(std::wcstoul(s->value->c_str(), nullptr, 10));
         } else {
             throw UninstallUsageError(std::wstring(UnknownSwitch) + std::wstring(argument));
         }
@@ -78,6 +87,10 @@ std::wstring CopyArguments(const UninstallArguments& arguments, HANDLE mainProce
         text += L" -reinstall";
     if (arguments.skipUnregSvc)
         text += L" -skipUnregSvc";
+    if (arguments.journalOnly)
+        text += UninstallerSwitch::JournalOnly;
+    if (arguments.callerProcess != 0)
+        text += std::wstring(UninstallerSwitch::Caller) + std::to_wstring(arguments.callerProcess);
     text += L" -waitFor=" + HandleValueText(mainProcess) + L" " + QuoteArgument(L"-mainFile=" + mainFile, Quoting::Always);
     return text;
 }

@@ -1,5 +1,8 @@
 // The uninstaller's command line:
 //   uninst.exe "<uninstall key name>" [-unat] [-result=<mapping>] [-done=<event>] [-reinstall] [-skipUnregSvc]
+//              [-journal]
+// -journal: only undo what an interrupted run of the site's installer journalled (core/RunJournal.h); the
+// installer runs the package's uninstaller so before it installs the site again.
 // Handle values are hexadecimal. The copy that runs from the temporary folder gets two more switches:
 // -waitFor=<handle of the first process> and "-mainFile=<path of the first process's executable>".
 #pragma once
@@ -16,11 +19,15 @@ struct UninstallArguments {
     bool unattended = false;
     bool reinstall = false;
     bool skipUnregSvc = false;
+    bool journalOnly = false;
     HANDLE resultMapping = nullptr;  // inherited, written before doneEvent is set
     HANDLE doneEvent = nullptr;
     // Set in the copy only.
     HANDLE mainProcess = nullptr;
     std::wstring mainFile;
+    // The first process's parent, when it gave a result channel (an installer that may hold the site's
+    // lock); 0 otherwise. Passed on to the copy.
+    DWORD callerProcess = 0;
 
     bool IsCopy() const { return !mainFile.empty(); }
     bool HasResultChannel() const { return resultMapping != nullptr && doneEvent != nullptr; }
@@ -29,7 +36,7 @@ struct UninstallArguments {
 namespace UninstallArgumentsText {
 inline constexpr std::wstring_view Usage =
     L"Usage: uninst \"<uninstall key name>\" [-unat] [-result=<mapping>] [-done=<event>] [-reinstall] "
-    L"[-skipUnregSvc]";
+    L"[-skipUnregSvc] [-journal]";
 inline constexpr std::wstring_view UnknownSwitch = L"Unknown switch: ";
 inline constexpr std::wstring_view BadValue = L"Invalid value of switch: ";
 inline constexpr std::wstring_view MissingKeyName = L"The uninstall key name is missing.";

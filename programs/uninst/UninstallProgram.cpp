@@ -1,6 +1,7 @@
 #include "programs/uninst/UninstallProgram.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "foundation/Console.h"
@@ -11,8 +12,11 @@
 #include "programs/uninst/Uninstallation.h"
 #include "programs/uninst/UninstallArguments.h"
 #include "programs/uninst/UninstallCommandList.h"
+#include "core/RunJournal.h"
+#include "core/SiteNames.h"
 #include "core/UninstallResult.h"
 #include "core/ExistingInstallation.h"
+#include "programs/uninst/UninstallSiteLock.h"
 #include "winsys/DeleteOnReboot.h"
 
 using namespace UninstallProgramText;
@@ -21,11 +25,18 @@ namespace {
 
 constexpr std::wstring_view UninstallParamValue = L"UninstallParam";
 
-UninstallCommandList LoadCommandList(const std::wstring& keyName)
+// The commands to execute: what an interrupted run of the site's installer journalled, when it left a
+// journal, then the stored list (with -journal, the journal alone: a missing one is an empty list).
+UninstallCommandList LoadCommandList(const UninstallArguments& arguments)
 {
-    const std::wstring text = ReadUninstallValue(keyName, UninstallParamValue);
-    if (text.empty())
-        throw UninstallCommandListError(std::wstring(NoCommands) + keyName + std::wstring(Close));
+    const std::optional<InterruptedRun> journal = ReadRunJournal(SiteServiceName(arguments.keyName));
+    std::wstring text = journal ? journal->commands : std::wstring();
+    if (!arguments.journalOnly) {
+        const std::wstring stored = ReadUninstallValue(arguments.keyName, UninstallParamValue);
+        if (stored.empty())
+            throw UninstallCommandListError(std::wstring(NoCommands) + arguments.keyName + std::wstring(Close));
+        text += stored;
+    }
     return ParseUninstallCommandList(text);
 }
 
@@ -51,7 +62,10 @@ DWORD Uninstall(const UninstallArguments& arguments, const UninstallCommandList&
     options.reinstall = arguments.reinstall;
     options.skipUnregSvc = arguments.skipUnregSvc;
     options.mainFile = mainFile;
-    const DWORD result = ExecuteUninstallCommands(list, options);
+    DWORD result = ExecuteUninstallCommands(list, options);
+    // Its changes are undone now; an interrupted run's journal would otherwise be undone once more.
+    if (!DeleteRunJournal(SiteServiceName(arguments.keyName)))
+        result |= UninstallResult::ItemNotRemoved;
     PrintLine(std::wstring(ResultText) + HexText(result));
     return result;
 }
@@ -68,7 +82,12 @@ DWORD RunCopy(const UninstallArguments& arguments)
     WaitForMainProcess(arguments);
     DWORD result = UninstallResult::ExceptionCaught;
     try {
-        result = Uninstall(arguments, LoadCommandList(arguments.keyName), arguments.mainFile);
+        // The list is read under the lock: an uninstallation that ran meanwhile has removed it.
+        const std::unique_ptr<Ravix::CMutexLock> siteLock = LockSiteForUninstallation(arguments);
+        result = Uninstall(arguments, LoadCommandList(arguments), arguments.mainFile);
+    } catch (const SiteBusyError& failure) {
+        PrintLine(failure.Description());
+        result = UninstallResult::SiteBusy;
     } catch (const UninstallCommandListError& failure) {
         PrintLine(std::wstring(LoadingFailed) + std::wstring(failure.Description()));
         result = UninstallResult::LoadingFailed;
@@ -83,9 +102,9 @@ DWORD RunCopy(const UninstallArguments& arguments)
 
 DWORD RunFirst(const UninstallArguments& arguments)
 {
-    UninstallCommandList list;
+    // A missing or malformed list is refused before anything is asked; the working copy reads it again.
     try {
-        list = LoadCommandList(arguments.keyName);
+        LoadCommandList(arguments);
     } catch (const UninstallCommandListError& failure) {
         PrintLine(std::wstring(LoadingFailed) + std::wstring(failure.Description()));
         return UninstallResult::LoadingFailed;
@@ -100,7 +119,16 @@ DWORD RunFirst(const UninstallArguments& arguments)
     } catch (const WException& failure) {
         PrintLine(std::wstring(SelfCopyText::CopyFailed) + std::wstring(failure.Description()));
     }
-    return Uninstall(arguments, list, OwnExecutablePath());
+    try {
+        const std::unique_ptr<Ravix::CMutexLock> siteLock = LockSiteForUninstallation(arguments);
+        return Uninstall(arguments, LoadCommandList(arguments), OwnExecutablePath());
+    } catch (const SiteBusyError& failure) {
+        PrintLine(failure.Description());
+        return UninstallResult::SiteBusy;
+    } catch (const UninstallCommandListError& failure) {
+        PrintLine(std::wstring(LoadingFailed) + std::wstring(failure.Description()));
+        return UninstallResult::LoadingFailed;
+    }
 }
 
 }  // namespace
@@ -115,6 +143,9 @@ DWORD RunUninstallProgram(int argc, const wchar_t* const* argv)
         PrintLine(UninstallArgumentsText::Usage);
         return UninstallResult::UsageError;
     }
+    // Started with a result channel, by an installer: that installer may hold the site's lock for us.
+    if (!arguments.IsCopy())
+        arguments.callerProcess = arguments.HasResultChannel() ? ParentProcessId() : 0;
     try {
         return arguments.IsCopy() ? RunCopy(arguments) : RunFirst(arguments);
     } catch (const WException& failure) {

@@ -7,10 +7,11 @@
 #   prefix.sh check ARCH ROOT      fail when the template is no longer as it was made (and have it made again)
 #
 # A copy shares (hard-links) the template's files that are byte for byte Wine's own installed DLLs, programs
-# and tables (listed in ROOT/template-ARCH.shared), which Wine never writes in a prefix; every other file
-# gets a copy of its own (ROOT/template-ARCH.copied), since Wine rewrites registry files and overwritten
-# files in place. ROOT/template-ARCH.md5 holds the checksums of every file as made, for the check.
+# and tables (listed in ROOT/template-ARCH.shared), which Wine never writes in a prefix, and which are
+# read-only, so that a write into one fails (no-write-override.sh); every other file gets a copy of its own
+# (ROOT/template-ARCH.copied), since Wine rewrites registry files and overwritten files in place. ROOT/template-ARCH.md5 holds the checksums of every file as made, for the check.
 set -euo pipefail
+source "$(dirname "$0")/no-write-override.sh"
 action=$1 arch=$2 root=$(realpath -m "$3")
 export WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d LC_ALL=C
 template=$root/template-$arch
@@ -25,7 +26,8 @@ copy_template() {  # destination
 
 case $action in
   template)
-    if [ -f "$ready" ] && [ "$(cat "$ready")" = "$(wine --version)" ]; then exit 0; fi
+    stamp="shared files read-only, $(wine --version)"
+    if [ -f "$ready" ] && [ "$(cat "$ready")" = "$stamp" ]; then exit 0; fi
     rm -rf "$template" "$template".{shared,copied,md5,ready}; mkdir -p "$root"
     if [ "$arch" = win32 ]; then export WINEARCH=win32; else export WINEARCH=win64; fi
     # Output to a file: Wine's background processes would otherwise hold the caller's pipe open.
@@ -35,9 +37,10 @@ case $action in
       /t REG_MULTI_SZ /d msv1_0 /f </dev/null >>"$root/template-$arch.log" 2>&1
     WINEPREFIX=$template wineserver -w
     python3 "$scripts/wine-own-files.py" "$template" > "$template.shared"
+    (cd "$template" && xargs -d '\n' -a "$template.shared" chmod a-w)
     (cd "$template" && find . -type f -printf '%P\n' | sort | comm -23 - "$template.shared") > "$template.copied"
     (cd "$template" && find . -type f -print0 | sort -z | xargs -0 md5sum) > "$template.md5"
-    wine --version > "$ready"
+    echo "$stamp" > "$ready"
     ;;
   copy)
     copy_template "$(realpath -m "$4")"

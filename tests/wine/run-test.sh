@@ -8,7 +8,10 @@
 # In private mode a program that exits with 75 asks for a restart: the prefix is restarted (restart.sh)
 # and the program runs again with TN_RESTART_PHASE one higher (0 on the first run; at most 5 restarts).
 # 76 asks the same after tests had failed: the run then fails whatever the later phases find.
+# TN_PREFIX_SETUP (private mode): a script run as `SCRIPT start PREFIX` once the prefix is made and as
+# `SCRIPT stop PREFIX` before it is removed (an e2e folder's prefix-setup.sh, e.g. a small drive).
 set -uo pipefail
+source "$(dirname "$0")/no-write-override.sh"
 arch=$1 mode=$2 name=$3 root=$4; shift 4
 export WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
 if [ "$mode" = shared ]; then
@@ -20,6 +23,8 @@ else
   # Start the prefix with output on /dev/null so its background processes do not hold our pipes.
   wine cmd /c exit </dev/null >/dev/null 2>&1
 fi
+prefix_setup=${TN_PREFIX_SETUP:-}
+[ "$mode" = private ] && [ -n "$prefix_setup" ] && bash "$prefix_setup" start "$WINEPREFIX"
 testbin=${TN_BIN_DIR:-}/testbin
 to_windows() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
 while IFS='=' read -r var value; do
@@ -42,6 +47,7 @@ if [ "$failed_before" = 1 ] && [ "$rc" = 0 ]; then
 fi
 if [ "$mode" = private ]; then
   wineserver -k >/dev/null 2>&1 || true
+  [ -n "$prefix_setup" ] && bash "$prefix_setup" stop "$WINEPREFIX"
   [ -n "${TN_KEEP_PREFIX:-}" ] || rm -rf "$WINEPREFIX"
 fi
 exit $rc

@@ -6,7 +6,6 @@
 #include <shlobj.h>
 
 #include <map>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "testsupport/ProcessRunner.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TestEnv.h"
+#include "tests/e2e/ExpectedPackage.h"
 #include "tests/fixtures/lzmaenc/TestContainer.h"
 
 namespace {
@@ -23,41 +23,6 @@ namespace {
 using testsupport::ContentOf;
 using testsupport::FilesBelow;
 using testsupport::TestEnv;
-
-struct PackageEntry {
-    std::wstring name;
-    std::wstring platform;  // "both", "0x01" or "0x02"
-    std::wstring source;    // Windows path of the builder's input
-};
-
-std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
-
-// The package builder's manifest: name, group, platform and input file, tab-separated.
-std::vector<PackageEntry> PackageManifest()
-{
-    std::istringstream in(ContentOf(TestEnv::BinDir() + L"\\package\\package-manifest.txt"));
-    std::vector<PackageEntry> entries;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string name, group, platform, source;
-        if (!std::getline(fields, name, '\t') || !std::getline(fields, group, '\t') ||
-            !std::getline(fields, platform, '\t') || !std::getline(fields, source))
-            continue;
-        std::wstring windowsSource = L"Z:" + Widen(source);
-        for (wchar_t& c : windowsSource)
-            if (c == L'/')
-                c = L'\\';
-        entries.push_back({Widen(name), Widen(platform), windowsSource});
-    }
-    return entries;
-}
-
-bool ForThisPlatform(const PackageEntry& entry)
-{
-    return entry.platform == L"both" || entry.platform == L"0x03" ||
-           entry.platform == (TestEnv::Is64BitPrefix() ? L"0x02" : L"0x01");
-}
 
 testsupport::ProcessResult RunInstaller(const std::wstring& installer, const std::wstring& arguments)
 {
@@ -136,13 +101,13 @@ TEST(InstallerRun, PutsExactlyThePlatformsFilesIntoTheFolder)
 
     std::map<std::wstring, std::string> expected;
     std::vector<std::wstring> announced;
-    for (const PackageEntry& entry : PackageManifest()) {
-        if (!ForThisPlatform(entry))
+    for (const expected_package::File& file : expected_package::Files()) {
+        if (!expected_package::ForThisPrefix(file))
             continue;
-        expected[entry.name] = ContentOf(entry.source);
-        announced.push_back(L"Installing file '" + installDir + L"\\" + entry.name + L"'");
+        expected[file.name] = ContentOf(expected_package::SourcePath(file));
+        ASSERT_FALSE(expected[file.name].empty()) << "no bytes for " << testing::PrintToString(file.name);
+        announced.push_back(L"Installing file '" + installDir + L"\\" + file.name + L"'");
     }
-    ASSERT_GT(expected.size(), 30u) << "no package manifest";
     expected[L"pelvarh.dir"] = "";
     announced.push_back(L"Installing file '" + installDir + L"\\pelvarh.dir'");
 

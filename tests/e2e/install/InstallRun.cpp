@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "testsupport/ProcessRunner.h"
+#include "tests/e2e/ExpectedPackage.h"
 #include "testsupport/TestEnv.h"
 
 using testsupport::TestEnv;
@@ -29,20 +30,6 @@ bool IsInstallerLine(const std::wstring& line)
 }
 
 std::wstring Join(const std::wstring& a, const std::wstring& b) { return a.back() == L'\\' ? a + b : a + L"\\" + b; }
-
-std::string ReadWholeFile(const std::wstring& path)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        throw std::runtime_error("package manifest not readable");
-    std::string content;
-    char buffer[65536];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read != 0)
-        content.append(buffer, read);
-    CloseHandle(file);
-    return content;
-}
 
 std::wstring ShellFolder(int csidl)
 {
@@ -78,29 +65,7 @@ InstallerRun RunInstaller(const std::wstring& exe, const std::wstring& arguments
     return run;
 }
 
-std::vector<std::wstring> PackageFiles()
-{
-    const std::string manifest = ReadWholeFile(TestEnv::BinDir() + L"\\package\\package-manifest.txt");
-    const std::string ownPlatform = TestEnv::Is64BitPrefix() ? "0x02" : "0x01";
-    std::vector<std::wstring> files;
-    size_t start = 0;
-    while (start < manifest.size()) {
-        size_t end = manifest.find('\n', start);
-        if (end == std::string::npos)
-            end = manifest.size();
-        const std::string line = manifest.substr(start, end - start);
-        start = end + 1;
-        const size_t tab1 = line.find('\t');
-        const size_t tab2 = line.find('\t', tab1 + 1);
-        const size_t tab3 = line.find('\t', tab2 + 1);
-        if (tab3 == std::string::npos)
-            continue;
-        const std::string platform = line.substr(tab2 + 1, tab3 - tab2 - 1);
-        if (platform == "both" || platform == ownPlatform)
-            files.push_back(testsupport::AnsiToWide(line.substr(0, tab1)));
-    }
-    return files;
-}
+std::vector<std::wstring> PackageFiles() { return expected_package::NamesForThisPrefix(); }
 
 std::wstring ProgramsFolderPath() { return ShellFolder(CSIDL_PROGRAMS); }
 std::wstring CommonAdminToolsPath() { return ShellFolder(CSIDL_COMMON_ADMINTOOLS); }

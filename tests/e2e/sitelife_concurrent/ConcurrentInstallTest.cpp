@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tests/e2e/sitelife/SiteMachine.h"
+#include "testsupport/AtOnce.h"
 
 using namespace sitelife;
 
@@ -23,24 +24,9 @@ struct Pair {
 // Both installers start when both threads are ready.
 Pair InstallBothAtOnce(const std::wstring& firstOption, const std::wstring& secondOption)
 {
-    std::promise<void> go;
-    std::shared_future<void> start = go.get_future().share();
-    std::packaged_task<ProcessResult()> firstTask([&] {
-        start.wait();
-        return InstallSite(firstOption);
-    });
-    std::packaged_task<ProcessResult()> secondTask([&] {
-        start.wait();
-        return InstallSite(secondOption);
-    });
-    std::future<ProcessResult> firstResult = firstTask.get_future();
-    std::future<ProcessResult> secondResult = secondTask.get_future();
-    std::thread firstThread(std::move(firstTask));
-    std::thread secondThread(std::move(secondTask));
-    go.set_value();
-    firstThread.join();
-    secondThread.join();
-    return {firstResult.get(), secondResult.get()};
+    const auto [first, second] = testsupport::AtOnce<ProcessResult>([&] { return InstallSite(firstOption); },
+                                                                    [&] { return InstallSite(secondOption); });
+    return {first, second};
 }
 
 void Remove(const std::wstring& site)

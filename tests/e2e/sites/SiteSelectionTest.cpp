@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -197,16 +198,17 @@ TEST_F(SiteSelection, WindowsNt4IsRejectedUnattended)
     EXPECT_EQ(GetFileAttributesW(L"C:\\TnVersion"), INVALID_FILE_ATTRIBUTES);
 }
 
-// Needs every installation step of the run; enable once the run completes end to end.
-TEST_F(SiteSelection, DISABLED_ForceInstallsOnWindowsNt4WithTheWarningBit)
+TEST_F(SiteSelection, ForceInstallsOnWindowsNt4WithTheWarningBit)
 {
     ReportedWindowsVersion nt4(L"nt40");
     const testsupport::ProcessResult result =
         Run(L"-force -acceptEULA " + Option(L"installDir", L"C:\\TnForced\\Tandrel SSH Server - Forced"));
-    EXPECT_EQ(result.exitCode, 1u) << testsupport::AnsiToWide(result.output);
+    // The version warning (1) and, as after every fresh installation, the restart recommendation (16).
+    EXPECT_EQ(result.exitCode, 1u | 16u) << testsupport::AnsiToWide(result.output);
     const std::vector<std::wstring> lines = testsupport::AnsiLines(result.output);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], L"Warning: Tandrel SSH Server requires Windows 2000, or higher");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), L"Tandrel SSH Server 6.31 installation completed."), lines.end());
 }
 
 }  // namespace

@@ -24,6 +24,8 @@ TEST(MoveExistingDir, MovesTheDirectoryAndRetargetsPendingOperations)
     ASSERT_TRUE(MoveFileExW((oldDir + L"\\a.tmp").c_str(), (oldDir + L"\\b.tmp").c_str(), MOVEFILE_DELAY_UNTIL_REBOOT));
 
     const InstallerRun run = RunInstaller(L"\"-installDir=" + newDir + L"\" \"-renameExistingDir=" + oldDir + L"\" -acceptEULA");
+    // A fresh installation into the moved folder: only the restart recommendation.
+    EXPECT_EQ(run.exitCode, 16u) << run.Text();
     const Lines lines = run.From(L"Moving installation directory from: ");
     ASSERT_GE(lines.size(), 2u) << run.Text();
     EXPECT_EQ(Lines(lines.begin(), lines.begin() + 2),

@@ -1,6 +1,7 @@
 // Generated command lines: every one ends in a documented outcome, and the parser's entries stay consistent.
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -53,11 +54,13 @@ bool IsDocumentedMessage(const std::wstring& message)
     return !message.empty();
 }
 
+// scripts/test.sh sets TN_CMDLINE_SEED once per run, so a retry repeats the same command lines; without it
+// the seed is the day (UTC), the same for every run of that day.
 unsigned Seed()
 {
     if (const char* given = std::getenv("TN_CMDLINE_SEED"))
         return static_cast<unsigned>(std::strtoul(given, nullptr, 10));
-    return std::random_device()();
+    return static_cast<unsigned>(std::time(nullptr) / 86400);
 }
 
 TEST(RandomCommandLines, EndInADocumentedOutcome)

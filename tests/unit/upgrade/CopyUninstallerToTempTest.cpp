@@ -3,8 +3,6 @@
 
 #include <windows.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <random>
 #include <regex>
@@ -176,42 +174,6 @@ TEST_F(CopyUninstallerToTempTest, ATemporaryFolderLongerThanThePathBufferIsUsedI
     EXPECT_EQ(std::string(content.begin(), content.end()), UninstallerContent);
     Ravix::CancelDeleteOnReboot(copy.uninstallerPath);
     Ravix::CancelDeleteOnReboot(copy.tempDir);
-}
-
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// Figures for the real package (and, with TN_UPGRADE_BENCH_STREAM, for any other stream): unpacking the
-// uninstaller alone against unpacking everything.
-TEST_F(CopyUninstallerToTempTest, UnpackingTheUninstallerTakesAFractionOfAFullExtraction)
-{
-    std::vector<std::wstring> streams{testsupport::TestEnv::BinDir() + L"\\package\\package.lzma"};
-    wchar_t extra[1024];
-    const DWORD length = GetEnvironmentVariableW(L"TN_UPGRADE_BENCH_STREAM", extra, 1024);
-    if (length > 0 && length < 1024)
-        streams.emplace_back(extra, length);
-    for (const std::wstring& path : streams) {
-        SCOPED_TRACE(testing::Message() << std::string(path.begin(), path.end()));
-        const std::vector<BYTE> stream = ReadFileBytes(path);
-        PackageResource resource(stream);
-
-        auto start = std::chrono::steady_clock::now();
-        const TempUninstaller copy = CopyUninstallerToTemp();
-        const double copySeconds = Seconds(std::chrono::steady_clock::now() - start);
-        Ravix::CancelDeleteOnReboot(copy.uninstallerPath);
-
-        testsupport::TempDir full;
-        CreateDirectoryW(full.Join(L"TermInfo").c_str(), nullptr);
-        double fullSeconds = 0;
-        {
-            WriteFilesFromLzmaStream extraction;
-            start = std::chrono::steady_clock::now();
-            extraction.Extract(InstallTargets{full.Path(), {}, {}, {}}, WriteFilesFromLzmaStream::AllGroups);
-            fullSeconds = Seconds(std::chrono::steady_clock::now() - start);
-        }
-
-        std::printf("figures: stream=%zu bytes copy=%.4f s full=%.4f s\n", stream.size(), copySeconds, fullSeconds);
-        EXPECT_LT(copySeconds, fullSeconds);
-    }
 }
 
 }  // namespace

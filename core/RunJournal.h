@@ -1,0 +1,74 @@
+#pragma once
+// The journal of an installation run: what the run has changed so far, kept on the machine so that a run
+// that was killed (or a machine that went down) can be undone by the next installer or by the site's
+// uninstaller, before either does anything else.
+//
+// Format. One key per site: HKLM\SOFTWARE\Tandrel\Journal\<service name>, in the 32-bit view.
+//   "0000", "0001", ...   REG_SZ, one entry each, in the order written: one uninstall command exactly as in
+//                          "UninstallParam" (leading space, quoted form for paths), written before the change
+//                          that the command undoes is made.
+//   "?" + command          an entry not yet confirmed: its change may or may not have happened, and undoing
+//                          it when it did not would be harmful (the shared count of the authentication
+//                          package). It is rewritten without the "?" once the change is complete; an entry
+//                          still unconfirmed is not undone.
+//   "KeepConfiguration"   REG_DWORD 1 when the site's key existed when the run began its changes (a
+//                          reinstallation): the undo keeps the site's configuration, as -reinstall does.
+// The installer creates the key once it holds the site's lock, after the previous installation is removed,
+// and deletes it (and the Journal key when empty) when the run ends, committed or rolled back. Undoing a
+// journal means executing its confirmed commands as one uninstall command list, then deleting the key.
+#include <windows.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/UninstallCommands.h"
+
+namespace RunJournalFormat {
+inline constexpr std::wstring_view RootKeyPath = L"SOFTWARE\\Tandrel\\Journal";
+inline constexpr wchar_t UnconfirmedMark = L'?';
+inline constexpr std::wstring_view KeepConfigurationValue = L"KeepConfiguration";
+} // namespace RunJournalFormat
+
+// HKLM-relative path of a site's journal.
+std::wstring RunJournalKeyPath(std::wstring_view serviceName);
+
+// The journal the running installation writes. While one exists, Record and Confirm write to it; without
+// one they do nothing (a run that keeps no journal, as in tests of single operations).
+class RunJournal
+{
+public:
+    // Creates the site's journal, empty. Raises SystemError when the key cannot be created.
+    RunJournal(std::wstring_view serviceName, bool keepConfiguration);
+    // Deletes the journal: the run ended and its changes are committed or rolled back.
+    ~RunJournal();
+    RunJournal(const RunJournal&) = delete;
+    RunJournal& operator=(const RunJournal&) = delete;
+
+    // Writes one entry before its change is made; the entry's number (for Confirm). Raises SystemError.
+    static size_t Record(const UninstallCommandForm& form, std::wstring_view value = {}, bool confirmed = true);
+    // Marks an entry written unconfirmed as done, or one whose change is about to be undone as not done
+    // (before the undo, so that an interruption never undoes it twice). Raise SystemError.
+    static void Confirm(size_t entry);
+    static void Withdraw(size_t entry);
+
+private:
+    void Write(size_t entry, const std::wstring& text) const;
+
+    std::wstring serviceName;
+    HKEY key = nullptr;
+    size_t entries = 0;
+};
+
+// What a journal left by an interrupted run holds: its confirmed commands, as one command list text.
+struct InterruptedRun
+{
+    std::wstring commands;
+    bool keepConfiguration = false;
+};
+
+// The journal of the site, when one exists; an unreadable entry is left out.
+std::optional<InterruptedRun> ReadRunJournal(std::wstring_view serviceName);
+// Deletes the site's journal, and the Journal key when no other site has one; false when it stays.
+bool DeleteRunJournal(std::wstring_view serviceName);

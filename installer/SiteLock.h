@@ -1,0 +1,34 @@
+#pragma once
+// The installer's hold on the site it installs (SiteLockName): one process at a time changes a site.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "winsys/MutexLock.h"
+#include "winsys/UniqueHandle.h"
+
+namespace SiteLockText {
+inline constexpr std::wstring_view Waiting = L"Waiting for another installation or uninstallation of '";
+inline constexpr std::wstring_view WaitingEnd = L"' to end";
+inline constexpr std::wstring_view Caption = L"Installation failure";
+inline constexpr std::wstring_view Busy = L"Another installation or uninstallation of '";
+inline constexpr std::wstring_view BusyEnd = L"' is still running. Try again when it has ended.";
+inline constexpr std::wstring_view Failed = L"Unable to lock site '";
+inline constexpr std::wstring_view FailedEnd = L"': ";
+} // namespace SiteLockText
+
+class InstallerSiteLock
+{
+public:
+    // Owns the site's lock, waiting SiteLockWaitMs for another process (with a line saying so), and marks
+    // it as held by this process; when it stays busy or cannot be made, the run ends with 107, which
+    // nothing overrides.
+    explicit InstallerSiteLock(std::wstring_view siteName);
+    InstallerSiteLock(const InstallerSiteLock&) = delete;
+    InstallerSiteLock& operator=(const InstallerSiteLock&) = delete;
+
+private:
+    std::optional<Ravix::CMutexLock> lock;
+    // SiteLockHolderName for this process: the uninstallers this run starts work under its lock.
+    Ravix::UniqueHandle holder;
+};

@@ -1,0 +1,110 @@
+// The run journal: each change is on the machine before it is made, an entry confirmed later is undone
+// only once confirmed, and the journal goes when the run ends.
+#include "OperationsFixture.h"
+
+#include <optional>
+
+#include "InstallLib/MakeInstallDir.h"
+#include "InstallLib/WriteFileFromBuffer.h"
+#include "core/RunJournal.h"
+#include "testsupport/ImportSeam.h"
+
+namespace {
+
+std::wstring UnitService(const wchar_t* name)
+{
+    return L"TnUnitJournal-" + std::wstring(name) + L"-" + std::to_wstring(GetCurrentProcessId());
+}
+
+std::wstring JournalText(const std::wstring& service)
+{
+    const std::optional<InterruptedRun> run = ReadRunJournal(service);
+    return run ? run->commands : L"(none)";
+}
+
+std::wstring seenService;
+std::vector<std::wstring> seenAtChange;
+decltype(&::CreateDirectoryW) realCreateDirectory = nullptr;
+decltype(&::CreateFileW) realCreateFile = nullptr;
+
+BOOL WINAPI JournalAtCreateDirectory(LPCWSTR path, LPSECURITY_ATTRIBUTES security)
+{
+    seenAtChange.push_back(JournalText(seenService));
+    return realCreateDirectory(path, security);
+}
+HANDLE WINAPI JournalAtCreateFile(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                  DWORD disposition, DWORD flags, HANDLE templateFile)
+{
+    if (access & GENERIC_WRITE)
+        seenAtChange.push_back(JournalText(seenService));
+    return realCreateFile(path, access, share, security, disposition, flags, templateFile);
+}
+
+class RunJournalTest : public OperationsTest
+{};
+
+TN_SEAM_CALL void MakeDirectoryAndFile(const std::wstring& folder)
+{
+    testsupport::ImportHook<decltype(&::CreateDirectoryW)> directories("CreateDirectoryW", &JournalAtCreateDirectory);
+    realCreateDirectory = directories.Original();
+    testsupport::ImportHook<decltype(&::CreateFileW)> files("CreateFileW", &JournalAtCreateFile);
+    realCreateFile = files.Original();
+    MakeInstallDir made(folder, nullptr, MakeInstallDir::NoParents);
+    WriteFileFromBuffer file;
+    file.Write(folder + L"\\marker", nullptr, 0);
+    made.Commit();
+    file.Commit();
+}
+
+} // namespace
+
+TEST_F(RunJournalTest, EachChangeIsJournalledBeforeItIsMade)
+{
+    seenService = UnitService(L"Before");
+    seenAtChange.clear();
+    const std::wstring folder = dir.Join(L"made");
+    {
+        const RunJournal journal(seenService, false);
+        MakeDirectoryAndFile(folder);
+        EXPECT_EQ(JournalText(seenService), L" \"-delDir=" + folder + L"\" \"-delFile=" + folder + L"\\marker\"");
+    }
+    ASSERT_EQ(seenAtChange.size(), 2u);
+    EXPECT_EQ(seenAtChange[0], L" \"-delDir=" + folder + L"\"");
+    EXPECT_EQ(seenAtChange[1], L" \"-delDir=" + folder + L"\" \"-delFile=" + folder + L"\\marker\"");
+    // The run ended: nothing left to undo.
+    EXPECT_EQ(JournalText(seenService), L"(none)");
+    EXPECT_FALSE(testsupport::MachineKeyExists(RunJournalKeyPath(seenService)));
+}
+
+TEST_F(RunJournalTest, AnEntryIsUndoneOnlyWhileConfirmed)
+{
+    const std::wstring service = UnitService(L"Confirm");
+    const RunJournal journal(service, true);
+    RunJournal::Record(UninstallCommand::StopSvc, service);
+    const size_t count = RunJournal::Record(UninstallCommand::RmTnLsa, {}, false);
+    const std::wstring stop = L" \"-stopSvc=" + service + L"\"";
+    EXPECT_EQ(JournalText(service), stop);
+    RunJournal::Confirm(count);
+    EXPECT_EQ(JournalText(service), stop + L" -rmTnLsa=yes");
+    RunJournal::Withdraw(count);
+    EXPECT_EQ(JournalText(service), stop);
+    EXPECT_TRUE(ReadRunJournal(service)->keepConfiguration);
+}
+
+TEST_F(RunJournalTest, TheJournalKeyGoesOnlyWithTheLastSitesJournal)
+{
+    const std::wstring first = UnitService(L"First"), second = UnitService(L"Second");
+    std::optional<RunJournal> firstJournal(std::in_place, first, false);
+    {
+        const RunJournal secondJournal(second, false);
+        EXPECT_FALSE(ReadRunJournal(second)->keepConfiguration);
+    }
+    EXPECT_FALSE(testsupport::MachineKeyExists(RunJournalKeyPath(second)));
+    EXPECT_TRUE(testsupport::MachineKeyExists(RunJournalKeyPath(first)));
+    EXPECT_TRUE(testsupport::MachineKeyExists(std::wstring(RunJournalFormat::RootKeyPath)));
+    // Without a journal of its own, a run records nothing.
+    firstJournal.reset();
+    EXPECT_EQ(RunJournal::Record(UninstallCommand::StopSvc, L"x"), 0u);
+    EXPECT_FALSE(testsupport::MachineKeyExists(RunJournalKeyPath(first)));
+    EXPECT_FALSE(testsupport::MachineKeyExists(std::wstring(RunJournalFormat::RootKeyPath)));
+}

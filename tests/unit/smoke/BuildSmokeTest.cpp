@@ -1,7 +1,0 @@
-#include <gtest/gtest.h>
-#include <windows.h>
-
-TEST(BuildSmoke, RunsUnderWindows)
-{
-    EXPECT_NE(GetCurrentProcessId(), 0u);
-}

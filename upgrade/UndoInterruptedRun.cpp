@@ -1,0 +1,53 @@
+#include "upgrade/UndoInterruptedRun.h"
+
+#include <optional>
+#include <string>
+
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
+#include "core/ProgramSwitches.h"
+#include "core/RunJournal.h"
+#include "core/SiteNames.h"
+#include "core/UninstallResult.h"
+#include "foundation/Console.h"
+#include "foundation/WException.h"
+#include "upgrade/CopyUninstallerToTemp.h"
+#include "upgrade/RunUninstaller.h"
+#include "upgrade/UninstallExisting.h"
+#include "winsys/CommandLineArgument.h"
+
+using namespace UndoInterruptedRunText;
+
+void UndoInterruptedRun(std::wstring_view siteName)
+{
+    const std::wstring serviceName = SiteServiceName(siteName);
+    const std::optional<InterruptedRun> journal = ReadRunJournal(serviceName);
+    if (!journal)
+        return;
+    PrintLine(std::wstring(Undoing) + std::wstring(siteName) + std::wstring(UndoingEnd));
+    std::wstring failure;
+    try
+    {
+        const TempUninstaller copy = CopyUninstallerToTemp();
+        const std::wstring commandLine = QuoteArgument(copy.uninstallerPath, Quoting::Always) + L" " +
+                                         QuoteArgument(siteName, Quoting::Always) +
+                                         std::wstring(UninstallerSwitch::JournalOnly);
+        PrintLine();
+        const DWORD result = RunUninstaller(commandLine, journal->keepConfiguration, false);
+        PrintLine();
+        // A step that failed (a half-written program that cannot run its own uninstallation step) leaves
+        // nothing behind by itself; what could not be removed has bits of its own.
+        failure = UninstallerFailureText(result & ~UninstallResult::ExceptionCaught);
+    }
+    catch (const WException& e)
+    {
+        failure = std::wstring(UninstallExistingText::LaunchFailed) + std::wstring(e.Description());
+    }
+    if (failure.empty() && ReadRunJournal(serviceName))
+        failure = std::wstring(JournalKept);
+    if (!failure.empty())
+    {
+        const std::wstring text = std::wstring(Failed) + failure;
+        FailInstallation(ExitCode::UninstallExistingFailed, FailureCaption, text, text);
+    }
+}
