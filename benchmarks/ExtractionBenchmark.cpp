@@ -25,6 +25,8 @@
 #include "foundation/WException.h"
 #include "core/InstallerState.h"
 #include "winsys/UniqueHandle.h"
+#include "core/PackageFileNames.h"
+#include "winsys/Path.h"
 
 namespace {
 
@@ -60,6 +62,8 @@ void PlainDecode(const std::vector<BYTE>& stream, const std::wstring& path)
 
 void Extract(const std::vector<BYTE>& stream, const std::wstring& dir, DWORD groups)
 {
+    // The run makes the product package's one folder before it unpacks.
+    CreateDirectoryW(JoinPath(dir, PackageFileName::TermInfoDir).c_str(), nullptr);
     WriteFilesFromLzmaStream operation;
     operation.ExtractFromMemory(stream.data(), stream.size(), InstallTargets{dir, {}, {}, {}}, groups);
     operation.Commit();
