@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 #include "OptionsOutcome.h"
+#include "foundation/TextConversion.h"
 #include "installer/CmdLine.h"
+#include "installer/InstallDirCheck.h"
 #include "installer/Options.h"
 
 namespace
@@ -32,11 +34,17 @@ std::wstring Generate(std::mt19937& random)
 bool IsDocumentedMessage(const std::wstring& message)
 {
     for (std::wstring_view known : {RenameExistingDirNotDirectoryText, ForceWithAbortOnWarningText,
-                                    InvalidSiteNameText, MissingInstallDirText, MismatchingInstallDirAndSiteText,
-                                    SiteInstalledElsewhereText})
+                                    InvalidSiteNameText, UnsafeSiteIdText, MissingInstallDirText,
+                                    MismatchingInstallDirAndSiteText, SiteInstalledElsewhereText})
         if (message == known)
             return true;
-    // Otherwise only lines about unused arguments.
+    // A refused -installDir: the reason, then the folder as given or made absolute.
+    for (std::wstring_view reason : {InstallDirNotAPathText, InstallDirIsDriveRelativeText, InstallDirIsRootText,
+                                     InstallDirIsDeviceText, InstallDirInWindowsText, InstallDirIsProgramFilesText})
+        if (message.size() > reason.size() && message.rfind(reason, 0) == 0)
+            return true;
+    // Otherwise only lines about unused arguments; an argument that holds a line break continues its line.
+    bool inItem = false;
     size_t start = 0;
     while (start <= message.size())
     {
@@ -44,10 +52,16 @@ bool IsDocumentedMessage(const std::wstring& message)
         if (end == std::wstring::npos)
             end = message.size();
         const std::wstring_view line = std::wstring_view(message).substr(start, end - start);
-        const bool unused = (line.rfind(CmdLine::UnexpectedParameterText, 0) == 0
-                             || line.rfind(CmdLine::UnexpectedOptionText, 0) == 0)
-                            && !line.empty() && line.back() == L'.';
-        if (!unused)
+        const bool startsItem = line.rfind(CmdLine::UnexpectedParameterText, 0) == 0
+                                || line.rfind(CmdLine::UnexpectedOptionText, 0) == 0;
+        if (!startsItem && !inItem)
+            return false;
+        inItem = true;
+        const bool lastLine = end == message.size();
+        const bool nextStartsItem =
+            !lastLine && (std::wstring_view(message).substr(end + 1).rfind(CmdLine::UnexpectedParameterText, 0) == 0
+                          || std::wstring_view(message).substr(end + 1).rfind(CmdLine::UnexpectedOptionText, 0) == 0);
+        if ((lastLine || nextStartsItem) && (line.empty() || line.back() != L'.'))
             return false;
         start = end + 1;
     }
@@ -93,7 +107,7 @@ TEST(RandomCommandLines, EndInADocumentedOutcome)
             ASSERT_TRUE(outcome.exitCode == 200 || outcome.exitCode == 201) << outcome.exitCode;
             break;
         case OptionsOutcome::UsageError:
-            ASSERT_TRUE(IsDocumentedMessage(outcome.message));
+            ASSERT_TRUE(IsDocumentedMessage(outcome.message)) << WideToUtf8(outcome.message);
             break;
         }
     }
