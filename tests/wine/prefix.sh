@@ -3,8 +3,11 @@
 #   prefix.sh template ARCH ROOT   make ROOT/template-ARCH once (ARCH: win64 or win32)
 #   prefix.sh shared ARCH ROOT     make ROOT/shared-ARCH afresh from the template and keep its server running
 #   prefix.sh stop ARCH ROOT       stop and remove ROOT/shared-ARCH
+# The shared prefix has a virtual display of its own (xvfb.sh, recorded in ROOT/shared-ARCH.xvfb) for as long
+# as its server runs.
 set -euo pipefail
 action=$1 arch=$2 root=$3
+. "$(dirname "$0")/xvfb.sh"
 export WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
 template=$root/template-$arch
 case $action in
@@ -23,6 +26,8 @@ case $action in
   shared)
     shared=$root/shared-$arch
     WINEPREFIX=$shared wineserver -k >/dev/null 2>&1 || true
+    WINEPREFIX=$shared wineserver -w >/dev/null 2>&1 || true
+    xvfb_start "$shared.xvfb"
     rm -rf "$shared"; cp -a "$template" "$shared"
     WINEPREFIX=$shared wineserver -p </dev/null >/dev/null 2>&1
     WINEPREFIX=$shared wine cmd /c exit </dev/null >/dev/null 2>&1
@@ -30,6 +35,8 @@ case $action in
   stop)
     shared=$root/shared-$arch
     WINEPREFIX=$shared wineserver -k >/dev/null 2>&1 || true
-    [ -n "${TN_KEEP_PREFIX:-}" ] || rm -rf "$shared"
+    WINEPREFIX=$shared wineserver -w >/dev/null 2>&1 || true
+    xvfb_stop "$shared.xvfb"
+    [ -n "${TN_KEEP_PREFIX:-}" ] || rm -rf "$shared" "$shared.xvfb"
     ;;
 esac

@@ -7,14 +7,19 @@
 # In private mode a program that exits with 75 asks for a restart: the prefix is restarted (restart.sh)
 # and the program runs again with TN_RESTART_PHASE one higher (0 on the first run; at most 5 restarts).
 # 76 asks the same after tests had failed: the run then fails whatever the later phases find.
+# Windows appear on a virtual display (xvfb.sh): the shared prefix's own (prefix.sh), or in private mode one
+# started for this run and stopped after the prefix's wineserver.
 set -uo pipefail
 arch=$1 mode=$2 name=$3 root=$4; shift 4
 export WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
+. "$(dirname "$0")/xvfb.sh"
 if [ "$mode" = shared ]; then
   export WINEPREFIX=$root/shared-$arch
+  xvfb_use "$root/shared-$arch.xvfb"
 else
   export WINEPREFIX=$root/run-$name
   WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true
+  xvfb_start "$root/run-$name.xvfb" || exit 1
   rm -rf "$WINEPREFIX"; cp -a "$root/template-$arch" "$WINEPREFIX"
   # Start the prefix with output on /dev/null so its background processes do not hold our pipes.
   wine cmd /c exit </dev/null >/dev/null 2>&1
@@ -41,6 +46,8 @@ if [ "$failed_before" = 1 ] && [ "$rc" = 0 ]; then
 fi
 if [ "$mode" = private ]; then
   wineserver -k >/dev/null 2>&1 || true
-  [ -n "${TN_KEEP_PREFIX:-}" ] || rm -rf "$WINEPREFIX"
+  wineserver -w >/dev/null 2>&1 || true
+  xvfb_stop "$root/run-$name.xvfb"
+  [ -n "${TN_KEEP_PREFIX:-}" ] || rm -rf "$WINEPREFIX" "$root/run-$name.xvfb"
 fi
 exit $rc
