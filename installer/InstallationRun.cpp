@@ -7,7 +7,6 @@
 #include "installer/ExitCodes.h"
 #include "installer/InstallerState.h"
 #include "installer/Options.h"
-#include "installer/PendingSteps.h"
 #include "installer/PostInstallation.h"
 #include "installer/Preconditions.h"
 #include "installer/ServiceControl.h"
@@ -34,6 +33,8 @@
 #include "upgrade/RenameExistingDirCheck.h"
 #include "upgrade/SiteDirectory.h"
 #include "upgrade/UninstallExisting.h"
+#include "ui/InstallerWindow.h"
+#include "upgrade/RenamePrompt.h"
 #include "winsys/ComResult.h"
 #include "winsys/Path.h"
 #include "winsys/RegDeleteValue.h"
@@ -115,10 +116,6 @@ bool ServiceWasRunning(const std::wstring& normalisedSiteName)
     try
     {
         return IsServiceRunning(ServiceNameForSite(normalisedSiteName));
-    }
-    catch (const PendingStepError&)
-    {
-        throw;
     }
     catch (...)
     {
