@@ -34,6 +34,7 @@
 #include "upgrade/SiteDirectory.h"
 #include "upgrade/UninstallExisting.h"
 #include "ui/InstallerWindow.h"
+#include "ui/RenamePromptBox.h"
 #include "upgrade/RenamePrompt.h"
 #include "winsys/ComResult.h"
 #include "winsys/Path.h"
@@ -231,6 +232,7 @@ void RunInstallation()
 {
     ComApartment com;
     DefaultSiteNames();
+    SetRenamePrompt(ShowRenamePromptBox);
 
     CmdLine cmdLine(GetCommandLineW(), CmdLine::InstallerFlags);
     ReadInstallerOptions(cmdLine);
