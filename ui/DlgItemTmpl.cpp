@@ -23,9 +23,20 @@ std::vector<BYTE> DlgItemTmpl::Image() const
         out.String(m_title);
     else
         out.Ordinal(m_titleOrdinal);
+    // The length word gives the number of data bytes after it. The dialog manager skips the data a word at
+    // a time, so odd data gets a zero byte more; data the length word cannot express is left out with the
+    // length 0 (bytes after a length of 0 would be read as the next item).
     const size_t dataSize = m_creationData.size();
-    out.Word(dataSize > 0xFFFF ? 0 : static_cast<WORD>(dataSize));
-    out.Bytes(m_creationData.data(), dataSize);
+    const size_t paddedSize = dataSize + dataSize % 2;
+    if (paddedSize > MaxCreationData)
+        out.Word(0);
+    else
+    {
+        out.Word(static_cast<WORD>(paddedSize));
+        out.Bytes(m_creationData.data(), dataSize);
+        if (paddedSize != dataSize)
+            out.Byte(0);
+    }
     return out.Take();
 }
 

@@ -35,7 +35,10 @@ public:
     // The title as text, or as an ordinal (such as an icon resource of a static control).
     void SetTitle(std::wstring title) { m_titleIsName = true; m_title = std::move(title); }
     void SetTitleOrdinal(WORD ordinal) { m_titleIsName = false; m_titleOrdinal = ordinal; }
-    // Passed to the control with WM_CREATE; written with the length 0 when longer than 65,535 bytes.
+    // The most creation data the length word describes (data of odd length is one zero byte longer).
+    static constexpr size_t MaxCreationData = 0xFFFE;
+    // Passed to the control with WM_CREATE (lpCreateParams points to the length word before the data);
+    // data of odd length gets a zero byte more; longer than MaxCreationData: left out (length 0).
     void SetCreationData(std::vector<BYTE> data) { m_creationData = std::move(data); }
 
     DWORD Style() const { return m_style; }

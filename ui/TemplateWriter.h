@@ -8,6 +8,7 @@
 class TemplateWriter
 {
 public:
+    void Byte(BYTE value) { Bytes(&value, sizeof value); }
     void Word(WORD value) { Bytes(&value, sizeof value); }
     void Short(int16_t value) { Bytes(&value, sizeof value); }
     void Dword(DWORD value) { Bytes(&value, sizeof value); }

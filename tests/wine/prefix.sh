@@ -12,7 +12,7 @@ export WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
 template=$root/template-$arch
 case $action in
   template)
-    if [ -f "$template/.ready-2" ]; then exit 0; fi
+    if [ -f "$template/.ready-3" ]; then exit 0; fi
     rm -rf "$template"; mkdir -p "$root"
     if [ "$arch" = win32 ]; then export WINEARCH=win32; else export WINEARCH=win64; fi
     # Output to a file: Wine's background processes would otherwise hold the caller's pipe open.
@@ -20,8 +20,12 @@ case $action in
     # Windows always lists its own authentication package; a new Wine prefix has no such value.
     WINEPREFIX=$template wine reg add 'HKLM\SYSTEM\CurrentControlSet\Control\Lsa' /v 'Authentication Packages' \
       /t REG_MULTI_SZ /d msv1_0 /f </dev/null >>"$root/template-$arch.log" 2>&1
+    # No window manager runs on the test display: with Wine's windows managed, every hidden or closed window
+    # waits two seconds for a window manager to withdraw it.
+    WINEPREFIX=$template wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
+      </dev/null >>"$root/template-$arch.log" 2>&1
     WINEPREFIX=$template wineserver -w
-    touch "$template/.ready-2"
+    touch "$template/.ready-3"
     ;;
   shared)
     shared=$root/shared-$arch
