@@ -143,14 +143,27 @@ void MsgBox::Layout(HWND dialog)
     const SIZE workArea = WorkAreaSize({Width(FallbackWorkArea), Height(FallbackWorkArea)});
     const SIZE largestClient{workArea.cx - frame.cx, workArea.cy - frame.cy};
     const int largestTextWidth = largestClient.cx - 2 * units.X(MarginDlu) - iconSize.cx - iconGap;
-    const SIZE textSize = FitText(textControl, largestTextWidth);
+    SIZE textSize = FitText(textControl, largestTextWidth);
 
     const int checkBoxBand = checkBoxShown ? units.Y(CheckBoxHeightDlu) + units.Y(MarginDlu) : 0;
+    const int besidesText =
+        units.Y(MarginDlu) + (buttonControls.empty() ? 0 : units.Y(ButtonRowGapDlu)) + row.cy + checkBoxBand + units.Y(MarginDlu);
+    // A message taller than the screen scrolls, so that the buttons stay on the screen.
+    const int largestTextHeight = std::max<int>(largestClient.cy - besidesText, iconSize.cy);
+    if (textSize.cy > largestTextHeight)
+    {
+        textSize.cy = largestTextHeight;
+        textSize.cx = std::min<LONG>(textSize.cx + GetSystemMetrics(SM_CXVSCROLL), std::max<LONG>(largestTextWidth, textSize.cx));
+        SetWindowLongPtrW(textControl, GWL_STYLE, GetWindowLongPtrW(textControl, GWL_STYLE) | WS_VSCROLL);
+        SetWindowPos(textControl, nullptr, 0, 0, textSize.cx, textSize.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        ShowScrollBar(textControl, SB_VERT, TRUE);
+    }
+
     SIZE client;
     client.cx = std::max(iconGap + textSize.cx + iconSize.cx, row.cx) + 2 * units.X(MarginDlu);
     client.cx = std::max<LONG>(client.cx, captionMinimum);
-    client.cy = units.Y(MarginDlu) + std::max(iconSize.cy, textSize.cy) +
-                (buttonControls.empty() ? 0 : units.Y(ButtonRowGapDlu)) + row.cy + checkBoxBand + units.Y(MarginDlu);
+    client.cy = std::max(iconSize.cy, textSize.cy) + besidesText;
     client.cx = std::min(std::max(client.cx, clientSize.cx), largestClient.cx);
     client.cy = std::max(client.cy, clientSize.cy);
     SetClientSize(dialog, client);

@@ -27,7 +27,7 @@ void AddButtons(MsgBox& box)
 }
 
 // What every layout must hold: controls inside the client area and apart from each other, the text tall
-// enough for itself, the window inside the work area horizontally.
+// enough for itself, the window inside the work area.
 void ExpectSoundLayout(const BoxLayout& layout)
 {
     std::vector<RECT> controls = layout.buttons;
@@ -42,9 +42,7 @@ void ExpectSoundLayout(const BoxLayout& layout)
             EXPECT_FALSE(Overlap(controls[i], controls[j])) << "controls " << i << " and " << j;
     }
     EXPECT_GE(Height(layout.textRect), layout.requiredTextHeight);
-    EXPECT_GE(layout.window.left, layout.workArea.left);
-    EXPECT_LE(layout.window.right, layout.workArea.right);
-    EXPECT_GE(layout.window.top, layout.workArea.top);
+    EXPECT_TRUE(Inside(layout.window, layout.workArea));
 }
 
 TEST(MsgBox, DefaultsAndItemList)
@@ -151,7 +149,9 @@ TEST(MsgBox, AShortMessageStaysOnOneLineInANarrowBox)
     ExpectSoundLayout(twoLayout);
 }
 
-TEST(MsgBox, AMessageTallerThanTheWorkAreaKeepsItsWidthInsideAndGrowsDown)
+// So long that even the widest text needs more height than the screen has: the box fills the work area
+// and the message scrolls, so the buttons stay within reach.
+TEST(MsgBox, AMessageTallerThanTheWorkAreaScrollsInsideABoxThatFitsTheScreen)
 {
     std::wstring message;
     for (int i = 0; i < 150; ++i)
@@ -163,12 +163,27 @@ TEST(MsgBox, AMessageTallerThanTheWorkAreaKeepsItsWidthInsideAndGrowsDown)
     box.icon = MsgBoxStc();
     box.text = MsgBoxRchEdt2(message);
     AddButtons(box);
-    const BoxLayout layout = RunAndRead(box);
-    EXPECT_LE(Width(layout.window), Width(layout.workArea));
+    LONG_PTR textStyle = 0;
+    SCROLLINFO scroll{};
+    scroll.cbSize = sizeof scroll;
+    scroll.fMask = SIF_RANGE | SIF_PAGE;
+    BoxLayout layout;
+    box.onOpen = [&](HWND dialog) {
+        layout = uitest::ReadLayout(dialog, box);
+        const HWND text = GetDlgItem(dialog, MsgBoxRchEdt2::ItemId);
+        textStyle = GetWindowLongPtrW(text, GWL_STYLE);
+        GetScrollInfo(text, SB_VERT, &scroll);
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(1000, BN_CLICKED), 0);
+    };
+    box.Run();
+    EXPECT_TRUE(Inside(layout.window, layout.workArea));
     EXPECT_GT(Width(layout.window), Width(layout.workArea) * 3 / 4);  // widened as far as it helps
-    EXPECT_GT(Height(layout.client), Height(layout.workArea));
-    EXPECT_EQ(layout.window.top, layout.workArea.top);
-    ExpectSoundLayout(layout);
+    EXPECT_GT(Height(layout.window), Height(layout.workArea) * 9 / 10);
+    EXPECT_TRUE(textStyle & WS_VSCROLL);
+    EXPECT_GT(layout.requiredTextHeight, Height(layout.textRect));
+    EXPECT_GT(scroll.nMax - scroll.nMin + 1, int(scroll.nPage)) << scroll.nMin << " " << scroll.nMax << " " << scroll.nPage;
+    for (const RECT& button : layout.buttons)
+        EXPECT_TRUE(Inside(button, layout.client));
 }
 
 TEST(MsgBox, ACaptionLongerThanTheMessageWidensTheBoxToTheCaption)
