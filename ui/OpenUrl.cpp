@@ -86,7 +86,11 @@ HRESULT OpenUrlThroughDesktopShell(const std::wstring& url)
     VARIANT operation{};
     operation.vt = VT_BSTR;
     operation.bstrVal = verb.Get();
-    return shell->ShellExecute(file.Get(), none, none, operation, none);
+    // Shown normally, as ShellExecuteW is asked to: some shells read a missing show command as SW_HIDE.
+    VARIANT show{};
+    show.vt = VT_I4;
+    show.lVal = SW_SHOWNORMAL;
+    return shell->ShellExecute(file.Get(), none, none, operation, show);
 }
 
 void OpenUrl(const std::wstring& url)

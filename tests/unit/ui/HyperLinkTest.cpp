@@ -3,10 +3,14 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <objbase.h>
 
 #include <string>
 
+#include "UiTestSupport.h"
+#include "testsupport/MachineRead.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/TestEnv.h"
 #include "ui/OpenUrl.h"
 #include "ui/SubWnd_HyperLink.h"
 
@@ -153,30 +157,69 @@ TEST_F(HyperLinkTest, TheSpaceBarActivatesAndFocusIsTracked)
     EXPECT_FALSE(link->IsFocused());
 }
 
+// The "URL" is a copy of a program that records how it was asked to show itself (tn-show-probe).
+class OpenedFile {
+public:
+    OpenedFile() { CopyFileW(testsupport::TestEnv::TestProgram(L"tn-show-probe.exe").c_str(), program.c_str(), FALSE); }
+    // The show command the program started with; empty when it did not start.
+    std::string WaitForShowCommand() const
+    {
+        const std::wstring record = program + L".show";
+        for (int i = 0; i < 300; ++i) {
+            if (GetFileAttributesW(record.c_str()) != INVALID_FILE_ATTRIBUTES)
+                return testsupport::ContentOf(record);
+            Sleep(100);
+        }
+        return {};
+    }
+    testsupport::TempDir dir;
+    const std::wstring program = dir.Join(L"opened.exe");
+};
+
+// With COM, as in the installer: the link goes through the desktop shell.
 TEST_F(HyperLinkTest, ALinkWithUrlOpensItAndTurnsVisited)
 {
-    // The "URL" is a command file: opening it runs it, and it leaves a marker behind.
-    testsupport::TempDir dir;
-    const std::wstring marker = dir.Join(L"opened.txt");
-    const std::wstring script = dir.Join(L"open.cmd");
-    const std::string body = "@echo opened> \"" + std::string(marker.begin(), marker.end()) + "\"\r\n";
-    HANDLE file = CreateFileW(script.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(file, body.data(), DWORD(body.size()), &written, nullptr);
-    CloseHandle(file);
-
-    Attach(new SubWnd_HyperLink(script));
-    Click(TextCentre());
-    EXPECT_EQ(log.commands, 0);  // a link with URL does not notify the parent
-    EXPECT_TRUE(link->IsVisited());
-    bool opened = false;
-    for (int i = 0; i < 300 && !opened; ++i) {
-        opened = GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES;
-        if (!opened)
-            Sleep(100);
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    {
+        OpenedFile opened;
+        Attach(new SubWnd_HyperLink(opened.program));
+        Click(TextCentre());
+        EXPECT_EQ(log.commands, 0);  // a link with URL does not notify the parent
+        EXPECT_TRUE(link->IsVisited());
+        EXPECT_EQ(opened.WaitForShowCommand(), std::to_string(SW_SHOWNORMAL));
     }
-    EXPECT_TRUE(opened);
+    CoUninitialize();
+}
+
+TEST(OpenUrl, TheDesktopShellRouteOpensTheFileShownNormally)
+{
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    {
+        OpenedFile opened;
+        EXPECT_EQ(OpenUrlThroughDesktopShell(opened.program), S_OK);
+        EXPECT_EQ(opened.WaitForShowCommand(), std::to_string(SW_SHOWNORMAL));
+    }
+    CoUninitialize();
+}
+
+// In a child run, where nothing has initialised COM: the desktop shell cannot be asked.
+TEST(OpenUrlChild, WithoutCom)
+{
+    wchar_t program[MAX_PATH] = {};
+    if (!GetEnvironmentVariableW(uitest::ChildModeVariable, program, MAX_PATH))
+        GTEST_SKIP() << "runs only as the child of OpenUrl tests";
+    EXPECT_NE(OpenUrlThroughDesktopShell(program), S_OK);
+    OpenUrl(program);
+}
+
+TEST(OpenUrl, WhenTheDesktopShellCannotBeAskedShellExecuteOpensTheFile)
+{
+    OpenedFile opened;
+    uitest::ChildProcess child(uitest::SelfWithFilter("OpenUrlChild.WithoutCom"), uitest::ChildModeVariable,
+                               opened.program);
+    ASSERT_TRUE(child.Started());
+    EXPECT_EQ(child.Wait(), 0u) << child.Output();
+    EXPECT_EQ(opened.WaitForShowCommand(), std::to_string(SW_SHOWNORMAL));
 }
 
 }  // namespace
