@@ -56,6 +56,9 @@ SubWnd_HyperLink::~SubWnd_HyperLink() = default;
 
 void SubWnd_HyperLink::OnAttach(HWND window)
 {
+    // SS_NOTIFY: the control is hit by the mouse. No class cursor (for every static control of the process,
+    // which only matters for those with SS_NOTIFY: the others let the mouse through to their parent), so
+    // that the default processing leaves the cursor to the link.
     SetWindowLongPtrW(window, GWL_STYLE, GetWindowLongPtrW(window, GWL_STYLE) | SS_NOTIFY);
     SetClassLongPtrW(window, GCLP_HCURSOR, 0);
     const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window, GWLP_HINSTANCE));

@@ -144,6 +144,24 @@ TEST_F(HyperLinkTest, APressBesideTheTextIsNoPress)
     EXPECT_EQ(log.commands, 0);
 }
 
+TEST_F(HyperLinkTest, TheCursorIsAHandOverTheTextAndAnArrowBesideIt)
+{
+    Attach(new SubWnd_HyperLink(L"Show the list", L""));
+    const POINT on = TextCentre();
+    const POINT beside{link->TextRect().right + 5, on.y};
+    const struct {
+        POINT at;
+        const wchar_t* cursor;
+    } cases[] = {{on, IDC_HAND}, {beside, IDC_ARROW}, {on, IDC_HAND}};
+    for (const auto& c : cases) {
+        SetCursor(nullptr);
+        SendMessageW(control, WM_MOUSEMOVE, 0, Point(c.at.x, c.at.y));
+        EXPECT_EQ(SendMessageW(control, WM_SETCURSOR, reinterpret_cast<WPARAM>(control), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+                  TRUE);
+        EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, c.cursor)) << c.at.x;
+    }
+}
+
 TEST_F(HyperLinkTest, TheSpaceBarActivatesAndFocusIsTracked)
 {
     Attach(new SubWnd_HyperLink(L"Show the list", L""));

@@ -244,6 +244,78 @@ TEST(MsgBox, TheBoxIsCentredOnTheWorkArea)
     EXPECT_LE(std::abs(vertical), 1);
 }
 
+struct HelpLog {
+    int requests = 0;
+    HELPINFO info{};
+};
+HelpLog* g_help = nullptr;
+
+LRESULT CALLBACK HelpParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_HELP && g_help) {
+        ++g_help->requests;
+        g_help->info = *reinterpret_cast<const HELPINFO*>(lParam);
+        return TRUE;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+class ParentWindow {
+public:
+    ParentWindow()
+    {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = &HelpParentProc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"TnHelpParent";
+        RegisterClassW(&windowClass);
+        window = CreateWindowExW(0, L"TnHelpParent", L"Parent", WS_POPUP | WS_CAPTION | WS_VISIBLE, 60, 80, 500, 400,
+                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    }
+    ~ParentWindow() { DestroyWindow(window); }
+    HWND window;
+};
+
+TEST(MsgBox, TheHelpButtonAsksTheParentForHelpAndTheBoxStaysOpen)
+{
+    ParentWindow parent;
+    HelpLog help;
+    g_help = &help;
+    InspectedMsgBox box;
+    box.SetParent(parent.window);
+    box.SetTitle(L"Help");
+    box.text = MsgBoxRchEdt2(L"Press Help.");
+    box.buttons.push_back(MsgBoxBtn(IDOK, L"OK", 50, 14));
+    box.buttons.push_back(MsgBoxBtn(IDHELP, L"Help", 50, 14));
+    HWND helpButton = nullptr;
+    box.onOpen = [&](HWND dialog) {
+        helpButton = GetDlgItem(dialog, IDHELP);
+        PostMessageW(helpButton, BM_CLICK, 0, 0);
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(1000, BN_CLICKED), 0);
+    };
+    EXPECT_EQ(box.Run(), 1000);
+    g_help = nullptr;
+    EXPECT_EQ(help.requests, 1);
+    EXPECT_EQ(help.info.iContextType, HELPINFO_WINDOW);
+    EXPECT_EQ(help.info.iCtrlId, IDHELP);
+    EXPECT_EQ(help.info.hItemHandle, helpButton);
+}
+
+TEST(MsgBox, WithAParentTheBoxIsCentredOnIt)
+{
+    ParentWindow parent;
+    InspectedMsgBox box;
+    box.SetParent(parent.window);
+    box.SetTitle(L"Centred on the parent");
+    box.text = MsgBoxRchEdt2(L"Over the parent.");
+    AddButtons(box);
+    const BoxLayout layout = RunAndRead(box);
+    RECT parentRect{};
+    GetWindowRect(parent.window, &parentRect);
+    EXPECT_LE(std::abs((layout.window.left + layout.window.right) - (parentRect.left + parentRect.right)), 2);
+    EXPECT_LE(std::abs((layout.window.top + layout.window.bottom) - (parentRect.top + parentRect.bottom)), 2);
+}
+
 // How a box ends: what is sent to it, and what it returns.
 enum class Action { Escape, SystemClose, ClickId2, HelpButton };
 
