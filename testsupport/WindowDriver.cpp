@@ -29,8 +29,11 @@ std::string Narrow(const std::wstring& text)
 LRESULT SendAndWait(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, SendTimeoutMs, &result))
-        Fail(L"WindowDriver: the window did not answer message " + std::to_wstring(message));
+    SetLastError(0);
+    if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, SendTimeoutMs, &result) &&
+        GetLastError() != 0)
+        Fail(L"WindowDriver: the window did not answer message " + std::to_wstring(message) + L" (error " +
+             std::to_wstring(GetLastError()) + L")");
     return static_cast<LRESULT>(result);
 }
 
@@ -93,6 +96,16 @@ private:
     void* address_ = nullptr;
 };
 
+// For enumeration callbacks, which must not throw: a window that does not answer has no text.
+std::wstring TextOrNothing(HWND window)
+{
+    try {
+        return TextOf(window);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 struct FindRequest {
     DWORD processId;
     const wchar_t* className;
@@ -111,7 +124,7 @@ BOOL CALLBACK MatchTopWindow(HWND window, LPARAM parameter)
         return TRUE;
     if (request.className && ClassOf(window) != request.className)
         return TRUE;
-    if (TextOf(window) != *request.caption)
+    if (TextOrNothing(window) != *request.caption)
         return TRUE;
     request.found = window;
     return FALSE;
@@ -128,7 +141,7 @@ BOOL CALLBACK DescribeTopWindow(HWND window, LPARAM parameter)
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
     if (IsWindowVisible(window) && (request.processId == 0 || owner == request.processId))
-        request.text += L"[" + ClassOf(window) + L"] \"" + TextOf(window) + L"\"\n";
+        request.text += L"[" + ClassOf(window) + L"] \"" + TextOrNothing(window) + L"\"\n";
     return TRUE;
 }
 
@@ -143,6 +156,27 @@ std::vector<HWND> Children(HWND parent)
     std::vector<HWND> children;
     EnumChildWindows(parent, CollectChildren, reinterpret_cast<LPARAM>(&children));
     return children;
+}
+
+struct ChildTextRequest {
+    DWORD processId;
+    const std::wstring* text;
+    HWND found;
+};
+
+BOOL CALLBACK MatchTopWindowWithChild(HWND window, LPARAM parameter)
+{
+    ChildTextRequest& request = *reinterpret_cast<ChildTextRequest*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (!IsWindowVisible(window) || (request.processId != 0 && owner != request.processId))
+        return TRUE;
+    for (HWND child : Children(window))
+        if (TextOrNothing(child) == *request.text) {
+            request.found = window;
+            return FALSE;
+        }
+    return TRUE;
 }
 
 std::wstring ListText(HWND list, int row, int column)
@@ -250,6 +284,25 @@ HWND FindTopWindow(DWORD processId, const wchar_t* className, const std::wstring
     }
 }
 
+HWND FindTopWindowWithChild(DWORD processId, const std::wstring& childText, DWORD timeoutMs)
+{
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        ChildTextRequest request{processId, &childText, nullptr};
+        EnumWindows(MatchTopWindowWithChild, reinterpret_cast<LPARAM>(&request));
+        if (request.found || GetTickCount64() >= deadline)
+            return request.found;
+        Sleep(PollMs);
+    }
+}
+
+HWND FocusOfThread(HWND window)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
+}
+
 bool WaitUntilGone(HWND window, DWORD timeoutMs)
 {
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
@@ -313,18 +366,20 @@ SIZE ClientSize(HWND window)
     return {rect.right, rect.bottom};
 }
 
-LONG FontWeight(HWND control)
-{
-    HFONT font = reinterpret_cast<HFONT>(SendAndWait(control, WM_GETFONT, 0, 0));
-    LOGFONTW logFont{};
-    if (!font || GetObjectW(font, sizeof(logFont), &logFont) == 0)
-        return 0;
-    return logFont.lfWeight;
-}
-
 void Click(HWND dialog, int id) { SendAndWait(Item(dialog, id), BM_CLICK, 0, 0); }
 
 void PostClick(HWND dialog, int id) { PostMessageW(Item(dialog, id), BM_CLICK, 0, 0); }
+
+void PostClickAt(HWND control, POINT point)
+{
+    // A person clicks on what is painted: the control's paint comes first.
+    RedrawWindow(control, nullptr, nullptr, RDW_UPDATENOW);
+    SendAndWait(control, WM_NULL, 0, 0);
+    const LPARAM position = MAKELPARAM(point.x, point.y);
+    PostMessageW(control, WM_MOUSEMOVE, 0, position);
+    PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, position);
+    PostMessageW(control, WM_LBUTTONUP, 0, position);
+}
 
 void Type(HWND dialog, int id, const std::wstring& text)
 {

@@ -50,6 +50,10 @@ private:
 // up to timeoutMs; null when none appeared.
 HWND FindTopWindow(DWORD processId, const wchar_t* className, const std::wstring& caption,
                    DWORD timeoutMs = WindowWaitMs);
+// A visible top-level window of the process that has a child control with exactly this text.
+HWND FindTopWindowWithChild(DWORD processId, const std::wstring& childText, DWORD timeoutMs = WindowWaitMs);
+// The window that has the keyboard focus in the thread of window (null when none).
+HWND FocusOfThread(HWND window);
 // Waits until the window is gone (true) or timeoutMs passed.
 bool WaitUntilGone(HWND window, DWORD timeoutMs = WindowWaitMs);
 // The visible top-level windows of the process, for messages.
@@ -65,13 +69,13 @@ std::wstring ClassOf(HWND window);
 RECT ScreenRect(HWND window);
 RECT RectInParent(HWND control);
 SIZE ClientSize(HWND window);
-// The font's weight (FW_BOLD is 700), read with WM_GETFONT and GetObjectW in the target's font table.
-LONG FontWeight(HWND control);
 
 // Clicks and waits until the target has handled the click (only for clicks that open no modal window).
 void Click(HWND dialog, int id);
 // Clicks without waiting: for a click after which the target shows a modal window or ends.
 void PostClick(HWND dialog, int id);
+// A left click at a point of the control's client area, posted (for a hyperlink that opens a modal window).
+void PostClickAt(HWND control, POINT point);
 // Replaces the text of an edit as typing would; the parent receives EN_CHANGE before this returns.
 void Type(HWND dialog, int id, const std::wstring& text);
 // A key pressed in the window with the focus of the target's thread: WM_KEYDOWN, WM_CHAR, WM_KEYUP.
