@@ -1,7 +1,7 @@
 #include "InstallLib/ConfirmOverwrite.h"
 
-#include "installer/ExitCodes.h"
-#include "installer/FailurePolicy.h"
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
 
 void ConfirmOverwrite(const std::wstring& path)
 {

@@ -1,11 +1,11 @@
 #include "InstallLib/CreateShortcut.h"
 
-#include "InstallLib/UninstallCommands.h"
+#include "core/UninstallCommands.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "foundation/WindowsErrorText.h"
-#include "installer/ExitCodes.h"
-#include "installer/FailurePolicy.h"
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
 #include "winsys/ComCls.h"
 #include "winsys/DeleteOnReboot.h"
 

@@ -3,11 +3,12 @@
 #include <windows.h>
 
 #include "InstallLib/ConfirmOverwrite.h"
-#include "InstallLib/UninstallCommands.h"
+#include "core/UninstallCommands.h"
+#include "InstallLib/OverwrittenFiles.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
-#include "installer/ExitCodes.h"
-#include "installer/FailurePolicy.h"
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
 #include "winsys/DeleteOnReboot.h"
 
 namespace {
@@ -21,13 +22,22 @@ namespace {
 }
 } // namespace
 
-void PrepareInstalledFile(const std::wstring& path)
+void PrepareInstalledFile(const std::wstring& path, OverwrittenFiles* overwritten)
 {
     PrintLine(std::wstring(InstalledFileText::Installing) + path + L"'");
-    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+    const bool exists = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const DWORD lookupError = GetLastError();
+    const bool absent = !exists && (lookupError == ERROR_FILE_NOT_FOUND || lookupError == ERROR_PATH_NOT_FOUND);
+    if (exists) {
         ConfirmOverwrite(path);
+        if (overwritten) {
+            if (const DWORD code = overwritten->MoveAside(path))
+                FailCreatingInstalledFile(path, SystemError(std::wstring(OverwrittenFilesText::MoveAsideCall), code));
+        }
+    }
     AppendUninstallCommand(UninstallCommand::DelFile, path);
-    Ravix::CancelDeleteOnReboot(path);
+    using Existence = Ravix::DeleteOnReboot::PathExistence;
+    Ravix::CancelDeleteOnReboot(path, absent ? Existence::Absent : Existence::Unknown);
 }
 
 void FailCreatingInstalledFile(const std::wstring& path, const SystemError& error)

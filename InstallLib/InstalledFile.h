@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+class OverwrittenFiles;
 class SystemError;
 
 namespace InstalledFileText {
@@ -19,9 +20,11 @@ inline constexpr std::wstring_view CreateFileCall = L"CreateFile()";
 inline constexpr std::wstring_view WriteFileCall = L"WriteFile()";
 } // namespace InstalledFileText
 
-// Prints the progress line, confirms overwriting an existing path, records the " \"-delFile=" command and
-// withdraws a pending deletion of the path. Ends the run with 104 when overwriting is refused.
-void PrepareInstalledFile(const std::wstring& path);
+// Prints the progress line, confirms overwriting an existing path and moves the existing file aside into
+// overwritten (unless null: the operation wrote that file itself), records the " \"-delFile=" command and
+// withdraws a pending deletion of the path. Ends the run with 104 when overwriting is refused, with 109 when
+// the existing file cannot be moved aside.
+void PrepareInstalledFile(const std::wstring& path, OverwrittenFiles* overwritten);
 
 // End the run with 109.
 [[noreturn]] void FailCreatingInstalledFile(const std::wstring& path, const SystemError& error);

@@ -1,10 +1,10 @@
 #include "InstallLib/MakeInstallDir.h"
 
-#include "InstallLib/UninstallCommands.h"
+#include "core/UninstallCommands.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
-#include "installer/ExitCodes.h"
-#include "installer/FailurePolicy.h"
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
 #include "winsys/DeleteOnReboot.h"
 
 namespace {

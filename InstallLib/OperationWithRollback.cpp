@@ -1,6 +1,6 @@
 #include "InstallLib/OperationWithRollback.h"
 
-#include "installer/InstallerState.h"
+#include "core/InstallerState.h"
 
 bool OperationWithRollback::RollbackDue(bool done) const
 {

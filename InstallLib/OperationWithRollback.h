@@ -6,6 +6,7 @@ class OperationWithRollback
 {
 public:
     OperationWithRollback() = default;
+    virtual ~OperationWithRollback() = default;
     OperationWithRollback(const OperationWithRollback&) = delete;
     OperationWithRollback& operator=(const OperationWithRollback&) = delete;
 
@@ -13,9 +14,6 @@ public:
     virtual void Commit() { committed = true; }
 
 protected:
-    // Not virtual: the owner of an operation always knows its concrete type.
-    ~OperationWithRollback() = default;
-
     // True when the destructor of an operation whose change is complete (done) must undo it:
     // not committed and -noRollback not given.
     bool RollbackDue(bool done) const;

@@ -4,9 +4,8 @@
 
 DWORD OutputFile::Create(const std::wstring& path)
 {
-    Close();
-    handle_ = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    handle_.reset(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
     return IsOpen() ? 0 : GetLastError();
 }
 
@@ -16,7 +15,7 @@ DWORD OutputFile::Write(const void* data, size_t size)
     while (size != 0) {
         const DWORD request = static_cast<DWORD>(std::min<size_t>(size, 0x40000000));
         DWORD written = 0;
-        if (!WriteFile(handle_, next, request, &written, nullptr))
+        if (!WriteFile(handle_.get(), next, request, &written, nullptr))
             return GetLastError();
         if (written == 0)
             return ERROR_WRITE_FAULT;
@@ -24,11 +23,4 @@ DWORD OutputFile::Write(const void* data, size_t size)
         size -= written;
     }
     return 0;
-}
-
-void OutputFile::Close()
-{
-    if (IsOpen())
-        CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
 }

@@ -4,11 +4,12 @@
 #include <cstddef>
 #include <string>
 
+#include "winsys/UniqueHandle.h"
+
 class OutputFile
 {
 public:
     OutputFile() = default;
-    ~OutputFile() { Close(); }
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
@@ -17,9 +18,9 @@ public:
     DWORD Create(const std::wstring& path);
     // Writes all bytes; returns 0 or the Windows error code.
     DWORD Write(const void* data, size_t size);
-    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
-    void Close();
+    bool IsOpen() const { return static_cast<bool>(handle_); }
+    void Close() { handle_.reset(); }
 
 private:
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    Ravix::UniqueHandle handle_;
 };

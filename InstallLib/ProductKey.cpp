@@ -3,34 +3,20 @@
 #include <memory>
 #include <new>
 #include <string>
-#include "InstallLib/WinSecurityAdministrator.h"
-#include "InstallLib/WinSecurityFailureText.h"
+#include "winsys/WinSecurityAdministrator.h"
+#include "winsys/WinSecurityFailureText.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "foundation/WindowsErrorText.h"
-#include "installer/ExitCodes.h"
-#include "installer/FailurePolicy.h"
-#include "installer/InstallerState.h"
-#include "installer/SilentExit.h"
-#include "installer/SiteKey.h"
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
+#include "core/InstallerState.h"
+#include "core/SilentExit.h"
+#include "core/SiteKey.h"
+#include "winsys/UniqueHandle.h"
 
 namespace {
 constexpr DWORD SecurityBufferSize = 0x32000;
-
-class OpenKey
-{
-public:
-    OpenKey() = default;
-    ~OpenKey()
-    {
-        if (key)
-            RegCloseKey(key);
-    }
-    OpenKey(const OpenKey&) = delete;
-    OpenKey& operator=(const OpenKey&) = delete;
-
-    HKEY key = nullptr;
-};
 
 void ThrowIfFailed(LONG result, const wchar_t* callText)
 {
@@ -40,26 +26,26 @@ void ThrowIfFailed(LONG result, const wchar_t* callText)
 
 void CreateKeyWithSoftwareDacl(bool& keyCreated)
 {
-    OpenKey product;
+    Ravix::UniqueHKey product;
     DWORD disposition = 0;
     const std::wstring path(ProductRegistryKey);
     ThrowIfFailed(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                  READ_CONTROL | WRITE_DAC, nullptr, &product.key, &disposition),
+                                  READ_CONTROL | WRITE_DAC, nullptr, product.put(), &disposition),
                   L"RegCreateKeyEx() failed: ");
     keyCreated = true;
     if (disposition != REG_CREATED_NEW_KEY)
         return;
 
-    OpenKey software;
-    ThrowIfFailed(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, READ_CONTROL, &software.key),
+    Ravix::UniqueHKey software;
+    ThrowIfFailed(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, READ_CONTROL, software.put()),
                   L"RegOpenKeyEx() failed: ");
     std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[SecurityBufferSize]);
     if (!buffer)
         throw InstallError(WindowsErrorText(ERROR_NOT_ENOUGH_MEMORY));
     DWORD size = SecurityBufferSize;
-    ThrowIfFailed(RegGetKeySecurity(software.key, DACL_SECURITY_INFORMATION, buffer.get(), &size),
+    ThrowIfFailed(RegGetKeySecurity(software.get(), DACL_SECURITY_INFORMATION, buffer.get(), &size),
                   L"RegGetKeySecurity() failed: ");
-    ThrowIfFailed(RegSetKeySecurity(product.key, DACL_SECURITY_INFORMATION, buffer.get()),
+    ThrowIfFailed(RegSetKeySecurity(product.get(), DACL_SECURITY_INFORMATION, buffer.get()),
                   L"RegSetKeySecurity() failed: ");
 }
 

@@ -3,14 +3,18 @@
 #include <windows.h>
 #include <ole2.h>
 
-#include "InstallLib/ReceivedExitCodeText.h"
-#include "InstallLib/UninstallCommands.h"
+#include "winsys/ReceivedExitCodeText.h"
+#include "core/UninstallCommands.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
+#include "foundation/TextConversion.h"
 #include "foundation/WindowsErrorText.h"
-#include "installer/ExitCodes.h"
-#include "installer/FailurePolicy.h"
-#include "installer/RunProcess.h"
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
+#include "winsys/Path.h"
+#include "winsys/RunProcess.h"
+#include "winsys/CommandLineArgument.h"
+#include "winsys/DllServer.h"
 
 using namespace RegisterServerText;
 
@@ -18,7 +22,6 @@ namespace
 {
 constexpr const char* RegisterExport = "DllRegisterServer";
 constexpr const char* UnregisterExport = "DllUnregisterServer";
-constexpr std::wstring_view ExeExtension = L".EXE";
 
 // OLE for the thread while a DLL server runs its registration.
 class OleScope
@@ -30,23 +33,6 @@ public:
     OleScope& operator=(const OleScope&) = delete;
 };
 
-class LoadedModule
-{
-public:
-    explicit LoadedModule(HMODULE module) : module_(module) {}
-    ~LoadedModule()
-    {
-        if (module_)
-            FreeLibrary(module_);
-    }
-    LoadedModule(const LoadedModule&) = delete;
-    LoadedModule& operator=(const LoadedModule&) = delete;
-    HMODULE Get() const { return module_; }
-
-private:
-    HMODULE module_;
-};
-
 std::wstring WithPeriod(std::wstring text)
 {
     if (text.empty() || text.back() != L'.')
@@ -55,21 +41,12 @@ std::wstring WithPeriod(std::wstring text)
 }
 }
 
-bool RegisterServer::IsExecutablePath(std::wstring_view path)
-{
-    if (path.size() <= 3)
-        return false;
-    const std::wstring_view extension = path.substr(path.size() - ExeExtension.size());
-    return CompareStringOrdinal(extension.data(), static_cast<int>(extension.size()), ExeExtension.data(),
-                                static_cast<int>(ExeExtension.size()), TRUE) == CSTR_EQUAL;
-}
-
 RegisterServer::RegisterServer(const std::wstring& serverPath) : path(serverPath), isExe(IsExecutablePath(serverPath))
 {
     PrintLine(std::wstring(Registering) + path + L"'");
     try
     {
-        Run(RegisterSwitch, false, RegisterExport);
+        Run(ServerSwitch::Register, false, RegisterExport);
         AppendUninstallCommand(UninstallCommand::UnregSvr, path);
         done = true;
     }
@@ -91,7 +68,7 @@ RegisterServer::~RegisterServer()
         PrintLine(std::wstring(RollbackUnregistering) + path + L"'");
         try
         {
-            Run(UnregisterSwitch, true, UnregisterExport);
+            Run(ServerSwitch::Unregister, true, UnregisterExport);
         }
         catch (const InstallError& error)
         {
@@ -109,19 +86,11 @@ void RegisterServer::Run(std::wstring_view exeSwitch, bool inheritHandles, const
 {
     if (isExe)
     {
-        const DWORD code = RunProcess(L"\"" + path + L"\"" + std::wstring(exeSwitch), inheritHandles);
+        const DWORD code = RunProcess(QuoteArgument(path, Quoting::Always) + std::wstring(exeSwitch), inheritHandles);
         if (code != 0)
             throw InstallError(ReceivedExitCodeText(code));
         return;
     }
     const OleScope ole;
-    const LoadedModule module(LoadLibraryW(path.c_str()));
-    if (!module.Get())
-        throw InstallError(std::wstring(LoadLibraryFailed) + WindowsErrorText(GetLastError()));
-    using RegistrationFunction = HRESULT(STDAPICALLTYPE*)();
-    const auto routine = reinterpret_cast<RegistrationFunction>(
-        reinterpret_cast<void*>(GetProcAddress(module.Get(), dllExport)));
-    if (!routine)
-        throw InstallError(std::wstring(GetProcAddressFailed) + WindowsErrorText(GetLastError()));
-    routine();
+    CallDllServerEntry(path, dllExport);
 }

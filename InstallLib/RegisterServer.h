@@ -4,17 +4,14 @@
 #include <string_view>
 
 #include "InstallLib/OperationWithRollback.h"
+#include "core/ProgramSwitches.h"
 
 namespace RegisterServerText
 {
 inline constexpr std::wstring_view Registering = L"Registering server '";
-inline constexpr std::wstring_view RegisterSwitch = L" /RegServer";
-inline constexpr std::wstring_view UnregisterSwitch = L" /UnregServer";
 inline constexpr std::wstring_view FailedTitle = L"Registering server failed";
 inline constexpr std::wstring_view BoxFailed = L"' failed.\n";
 inline constexpr std::wstring_view FailedConsole = L"Registering server failed: ";
-inline constexpr std::wstring_view LoadLibraryFailed = L"LoadLibraryW() failed: ";
-inline constexpr std::wstring_view GetProcAddressFailed = L"GetProcAddress() failed: ";
 inline constexpr std::wstring_view RollbackUnregistering = L"Rollback: unregistering previously registered server '";
 inline constexpr std::wstring_view RollbackFailed = L"Rollback: unregistering server failed";
 }
@@ -26,9 +23,6 @@ public:
     explicit RegisterServer(const std::wstring& path);
     // Unregisters it (unless committed or -noRollback).
     ~RegisterServer();
-
-    // A path longer than three characters ending in ".exe" (any case) is an executable, anything else a DLL.
-    static bool IsExecutablePath(std::wstring_view path);
 
 private:
     // Raises InstallError.

@@ -2,13 +2,14 @@
 
 #include <exception>
 
-#include "InstallLib/ReceivedExitCodeText.h"
-#include "InstallLib/UninstallCommands.h"
+#include "winsys/ReceivedExitCodeText.h"
+#include "core/UninstallCommands.h"
 #include "foundation/Console.h"
 #include "foundation/TextConversion.h"
-#include "installer/ExitCodes.h"
-#include "installer/FailurePolicy.h"
-#include "installer/RunProcess.h"
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
+#include "winsys/RunProcess.h"
+#include "winsys/CommandLineArgument.h"
 
 using namespace RegisterServiceText;
 
@@ -19,7 +20,7 @@ std::wstring RunServiceSwitch(const std::wstring& path, std::wstring_view switch
 {
     try
     {
-        const DWORD code = RunProcess(L"\"" + path + L"\"" + std::wstring(switchText), true);
+        const DWORD code = RunProcess(QuoteArgument(path, Quoting::Always) + std::wstring(switchText), true);
         return code == 0 ? std::wstring() : ReceivedExitCodeText(code) + L".";
     }
     catch (const std::exception& error)
@@ -39,7 +40,7 @@ std::wstring WithPeriod(std::wstring text)
 RegisterService::RegisterService(const std::wstring& servicePath) : path(servicePath)
 {
     PrintLine(std::wstring(Registering) + path + L"'");
-    const std::wstring reason = RunServiceSwitch(path, RegisterSwitch);
+    const std::wstring reason = RunServiceSwitch(path, ServiceSwitch::Register);
     done = reason.empty();
     if (done)
     {
@@ -58,7 +59,7 @@ RegisterService::~RegisterService()
     try
     {
         PrintLine(std::wstring(RollbackUnregistering) + path + L"'");
-        const std::wstring reason = RunServiceSwitch(path, UnregisterSwitch);
+        const std::wstring reason = RunServiceSwitch(path, ServiceSwitch::Unregister);
         if (reason.empty())
             return;
         PrintLine(RollbackFailed);

@@ -4,12 +4,11 @@
 #include <string_view>
 
 #include "InstallLib/OperationWithRollback.h"
+#include "core/ProgramSwitches.h"
 
 namespace RegisterServiceText
 {
 inline constexpr std::wstring_view Registering = L"Registering service '";
-inline constexpr std::wstring_view RegisterSwitch = L" -service";
-inline constexpr std::wstring_view UnregisterSwitch = L" /unregserver";
 inline constexpr std::wstring_view FailedTitle = L"Registering service failed";
 inline constexpr std::wstring_view BoxFailed = L"' failed.\n";
 inline constexpr std::wstring_view FailedConsole = L"Registering service failed: ";

@@ -3,15 +3,16 @@
 #include <windows.h>
 #include <exception>
 
-#include "InstallLib/UninstallCommands.h"
+#include "core/UninstallCommands.h"
 #include "foundation/Console.h"
 #include "foundation/TextConversion.h"
 #include "foundation/WException.h"
-#include "installer/ExitCodes.h"
-#include "installer/FailurePolicy.h"
-#include "installer/InstallerState.h"
-#include "upgrade/ExistingInstallation.h"
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
+#include "core/InstallerState.h"
+#include "core/ExistingInstallation.h"
 #include "winsys/RegWrite.h"
+#include "winsys/CommandLineArgument.h"
 
 using namespace RegisterUninstallerText;
 
@@ -54,7 +55,7 @@ void RegisterUninstaller::WriteValues(const std::wstring& keyName, const std::ws
     const InstallerStateRecord& state = InstallerState();
     WriteString(keyPath, L"DisplayName", displayName);
     WriteString(keyPath, L"DisplayIcon", state.uninstallerPath);
-    const std::wstring uninstallString = L"\"" + state.uninstallerPath + L"\" \"" + keyName + L"\"";
+    const std::wstring uninstallString = QuoteArgument(state.uninstallerPath, Quoting::Always) + L" " + QuoteArgument(keyName, Quoting::Always);
     AppendUninstallCommand(UninstallCommand::DelRegKey, keyPath);
     WriteString(keyPath, L"UninstallString", uninstallString);
     WriteString(keyPath, L"UninstallParam", state.uninstallCommands);

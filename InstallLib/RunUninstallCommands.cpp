@@ -1,8 +1,8 @@
 #include "InstallLib/RunUninstallCommands.h"
 
-#include "InstallLib/PackageFileNames.h"
-#include "InstallLib/UninstallCommands.h"
-#include "installer/InstallerState.h"
+#include "core/PackageFileNames.h"
+#include "core/UninstallCommands.h"
+#include "core/InstallerState.h"
 #include "winsys/Path.h"
 
 namespace {

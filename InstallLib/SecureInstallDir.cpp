@@ -1,12 +1,13 @@
 #include "InstallLib/SecureInstallDir.h"
 #include <aclapi.h>
-#include "InstallLib/WinSecurityFailureText.h"
+#include "winsys/WinSecurityFailureText.h"
 #include "foundation/Console.h"
-#include "installer/ExitCodes.h"
-#include "installer/InstallerState.h"
-#include "installer/SilentExit.h"
+#include "core/ExitCodes.h"
+#include "core/InstallerState.h"
+#include "core/SilentExit.h"
 #include "winsys/Volume.h"
 #include "winsys/WindowsVersion.h"
+#include "winsys/UniqueHandle.h"
 
 namespace {
 constexpr DWORD InstallDirFullAccess = FILE_ALL_ACCESS;
@@ -20,22 +21,6 @@ const Sid& ReadTrusteeSid()
     return sid;
 }
 
-class LocalMemory
-{
-public:
-    explicit LocalMemory(HLOCAL memory) : memory_(memory) {}
-    ~LocalMemory()
-    {
-        if (memory_)
-            LocalFree(memory_);
-    }
-    LocalMemory(const LocalMemory&) = delete;
-    LocalMemory& operator=(const LocalMemory&) = delete;
-
-private:
-    HLOCAL memory_;
-};
-
 // False when the directory's DACL is protected or holds an explicit entry: it is then left alone.
 // Leaves replace unchanged when the DACL cannot be read.
 void DecideReplace(const std::wstring& path, bool& replace)
@@ -46,7 +31,7 @@ void DecideReplace(const std::wstring& path, bool& replace)
                                          &dacl, nullptr, &descriptor);
     if (result != ERROR_SUCCESS)
         throw SystemError(L"GetNamedSecurityInfoW()", result);
-    LocalMemory descriptorMemory(descriptor);
+    const Ravix::UniqueLocal descriptorMemory(descriptor);
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
     if (!GetSecurityDescriptorControl(descriptor, &control, &revision))
@@ -64,7 +49,7 @@ void DecideReplace(const std::wstring& path, bool& replace)
     result = GetExplicitEntriesFromAclW(dacl, &count, &entries);
     if (result != ERROR_SUCCESS)
         throw SystemError(L"GetExplicitEntriesFromAcl()", result);
-    LocalMemory entriesMemory(entries);
+    const Ravix::UniqueLocal entriesMemory(entries);
     // Inherited entries may be listed too, marked as such: only the others are explicit.
     for (ULONG i = 0; i < count; ++i) {
         if (!(entries[i].grfInheritance & INHERITED_ACCESS_ENTRY)) {
@@ -97,10 +82,10 @@ void SecureInstallDir::CheckFileSystem()
     }
 }
 
-void SecureInstallDir::MakeSecuredDir()
+std::unique_ptr<MakeInstallDir> SecureInstallDir::MakeSecuredDir()
 {
     CheckFileSystem();
-    dirOperation.reset();
+    std::unique_ptr<MakeInstallDir> dirOperation;
     const std::wstring& path = InstallerState().installDir;
     if (!failed) {
         try {
@@ -118,6 +103,7 @@ void SecureInstallDir::MakeSecuredDir()
     if (!dirOperation)
         dirOperation = std::make_unique<MakeInstallDir>(path, nullptr, MakeInstallDir::SecurityOnlyHere);
     ApplyToExistingDir();
+    return dirOperation;
 }
 
 void SecureInstallDir::ApplyToExistingDir()

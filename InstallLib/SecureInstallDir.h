@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 #include "InstallLib/MakeInstallDir.h"
-#include "InstallLib/WinSecurity.h"
+#include "winsys/WinSecurity.h"
 
 namespace SecureInstallDirText {
 inline constexpr std::wstring_view NoPersistentAcls =
@@ -15,7 +15,7 @@ inline constexpr std::wstring_view ConsoleText = L": Securing installation direc
 inline constexpr std::wstring_view ForceNote = L"Note: use -force flag to override such failures";
 } // namespace SecureInstallDirText
 
-// Lives for the whole run; the directory operation it holds commits or rolls back with it.
+// Lives for the whole run.
 class SecureInstallDir
 {
 public:
@@ -26,15 +26,13 @@ public:
     // Reports a volume of installDir without persistent ACLs; a volume that cannot be queried passes.
     void CheckFileSystem();
     // Creates the installation-directory operation, with the protected DACL unless securing failed.
-    void MakeSecuredDir();
+    std::unique_ptr<MakeInstallDir> MakeSecuredDir();
     // Gives an existing directory that only inherits its permissions the protected DACL.
     void ApplyToExistingDir();
     // Reports a securing failure once: aborts with 108 unless -force or the user lets it pass (warning 1).
     void Fail(std::wstring_view message);
 
     bool Failed() const { return failed; }
-    // Null until MakeSecuredDir ran.
-    MakeInstallDir* DirOperation() const { return dirOperation.get(); }
 
     // SYSTEM and Administrators full access, Authenticated Users (Everyone before Windows 2000) read and
     // execute; inherited by sub-folders and files.
@@ -42,5 +40,4 @@ public:
 
 private:
     bool failed = false;
-    std::unique_ptr<MakeInstallDir> dirOperation;
 };

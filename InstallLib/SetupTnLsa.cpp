@@ -3,16 +3,16 @@
 #include <string>
 
 #include "InstallLib/FileMajorVersion.h"
-#include "InstallLib/SetupTnLsaMutex.h"
-#include "InstallLib/TnLsaNames.h"
-#include "InstallLib/TnLsaRefCount.h"
-#include "InstallLib/TnLsaSystemCopy.h"
-#include "InstallLib/UninstallCommands.h"
+#include "core/TnLsaMutex.h"
+#include "core/TnLsaNames.h"
+#include "core/TnLsaRefCount.h"
+#include "core/TnLsaSystemCopy.h"
+#include "core/UninstallCommands.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
-#include "installer/ExitCodes.h"
-#include "installer/FailurePolicy.h"
-#include "installer/InstallerState.h"
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
+#include "core/InstallerState.h"
 #include "winsys/DeleteOnReboot.h"
 #include "winsys/FileCopy.h"
 #include "winsys/FileRemove.h"
@@ -42,9 +42,9 @@ bool Exists(const std::wstring& path)
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// Puts the new copy in place of a missing or older one; the older one is moved aside and removed now or,
-// when LSA still has it loaded, at the next restart. On failure the older copy is back in place.
-void InstallNewCopy(const std::wstring& source, const std::wstring& target, bool oldExists)
+// Puts the new copy in place of a missing or older one; the older one is moved aside and its name returned
+// (empty when there was none). On failure the older copy is back in place.
+std::wstring InstallNewCopy(const std::wstring& source, const std::wstring& target, bool oldExists)
 {
     std::wstring aside;
     if (oldExists)
@@ -71,13 +71,20 @@ void InstallNewCopy(const std::wstring& source, const std::wstring& target, bool
         throw WStrException(text);
     }
     Ravix::CancelDeleteOnReboot(target);
-    if (oldExists && !DeleteFileW(aside.c_str()))
+    return aside;
+}
+
+// The older copy, once nothing can fail any more: removed now or, when LSA still has it loaded, at the next
+// restart.
+void RemoveOlderCopy(const std::wstring& aside)
+{
+    if (!aside.empty() && !DeleteFileW(aside.c_str()))
         MoveFileExW(aside.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
-// Undoes the count and, when this was the last user, the new copy; returns the failure's text extended
-// by what could not be undone.
-std::wstring Compensate(std::wstring text, bool installedNew, const std::wstring& target)
+// Undoes the count and the new copy: an older copy moved aside is put back, else the new copy goes when this
+// was the last user. Returns the failure's text extended by what could not be undone.
+std::wstring Compensate(std::wstring text, bool installedNew, const std::wstring& target, const std::wstring& aside)
 {
     DWORD count = 0;
     try
@@ -87,6 +94,13 @@ std::wstring Compensate(std::wstring text, bool installedNew, const std::wstring
     catch (const WException& failure)
     {
         return text + Text(CompensationDecreaseFailed, failure);
+    }
+    if (installedNew && !aside.empty())
+    {
+        const Ravix::CPathMove<0> restore(aside, target);
+        if (restore.Failed())
+            text += std::wstring(RestoreFailed) + restore.FailureText();
+        return text;
     }
     if (count != 0 || !installedNew)
         return text;
@@ -137,11 +151,12 @@ void SetupTnLsa::Install()
         throw WStrException(Text(IncreaseFailed, failure));
     }
     bool installedNew = false;
+    std::wstring aside;
     try
     {
         if (!exists || oldVersion < newVersion)
         {
-            InstallNewCopy(source, target, exists);
+            aside = InstallNewCopy(source, target, exists);
             installedNew = true;
         }
         try
@@ -155,8 +170,9 @@ void SetupTnLsa::Install()
     }
     catch (const WException& failure)
     {
-        throw WStrException(Compensate(std::wstring(failure.Description()), installedNew, target));
+        throw WStrException(Compensate(std::wstring(failure.Description()), installedNew, target, aside));
     }
+    RemoveOlderCopy(aside);
     AppendUninstallCommand(UninstallCommand::RmTnLsa);
     done = true;
 }

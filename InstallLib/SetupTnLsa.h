@@ -4,7 +4,8 @@
 #include <string_view>
 
 #include "InstallLib/OperationWithRollback.h"
-#include "InstallLib/RemoveTnLsa.h"
+#include "core/RemoveTnLsa.h"
+#include "core/TnLsaMutex.h"
 
 namespace SetupTnLsaText
 {
@@ -27,7 +28,7 @@ inline constexpr std::wstring_view RollbackFailed = L"Rollback: reverting authen
 class SetupTnLsa : public OperationWithRollback
 {
 public:
-    class Mutex; // InstallLib/SetupTnLsaMutex.h
+    using Mutex = TnLsaMutex;
 
     // Copies the package from the installation directory into the system directory when the copy there is
     // missing or has a lower major version, lists it and increases the count. A failure ends the run with

@@ -6,51 +6,22 @@
 
 #include "foundation/Console.h"
 #include "foundation/WException.h"
-#include "installer/SiteKey.h"
+#include "core/SiteKey.h"
 #include "winsys/DeleteOnReboot.h"
 #include "winsys/Path.h"
+#include "winsys/UniqueHandle.h"
+#include "core/SiteConfigNames.h"
 
 namespace {
 using namespace SiteConfigurationRollbackText;
-
-class FindHandle
-{
-public:
-    explicit FindHandle(HANDLE handle) : handle_(handle) {}
-    FindHandle(const FindHandle&) = delete;
-    FindHandle& operator=(const FindHandle&) = delete;
-    ~FindHandle()
-    {
-        if (handle_ != INVALID_HANDLE_VALUE)
-            FindClose(handle_);
-    }
-    HANDLE Get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
-
-class RegistryKey
-{
-public:
-    RegistryKey() = default;
-    RegistryKey(const RegistryKey&) = delete;
-    RegistryKey& operator=(const RegistryKey&) = delete;
-    ~RegistryKey()
-    {
-        if (key)
-            RegCloseKey(key);
-    }
-    HKEY key = nullptr;
-};
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Whether the key exists; a key that cannot be opened for another reason counts as existing, so it is kept.
 bool KeyExists(const std::wstring& path)
 {
-    RegistryKey key;
-    const LONG result = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key.key);
+    Ravix::UniqueHKey key;
+    const LONG result = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.put());
     return result != ERROR_FILE_NOT_FOUND;
 }
 
@@ -72,8 +43,8 @@ struct TreeRemoval {
 void RemoveTree(const std::wstring& folder, TreeRemoval& removal)
 {
     WIN32_FIND_DATAW entry{};
-    const FindHandle find(FindFirstFileW(JoinPath(folder, L"*").c_str(), &entry));
-    if (find.Get() != INVALID_HANDLE_VALUE) {
+    const Ravix::UniqueFindHandle find(FindFirstFileW(JoinPath(folder, L"*").c_str(), &entry));
+    if (find) {
         do {
             const std::wstring name = entry.cFileName;
             if (name == L"." || name == L"..")
@@ -85,7 +56,7 @@ void RemoveTree(const std::wstring& folder, TreeRemoval& removal)
                 RemoveTree(path, removal);
             else if (folderEntry ? !RemoveDirectoryW(path.c_str()) : !DeleteFileW(path.c_str()))
                 removal.Failed(folderEntry ? L"RemoveDirectory()" : L"DeleteFile()", path);
-        } while (FindNextFileW(find.Get(), &entry));
+        } while (FindNextFileW(find.get(), &entry));
     }
     if (!RemoveDirectoryW(folder.c_str()))
         removal.Failed(L"RemoveDirectory()", folder);
@@ -95,15 +66,15 @@ void RemoveTree(const std::wstring& folder, TreeRemoval& removal)
 LONG DeleteKeyTree(const std::wstring& path)
 {
     {
-        RegistryKey key;
-        LONG result = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key.key);
+        Ravix::UniqueHKey key;
+        LONG result = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.put());
         if (result != ERROR_SUCCESS)
             return result;
         std::vector<std::wstring> subkeys;
         for (DWORD index = 0;; ++index) {
             wchar_t name[256];
             DWORD length = static_cast<DWORD>(std::size(name));
-            result = RegEnumKeyExW(key.key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+            result = RegEnumKeyExW(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
             if (result == ERROR_NO_MORE_ITEMS)
                 break;
             if (result != ERROR_SUCCESS)
@@ -119,7 +90,7 @@ LONG DeleteKeyTree(const std::wstring& path)
 } // namespace
 
 SiteConfigurationRollback::SiteConfigurationRollback(std::wstring_view installDir, std::wstring_view serviceName)
-    : configFolder(JoinPath(installDir, ConfigFolderName)), siteKeyPath(JoinPath(ProductRegistryKey, serviceName)),
+    : configFolder(JoinPath(installDir, SiteConfigName::Folder)), siteKeyPath(JoinPath(ProductRegistryKey, serviceName)),
       configFolderExisted(Exists(configFolder)), siteKeyExisted(KeyExists(siteKeyPath))
 {
 }

@@ -8,7 +8,6 @@
 #include "InstallLib/OperationWithRollback.h"
 
 namespace SiteConfigurationRollbackText {
-inline constexpr std::wstring_view ConfigFolderName = L"Config";
 inline constexpr std::wstring_view RollbackRemovingFolder = L"Rollback: removing previously created directory tree '";
 inline constexpr std::wstring_view RollbackFolderFailed = L"Rollback: removing directory tree failed";
 inline constexpr std::wstring_view RollbackScheduling = L"Scheduling removing directory tree on reboot";

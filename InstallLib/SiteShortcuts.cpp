@@ -3,13 +3,14 @@
 #include <string_view>
 
 #include "InstallLib/ShellFolders.h"
-#include "installer/InstallerState.h"
-#include "installer/ProductInfo.h"
+#include "core/InstallerState.h"
+#include "core/ProductInfo.h"
 #include "winsys/Path.h"
+#include "core/PackageFileNames.h"
+#include "winsys/CommandLineArgument.h"
 
 namespace
 {
-constexpr std::wstring_view ControlPanelFile = L"TssCtrl.exe";
 constexpr std::wstring_view ControlPanelSuffix = L" Control Panel";
 constexpr std::wstring_view LinkExtension = L".lnk";
 constexpr std::wstring_view UninstallPrefix = L"Uninstall ";
@@ -19,7 +20,7 @@ SiteShortcuts::SiteShortcuts(const std::wstring& programMenuFolder, const std::w
 {
     const InstallerStateRecord& state = InstallerState();
     const std::wstring& installDir = state.installDir;
-    const std::wstring controlPanelPath = JoinPath(installDir, ControlPanelFile);
+    const std::wstring controlPanelPath = JoinPath(installDir, PackageFileName::ControlPanel);
     const std::wstring version(ProductVersion);
     const std::wstring controlPanelLink = siteName + std::wstring(ControlPanelSuffix) + std::wstring(LinkExtension);
 
@@ -28,7 +29,7 @@ SiteShortcuts::SiteShortcuts(const std::wstring& programMenuFolder, const std::w
         siteName + L" " + version + std::wstring(ControlPanelSuffix), std::wstring());
     uninstaller = std::make_unique<CreateShortcut>(
         JoinPath(programMenuFolder, std::wstring(UninstallPrefix) + siteName + std::wstring(LinkExtension)),
-        state.uninstallerPath, L"\"" + siteName + L"\"", installDir,
+        state.uninstallerPath, QuoteArgument(siteName, Quoting::Always), installDir,
         std::wstring(UninstallPrefix) + std::wstring(ProductName) + L" " + version, std::wstring());
     const std::wstring adminTools = CommonAdminToolsFolder();
     if (!adminTools.empty())
@@ -46,6 +47,7 @@ SiteShortcuts::~SiteShortcuts()
 
 void SiteShortcuts::Commit()
 {
+    OperationWithRollback::Commit();
     controlPanel->Commit();
     uninstaller->Commit();
     if (adminToolsControlPanel)

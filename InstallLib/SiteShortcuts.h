@@ -5,18 +5,19 @@
 #include <string>
 
 #include "InstallLib/CreateShortcut.h"
+#include "InstallLib/OperationWithRollback.h"
 
-class SiteShortcuts
+class SiteShortcuts : public OperationWithRollback
 {
 public:
     SiteShortcuts(const std::wstring& programMenuFolder, const std::wstring& siteName);
     // Destroys the shortcuts in creation order.
-    ~SiteShortcuts();
+    ~SiteShortcuts() override;
     SiteShortcuts(const SiteShortcuts&) = delete;
     SiteShortcuts& operator=(const SiteShortcuts&) = delete;
 
     // Commits the shortcuts in creation order.
-    void Commit();
+    void Commit() override;
 
 private:
     std::unique_ptr<CreateShortcut> controlPanel;

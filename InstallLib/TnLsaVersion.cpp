@@ -7,7 +7,7 @@
 
 #include "InstallLib/Word32Codec.h"
 #include "foundation/WException.h"
-#include "programs/common/TnLsaProtocol.h"
+#include "core/TnLsaProtocol.h"
 #include "winsys/SystemDlls.h"
 #include "winsys/SystemFunction.h"
 

@@ -3,7 +3,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "programs/common/TnLsaProtocol.h"
+#include "core/TnLsaProtocol.h"
 
 Word32CodecResult EncodeWord32(std::vector<uint8_t>& buffer, uint32_t value)
 {

@@ -9,13 +9,21 @@ WriteFileFromBuffer::~WriteFileFromBuffer()
 {
     if (RollbackDue(done))
         RemoveCreatedFile(path);
+    if (RollbackDue(true))
+        overwritten.RestoreAll();
+}
+
+void WriteFileFromBuffer::Commit()
+{
+    OperationWithRollback::Commit();
+    overwritten.Discard();
 }
 
 void WriteFileFromBuffer::Write(const std::wstring& targetPath, const void* data, size_t size)
 {
     done = false;
     path = targetPath;
-    PrepareInstalledFile(path);
+    PrepareInstalledFile(path, &overwritten);
     OutputFile file;
     if (DWORD error = file.Create(path))
         FailCreatingInstalledFile(path, SystemError(std::wstring(InstalledFileText::CreateFileCall), error));

@@ -6,6 +6,7 @@
 #include "InstallLib/InstalledFile.h"
 #include "InstallLib/LoadResourceData.h"
 #include "InstallLib/LzmaStreamDecoder.h"
+#include "core/PackageEntryName.h"
 #include "InstallLib/RemoveCreatedFile.h"
 #include "foundation/TextConversion.h"
 #include "foundation/WException.h"
@@ -34,18 +35,39 @@ std::wstring FailureText(std::wstring_view start, const std::wstring& path, cons
 WriteFilesFromLzmaStream::~WriteFilesFromLzmaStream()
 {
     output.Close();
-    if (RollbackDue(!createdFiles.empty()))
+    if (RollbackDue(true))
         RemoveCreatedFiles();
+}
+
+void WriteFilesFromLzmaStream::Commit()
+{
+    OperationWithRollback::Commit();
+    overwritten.Discard();
 }
 
 void WriteFilesFromLzmaStream::Extract(const InstallTargets& extractTargets, DWORD groups)
 {
     const ResourceData package = LoadResourceData(MAKEINTRESOURCEW(PackageResourceId), PackageResourceType);
-    ExtractFromMemory(package.address, package.size, extractTargets, groups);
+    const ResourceData record =
+        LoadResourceData(MAKEINTRESOURCEW(PackageIntegrity::ResourceId), PackageResourceType);
+    const std::optional<PackageIntegrity> integrity = PackageIntegrity::FromRecord(record.address, record.size);
+    if (!integrity)
+        throw InstallError(std::wstring(WriteFilesFromLzmaStreamText::RecordDamaged));
+    ExtractFromMemory(package.address, package.size, extractTargets, groups, &*integrity);
+}
+
+void WriteFilesFromLzmaStream::CheckIntegrity(const BYTE* stream, size_t size, const PackageIntegrity& integrity) const
+{
+    if (Sha256::Of(stream, size) != integrity.streamDigest)
+        throw InstallError(std::wstring(WriteFilesFromLzmaStreamText::DigestMismatch));
+    if (!stopRequested && entryCount != integrity.entryCount)
+        throw InstallError(std::wstring(WriteFilesFromLzmaStreamText::EntryCountMismatch) + std::to_wstring(entryCount) +
+                           std::wstring(WriteFilesFromLzmaStreamText::EntryCountExpected) +
+                           std::to_wstring(integrity.entryCount));
 }
 
 void WriteFilesFromLzmaStream::ExtractFromMemory(const BYTE* stream, size_t size, const InstallTargets& extractTargets,
-                                                 DWORD groups)
+                                                 DWORD groups, const PackageIntegrity* integrity)
 {
     try {
         LzmaStreamDecoder decoder(stream, size);
@@ -56,6 +78,8 @@ void WriteFilesFromLzmaStream::ExtractFromMemory(const BYTE* stream, size_t size
             ProcessOutBytes(chunk.get(), produced);
         }
         EndContainer();
+        if (integrity)
+            CheckIntegrity(stream, size, *integrity);
     } catch (const WException&) {
         RemoveCreatedFiles();
         throw;
@@ -70,6 +94,7 @@ void WriteFilesFromLzmaStream::BeginContainer(const InstallTargets& extractTarge
     phase = Phase::None;
     stopRequested = false;
     completedGroups = 0;
+    entryCount = 0;
     requestedGroups = groups;
     targets = extractTargets;
 }
@@ -78,6 +103,9 @@ void WriteFilesFromLzmaStream::EndContainer()
 {
     output.Close();
     headerBuffer.reset();
+    const bool betweenMessages = state == 0 || ((state == 2 || state == 3) && expected == 0);
+    if (!stopRequested && !betweenMessages)
+        throw InstallError(std::wstring(WriteFilesFromLzmaStreamText::MessageCutOff));
 }
 
 void WriteFilesFromLzmaStream::ProcessOutBytes(const BYTE* bytes, size_t count)
@@ -154,6 +182,9 @@ void WriteFilesFromLzmaStream::ProcessHeader(BYTE type, const BYTE* body, DWORD 
     switch (type) {
     case PackageMessageType::Name:
         entryName = Utf8ToWide(std::string_view(reinterpret_cast<const char*>(body), bodyLength));
+        if (!IsSafePackageEntryName(std::wstring_view(entryName)))
+            throw InstallError(std::wstring(WriteFilesFromLzmaStreamText::UnsafeName) + entryName +
+                               std::wstring(WriteFilesFromLzmaStreamText::UnsafeNameEnd));
         break;
     case PackageMessageType::Group1:
     case PackageMessageType::Group2:
@@ -190,6 +221,7 @@ void WriteFilesFromLzmaStream::ProcessData(const BYTE* bytes, size_t count)
     if (phase != Phase::Data) {
         const BYTE machinePlatform = NativeMachineIs64Bit() ? Platform64 : Platform32;
         phase = Phase::Data;
+        ++entryCount;
         if ((entryPlatform & machinePlatform) != 0 && (entryGroup & requestedGroups) != 0)
             OpenEntryFile(EntryPath());
     }
@@ -206,16 +238,17 @@ void WriteFilesFromLzmaStream::ProcessData(const BYTE* bytes, size_t count)
 void WriteFilesFromLzmaStream::OpenEntryFile(const std::wstring& path)
 {
     entryPath = path;
+    // An entry without its own name rewrites the file of the entry before it, which is this operation's own.
+    const bool ownFile = std::find(createdFiles.begin(), createdFiles.end(), entryPath) != createdFiles.end();
     if (InstallationModeOn())
-        PrepareInstalledFile(entryPath);
+        PrepareInstalledFile(entryPath, ownFile ? nullptr : &overwritten);
     if (const DWORD code = output.Create(entryPath)) {
         const SystemError error(std::wstring(InstalledFileText::CreateFileCall), code);
         if (InstallationModeOn())
             FailCreatingInstalledFile(entryPath, error);
         throw InstallError(FailureText(WriteFilesFromLzmaStreamText::CreatingFailed, entryPath, error));
     }
-    // An entry without its own name rewrites the previous entry's file: it is listed once.
-    if (std::find(createdFiles.begin(), createdFiles.end(), entryPath) == createdFiles.end())
+    if (!ownFile)
         createdFiles.push_back(entryPath);
 }
 
@@ -226,4 +259,5 @@ void WriteFilesFromLzmaStream::RemoveCreatedFiles() noexcept
     for (auto path = createdFiles.rbegin(); path != createdFiles.rend(); ++path)
         RemoveCreatedFile(*path);
     createdFiles.clear();
+    overwritten.RestoreAll();
 }

@@ -14,6 +14,8 @@
 #include "InstallLib/InstallTargets.h"
 #include "InstallLib/OperationWithRollback.h"
 #include "InstallLib/OutputFile.h"
+#include "InstallLib/OverwrittenFiles.h"
+#include "core/PackageIntegrity.h"
 
 namespace WriteFilesFromLzmaStreamText {
 inline constexpr std::wstring_view HeaderTooLong =
@@ -26,6 +28,16 @@ inline constexpr std::wstring_view NoName = L"WriteFilesFromLzmaStream::ProcessD
 inline constexpr std::wstring_view CreatingFailed = L"Error creating target installation file '";
 inline constexpr std::wstring_view WritingFailed = L"Error writing to target installation file '";
 inline constexpr std::wstring_view FailureSeparator = L"' - ";
+inline constexpr std::wstring_view UnsafeName =
+    L"WriteFilesFromLzmaStream::ProcessHeader() - unsafe file name in the package: '";
+inline constexpr std::wstring_view UnsafeNameEnd = L"'";
+inline constexpr std::wstring_view MessageCutOff =
+    L"WriteFilesFromLzmaStream: the package data ends inside a message";
+inline constexpr std::wstring_view RecordDamaged = L"WriteFilesFromLzmaStream: the package integrity record is damaged";
+inline constexpr std::wstring_view DigestMismatch =
+    L"WriteFilesFromLzmaStream: the package is damaged (its SHA-256 does not match its integrity record)";
+inline constexpr std::wstring_view EntryCountMismatch = L"WriteFilesFromLzmaStream: the package holds ";
+inline constexpr std::wstring_view EntryCountExpected = L" entries, its integrity record ";
 } // namespace WriteFilesFromLzmaStreamText
 
 namespace PackageMessageType {
@@ -52,25 +64,36 @@ public:
 
     // Nothing on disk yet; Extract makes the change.
     WriteFilesFromLzmaStream() = default;
-    // Unless committed or -noRollback, removes every file it created, newest first.
+    // Unless committed or -noRollback, removes every file it created, newest first, and puts back the files
+    // it overwrote.
     ~WriteFilesFromLzmaStream();
 
+    // Keeps the files; the ones they overwrote are deleted.
+    void Commit() override;
+
     // Unpacks the package resource: the entries of the requested groups for this machine's platform.
-    // Raises InstallError for format and decoding errors, having removed the files it wrote; in
-    // installation mode a file error ends the run (109), outside it raises InstallError.
+    // Raises InstallError for format and decoding errors, a message cut off by the end of the data, an entry
+    // name that is not a relative path below the target, and a package that does not match its integrity
+    // record (resource "BINARY"/131), having removed the files it wrote; in installation mode a file error
+    // ends the run (109), outside it raises InstallError.
     void Extract(const InstallTargets& targets, DWORD requestedGroups);
-    // The same for a stream in memory.
-    void ExtractFromMemory(const BYTE* stream, size_t size, const InstallTargets& targets, DWORD requestedGroups);
+    // The same for a stream in memory; the integrity check only when a record is given. The entry count is
+    // compared only when the whole container was decoded.
+    void ExtractFromMemory(const BYTE* stream, size_t size, const InstallTargets& targets, DWORD requestedGroups,
+                           const PackageIntegrity* integrity = nullptr);
 
     // The container parser on its own, fed with decoded bytes in pieces of any size.
     void BeginContainer(const InstallTargets& targets, DWORD requestedGroups);
     void ProcessOutBytes(const BYTE* bytes, size_t count);
+    // Raises InstallError when the data ended inside a message (a zero-length one excepted).
     void EndContainer();
     // True once every requested group has been written, outside installation mode.
     bool StopRequested() const { return stopRequested; }
 
     // Full paths of the files created, oldest first.
     const std::vector<std::wstring>& CreatedFiles() const { return createdFiles; }
+    // Entries whose data began, written or skipped.
+    DWORD EntryCount() const { return entryCount; }
 
 private:
     enum class Phase { None, Header, Data };
@@ -81,8 +104,10 @@ private:
     bool InstallationModeOn() const { return (requestedGroups & InstallationMode) != 0; }
     std::wstring EntryPath() const;
     void RemoveCreatedFiles() noexcept;
+    void CheckIntegrity(const BYTE* stream, size_t size, const PackageIntegrity& integrity) const;
 
     std::vector<std::wstring> createdFiles;
+    OverwrittenFiles overwritten;
 
     int state = 0;
     BYTE messageType = 0;
@@ -101,5 +126,6 @@ private:
     DWORD requestedGroups = 0;
     DWORD completedGroups = 0;
     bool stopRequested = false;
+    DWORD entryCount = 0;
     InstallTargets targets;
 };

@@ -3,11 +3,17 @@
 //   bench_extraction group1 STREAM DIR      only group 1, with the early stop
 //   bench_extraction decode STREAM FILE     the whole stream decoded into one file, the same decoder and chunks
 //   bench_extraction idle STREAM            the stream read, nothing decoded
-// Prints one line "bench: <mode> seconds=<s> peak_private=<bytes> peak_working_set=<bytes>" on standard error.
+//   bench_extraction pending COUNT          "PendingFileRenameOperations" := COUNT deletions of other files
+//                                           (0: the value removed), the state the extraction then meets
+// Prints one line "bench: <mode> seconds=<s> peak_private=<bytes> peak_working_set=<bytes>" on standard error:
+// the highest private (pagefile-backed) and working-set sizes the process reached.
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cwchar>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -17,7 +23,8 @@
 #include "InstallLib/OutputFile.h"
 #include "InstallLib/WriteFilesFromLzmaStream.h"
 #include "foundation/WException.h"
-#include "installer/InstallerState.h"
+#include "core/InstallerState.h"
+#include "winsys/UniqueHandle.h"
 
 namespace {
 
@@ -58,14 +65,91 @@ void Extract(const std::vector<BYTE>& stream, const std::wstring& dir, DWORD gro
     operation.Commit();
 }
 
+struct MemoryPeaks {
+    SIZE_T privateBytes = 0;
+    SIZE_T workingSet = 0;
+};
+
+MemoryPeaks ReadMemoryPeaks()
+{
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+    return {std::max(memory.PeakPagefileUsage, memory.PagefileUsage),
+            std::max(memory.PeakWorkingSetSize, memory.WorkingSetSize)};
+}
+
+// Wine answers PeakPagefileUsage with the current figure, so the peak is also taken by sampling it
+// while the work runs.
+class MemoryPeakSampler {
+public:
+    MemoryPeakSampler() : thread_(CreateThread(nullptr, 0, &MemoryPeakSampler::Sample, this, 0, nullptr)) {}
+    ~MemoryPeakSampler() { Stop(); }
+    MemoryPeakSampler(const MemoryPeakSampler&) = delete;
+    MemoryPeakSampler& operator=(const MemoryPeakSampler&) = delete;
+
+    MemoryPeaks Stop()
+    {
+        if (thread_) {
+            stop_ = true;
+            WaitForSingleObject(thread_.get(), INFINITE);
+            thread_.reset();
+            Take();
+        }
+        return peaks_;
+    }
+
+private:
+    static constexpr DWORD IntervalMs = 2;
+
+    static DWORD WINAPI Sample(void* self)
+    {
+        auto& sampler = *static_cast<MemoryPeakSampler*>(self);
+        while (!sampler.stop_) {
+            sampler.Take();
+            Sleep(IntervalMs);
+        }
+        return 0;
+    }
+    void Take()
+    {
+        const MemoryPeaks now = ReadMemoryPeaks();
+        peaks_.privateBytes = std::max(peaks_.privateBytes, now.privateBytes);
+        peaks_.workingSet = std::max(peaks_.workingSet, now.workingSet);
+    }
+
+    std::atomic<bool> stop_{false};
+    MemoryPeaks peaks_;
+    Ravix::UniqueHandle thread_;
+};
+
+int SetPendingDeletions(unsigned count)
+{
+    const wchar_t* const key = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+    const wchar_t* const name = L"PendingFileRenameOperations";
+    if (count == 0) {
+        const LONG status = RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, key, name);
+        return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND ? 0 : 1;
+    }
+    std::wstring data;
+    for (unsigned i = 0; i < count; ++i)
+        data += L"\\??\\C:\\bench-other\\pending-" + std::to_wstring(i) + L".dll" + L'\0' + L'\0';
+    data += L'\0';
+    return RegSetKeyValueW(HKEY_LOCAL_MACHINE, key, name, REG_MULTI_SZ, data.data(),
+                           DWORD(data.size() * sizeof(wchar_t))) == ERROR_SUCCESS ? 0 : 1;
+}
+
 int Run(int argc, wchar_t** argv)
 {
     if (argc < 3)
         return 2;
     const std::wstring mode = argv[1];
+    if (mode == L"pending")
+        return SetPendingDeletions(unsigned(std::wcstoul(argv[2], nullptr, 10)));
     InstallerState().interactive = false;
     const std::vector<BYTE> stream = ReadWhole(argv[2]);
 
+    MemoryPeakSampler sampler;
     LARGE_INTEGER frequency, start, end;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
@@ -79,13 +163,10 @@ int Run(int argc, wchar_t** argv)
         return 2;
     QueryPerformanceCounter(&end);
 
-    PROCESS_MEMORY_COUNTERS memory{};
-    memory.cb = sizeof memory;
-    GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+    const MemoryPeaks peaks = sampler.Stop();
     std::fprintf(stderr, "bench: %ls seconds=%.3f peak_private=%lu peak_working_set=%lu\n", mode.c_str(),
                  double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart),
-                 static_cast<unsigned long>(memory.PeakPagefileUsage),
-                 static_cast<unsigned long>(memory.PeakWorkingSetSize));
+                 static_cast<unsigned long>(peaks.privateBytes), static_cast<unsigned long>(peaks.workingSet));
     return 0;
 }
 

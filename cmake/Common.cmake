@@ -2,9 +2,13 @@
 get_filename_component(TN_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 
 add_compile_options(-Wall -Wextra)
+# Unreferenced functions and data are left out of every executable.
+add_compile_options(-ffunction-sections -fdata-sections)
+add_link_options(-Wl,--gc-sections)
 # Processor exceptions are thrown at the faulting instruction; destructors must still run.
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fnon-call-exceptions>)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+include(${CMAKE_CURRENT_LIST_DIR}/Release.cmake)
 
 # Fully static executables: they run with nothing beside them.
 function(tn_static target)
@@ -28,18 +32,23 @@ add_library(lzmadec STATIC ${TN_LZMA_SDK}/LzmaDec.c)
 target_include_directories(lzmadec SYSTEM PUBLIC ${TN_LZMA_SDK})
 target_compile_options(lzmadec PRIVATE -w)
 
-# The product code: every source of the product's folders except the installer's entry point.
-set(TN_PRODUCT_DIRS foundation winsys InstallLib installer upgrade ui)
-set(TN_PRODUCT_SOURCES "")
-foreach(dir ${TN_PRODUCT_DIRS})
-  file(GLOB found CONFIGURE_DEPENDS ${TN_ROOT}/${dir}/*.cpp)
-  list(APPEND TN_PRODUCT_SOURCES ${found})
-endforeach()
-list(REMOVE_ITEM TN_PRODUCT_SOURCES ${TN_ROOT}/installer/main.cpp)
-add_library(tnproduct STATIC ${TN_PRODUCT_SOURCES} ${TN_ROOT}/cmake/empty.cpp)
-target_include_directories(tnproduct PUBLIC ${TN_ROOT})
+# The product's layers, one static library each, from the bottom: tn_foundation, tn_winsys, tn_core (what the
+# installer and the package's programs share: failure policy, exit codes, run state, site identity, the shared
+# authentication package and the protocols of the programs), then, in the installer's build only,
+# tn_installlib, tn_upgrade, tn_ui and tn_installer (cmake/InstallerLayers.cmake). A library links only the
+# layers below it, so a call into a layer above fails to link; cmake/CheckLayers.py catches the includes.
+function(tn_layer target dir)
+  file(GLOB sources CONFIGURE_DEPENDS ${TN_ROOT}/${dir}/*.cpp)
+  add_library(${target} STATIC ${sources} ${TN_ROOT}/cmake/empty.cpp)
+  target_include_directories(${target} PUBLIC ${TN_ROOT})
+  target_link_libraries(${target} PUBLIC ${ARGN})
+endfunction()
+
 # Only known DLLs are imported: a library that is not one is searched for in the program's own folder first
 # (a download folder, for the installer), so version.dll, Secur32.dll and crypt32.dll are loaded from the
 # system folder at run time (winsys/SystemDlls.h).
-target_link_libraries(tnproduct PUBLIC lzmadec
-  ole32 oleaut32 uuid shell32 shlwapi advapi32 user32 gdi32 comctl32 comdlg32 ntdll)
+tn_layer(tn_foundation foundation user32)
+tn_layer(tn_winsys winsys tn_foundation ole32 oleaut32 uuid shell32 shlwapi advapi32 ntdll)
+tn_layer(tn_core core tn_winsys)
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)

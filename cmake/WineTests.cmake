@@ -14,6 +14,10 @@ foreach(arch ${TN_ARCHES})
   add_test(NAME prefix.stop.${arch}
            COMMAND bash ${TN_WINE_SCRIPTS}/prefix.sh stop ${arch} ${TN_PREFIX_ROOT})
   set_tests_properties(prefix.stop.${arch} PROPERTIES FIXTURES_CLEANUP shared_${arch})
+  # Copies share files with the template: after the last test of the arch, the template must be unchanged.
+  add_test(NAME prefix.check.${arch}
+           COMMAND bash ${TN_WINE_SCRIPTS}/prefix.sh check ${arch} ${TN_PREFIX_ROOT})
+  set_tests_properties(prefix.check.${arch} PROPERTIES FIXTURES_CLEANUP "template_${arch};shared_${arch}" TIMEOUT 300)
 endforeach()
 
 # tn_add_wine_test(TARGET MODE [ARGS...]): MODE shared (unit tests) or private (a prefix of its own).

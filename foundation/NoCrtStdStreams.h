@@ -1,6 +1,5 @@
 #pragma once
-// The process-wide streams on the standard handles, created before the entry point runs.
-#include "foundation/NoCrtInStreamHandle.h"
+// The process-wide stream on the standard output handle, created before the entry point runs.
 #include "foundation/NoCrtOutStreamHandle.h"
 
 class NoCrtStdOut : public NoCrtOutStreamHandle
@@ -8,18 +7,4 @@ class NoCrtStdOut : public NoCrtOutStreamHandle
 public:
     NoCrtStdOut();
     static NoCrtStdOut& Stream();
-};
-
-class NoCrtStdErr : public NoCrtOutStreamHandle
-{
-public:
-    NoCrtStdErr();
-    static NoCrtStdErr& Stream();
-};
-
-class NoCrtStdIn : public NoCrtInStreamHandle
-{
-public:
-    NoCrtStdIn();
-    static NoCrtStdIn& Stream();
 };

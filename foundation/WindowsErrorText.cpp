@@ -1,5 +1,6 @@
 #include "foundation/WindowsErrorText.h"
 #include "foundation/BuiltInErrorTexts.h"
+#include "foundation/HexText.h"
 #include <ntsecapi.h>
 #include <cwchar>
 
@@ -57,12 +58,9 @@ bool FormatSystemMessage(DWORD code, std::wstring& text)
 
 std::wstring ErrorNumberText(DWORD code)
 {
-    wchar_t buffer[16];
     if (code <= 99999)
-        swprintf(buffer, 16, L"%lu", static_cast<unsigned long>(code));
-    else
-        swprintf(buffer, 16, L"0x%08lX", static_cast<unsigned long>(code));
-    return buffer;
+        return std::to_wstring(code);
+    return HexCode32(code);
 }
 
 std::wstring SystemErrorText(DWORD code)

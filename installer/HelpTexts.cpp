@@ -1,5 +1,5 @@
 #include "installer/HelpTexts.h"
-#include "installer/ProductInfo.h"
+#include "core/ProductInfo.h"
 
 namespace
 {
@@ -19,6 +19,10 @@ constexpr const wchar_t* Explanation =
     L"\n"
     L" site-name: Arbitrary name describing installation site (without a prefix).\n"
     L"  The prefix \"Tandrel SSH Server - \" will be prepended automatically.\n"
+    L"  It may hold letters, digits, spaces, '-', '_', '.' and other characters\n"
+    L"  of folder names, but no control characters, none of \\ / : * ? \" < > |,\n"
+    L"  no space or dot at its start or end, no device name such as CON or NUL,\n"
+    L"  and at most 64 characters.\n"
     L" -abortOnWarning[=warning-list-or-mask]: The list or mask of warnings that\n"
     L"  will abort the installation. For example, to abort on warnings 4 and 16\n"
     L"  either use -abortOnWarning=4,16 or -abortOnWarning=20. If neither list\n"

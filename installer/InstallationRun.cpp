@@ -4,18 +4,19 @@
 #include <optional>
 #include "foundation/Console.h"
 #include "installer/CmdLine.h"
-#include "installer/ExitCodes.h"
-#include "installer/InstallerState.h"
+#include "core/ExitCodes.h"
+#include "core/InstallerState.h"
 #include "installer/Options.h"
 #include "installer/PostInstallation.h"
 #include "installer/Preconditions.h"
 #include "installer/ServiceControl.h"
-#include "installer/ProductInfo.h"
-#include "installer/SilentExit.h"
-#include "installer/SiteInfo.h"
-#include "installer/SiteNames.h"
+#include "core/ProductInfo.h"
+#include "core/SilentExit.h"
+#include "core/SiteInfo.h"
+#include "core/SiteNames.h"
 #include "InstallLib/InstallTargets.h"
 #include "InstallLib/MakeInstallDir.h"
+#include "InstallLib/OperationList.h"
 #include "InstallLib/ProductKey.h"
 #include "InstallLib/RegisterServer.h"
 #include "InstallLib/RegisterService.h"
@@ -28,10 +29,10 @@
 #include "InstallLib/ShellFolders.h"
 #include "InstallLib/WriteFileFromBuffer.h"
 #include "InstallLib/WriteFilesFromLzmaStream.h"
-#include "upgrade/ExistingInstallation.h"
+#include "core/ExistingInstallation.h"
 #include "upgrade/MoveExistingInstallationDir.h"
 #include "upgrade/RenameExistingDirCheck.h"
-#include "upgrade/SiteDirectory.h"
+#include "core/SiteDirectory.h"
 #include "upgrade/UninstallExisting.h"
 #include "ui/InstallerWindow.h"
 #include "ui/RenamePromptBox.h"
@@ -40,13 +41,11 @@
 #include "winsys/Path.h"
 #include "winsys/RegDeleteValue.h"
 #include "winsys/SystemDlls.h"
+#include "winsys/RichEditDll.h"
+#include "core/PackageFileNames.h"
 
 namespace
 {
-constexpr std::wstring_view MarkerFileName = L"pelvarh.dir";
-constexpr std::wstring_view ServerFileName = L"TnSshServer.exe";
-constexpr std::wstring_view ConfigurationToolFileName = L"TssCfgManip.exe";
-constexpr std::wstring_view TermInfoDirName = L"TermInfo";
 constexpr DWORD TermInfoDirFlags = MakeInstallDir::NoParents | MakeInstallDir::SecurityOnlyHere;
 constexpr DWORD ProgramMenuDirFlags = MakeInstallDir::SecurityOnlyHere;
 
@@ -80,7 +79,7 @@ void LoadRichEditLibrary()
     Ravix::LoadRichEditDll();
 }
 
-// Steps 12 to 14: the installer window, or the checks of an unattended choice.
+// The installer window, or the checks of an unattended choice.
 void ChooseSiteAndDirectory(const ExistingInstallations& installations)
 {
     InstallerStateRecord& state = InstallerState();
@@ -147,8 +146,8 @@ void ShowCompletionBox(bool restartNoticeApplies)
     MessageBoxW(nullptr, text.c_str(), caption.c_str(), type);
 }
 
-// Steps 15 to 45: preparation, the installation operations, post-installation, completion and commit.
-// The operations are locals: leaving early destroys them in reverse order, which rolls them back.
+// Preparation, the installation operations, post-installation, completion and commit. Leaving early
+// destroys the operations made so far in reverse order, which rolls them back.
 void InstallSite(const ExistingInstallations& installations)
 {
     InstallerStateRecord& state = InstallerState();
@@ -177,22 +176,22 @@ void InstallSite(const ExistingInstallations& installations)
     RecordRunUninstallCommands(SelectedSite().ServiceName());
 
     const std::wstring& installDir = state.installDir;
-    secureInstallDir.MakeSecuredDir();
-    MakeInstallDir termInfoDir(JoinPath(installDir, TermInfoDirName), nullptr, TermInfoDirFlags);
-    WriteFilesFromLzmaStream packageFiles;
-    packageFiles.Extract(InstallTargets{installDir, {}, {}, {}}, WriteFilesFromLzmaStream::AllGroups);
-    WriteFileFromBuffer markerFile;
-    markerFile.Write(JoinPath(installDir, MarkerFileName), nullptr, 0);
+    OperationList operations;
+    operations.Adopt(secureInstallDir.MakeSecuredDir());
+    operations.Add<MakeInstallDir>(JoinPath(installDir, PackageFileName::TermInfoDir), nullptr, TermInfoDirFlags);
+    operations.Add<WriteFilesFromLzmaStream>().Extract(InstallTargets{installDir, {}, {}, {}},
+                                                       WriteFilesFromLzmaStream::AllGroups);
+    operations.Add<WriteFileFromBuffer>().Write(JoinPath(installDir, PackageFileName::Marker), nullptr, 0);
     const std::wstring programMenuFolder = JoinPath(ProgramsFolder(), siteName);
-    MakeInstallDir programMenuDir(programMenuFolder, nullptr, ProgramMenuDirFlags);
-    SiteShortcuts shortcuts(programMenuFolder, siteName);
-    RegisterService service(JoinPath(installDir, ServerFileName));
-    SetupTnLsa authenticationPackage;
-    RegisterServer server(JoinPath(installDir, ConfigurationToolFileName));
-    RegisterUninstaller uninstaller(siteName, siteName + L" " + std::wstring(ProductVersion) + L" (remove only)",
-                                    std::wstring(ProductName), std::wstring(ProductVersion), std::wstring());
+    operations.Add<MakeInstallDir>(programMenuFolder, nullptr, ProgramMenuDirFlags);
+    operations.Add<SiteShortcuts>(programMenuFolder, siteName);
+    operations.Add<RegisterService>(JoinPath(installDir, PackageFileName::Server));
+    operations.Add<SetupTnLsa>();
+    operations.Add<RegisterServer>(JoinPath(installDir, PackageFileName::ConfigurationManipulator));
+    operations.Add<RegisterUninstaller>(siteName, siteName + L" " + std::wstring(ProductVersion) + L" (remove only)",
+                                        std::wstring(ProductName), std::wstring(ProductVersion), std::wstring());
+    operations.Add<SiteConfigurationRollback>(installDir, SelectedSite().ServiceName());
 
-    SiteConfigurationRollback siteConfiguration(installDir, SelectedSite().ServiceName());
     UpgradePasswordCache();
     MarkFirstRun();
     RunConfigurationTool();
@@ -205,27 +204,11 @@ void InstallSite(const ExistingInstallations& installations)
     if (state.interactive)
         ShowCompletionBox(restartNoticeApplies);
 
-    siteConfiguration.Commit();
-    server.Commit();
-    authenticationPackage.Commit();
-    service.Commit();
-    uninstaller.Commit();
-    shortcuts.Commit();
-    programMenuDir.Commit();
-    packageFiles.Commit();
-    markerFile.Commit();
-    termInfoDir.Commit();
-    if (MakeInstallDir* installDirOperation = secureInstallDir.DirOperation())
-        installDirOperation->Commit();
+    operations.Commit();
 
     if (tssState.startControlPanel)
         StartControlPanel(tssState.controlPanelWasRunning);
 }
-}
-
-std::wstring CompletionText()
-{
-    return std::wstring(ProductName) + L" " + std::wstring(ProductVersion) + L" installation completed.";
 }
 
 void RunInstallation()

@@ -10,10 +10,6 @@ inline constexpr std::wstring_view EulaNotAcceptedText =
     L"parameter for unattended installation.\n";
 inline constexpr std::wstring_view CompletedBoxCaption = L"Installation completed";
 inline constexpr std::wstring_view RestartRecommendedCaptionSuffix = L" - Windows restart is recommended";
-inline constexpr std::wstring_view InstallerRunKeyPath = L"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-
-// "Tandrel SSH Server 6.31 installation completed."
-std::wstring CompletionText();
 
 // Performs every step of the installation in order; a run that returns ends with the warning bits of the
 // installer state as its exit code. Anything that ends the run early leaves as an exception (SilentExit,

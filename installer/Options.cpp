@@ -1,13 +1,16 @@
 #include "installer/Options.h"
 #include <optional>
 #include <vector>
-#include "installer/ExitCodes.h"
-#include "installer/InstallerState.h"
-#include "installer/SilentExit.h"
-#include "installer/SiteNames.h"
-#include "upgrade/ExistingInstallation.h"
-#include "upgrade/SiteDirectory.h"
+#include "core/ExitCodes.h"
+#include "core/InstallerState.h"
+#include "core/SilentExit.h"
+#include "core/SiteNames.h"
+#include "core/ExistingInstallation.h"
+#include "core/SiteDirectory.h"
+#include "installer/InstallDirCheck.h"
+#include "installer/SiteIdSafety.h"
 #include "winsys/Path.h"
+#include "winsys/PathMakeAbs.h"
 
 namespace
 {
@@ -88,6 +91,8 @@ std::wstring ReadSiteName(CmdLine& cmdLine)
             id.remove_prefix(names.formerNamePrefix.size());
         if (id.empty() || !HasSiteIdCharacter(id))
             throw CmdLine::Err(std::wstring(InvalidSiteNameText));
+        if (!IsSafeSiteId(id))
+            throw CmdLine::Err(std::wstring(UnsafeSiteIdText));
         return names.namePrefix + std::wstring(id);
     }
     if (cmdLine.IsSet(L"defaultSite"))
@@ -95,16 +100,40 @@ std::wstring ReadSiteName(CmdLine& cmdLine)
     return {};
 }
 
+// The service name (and site key name) a site name leads to, whichever naming it is written in.
+std::wstring ServiceNameOfSite(std::wstring_view siteName)
+{
+    return ServiceNameForSite(NormaliseSiteName(SiteNameFromDirectory(siteName)));
+}
+
+// Refuses a site whose service and site key would be those of an installed site of another name.
+void CheckServiceNameIsFree(const ExistingInstallations& installations, const std::wstring& siteName)
+{
+    const std::wstring serviceName = ServiceNameOfSite(siteName);
+    for (const ExistingInstallation& installation : installations)
+    {
+        if (SiteNamesEqual(siteName, installation.uninstallKeyName) ||
+            SiteNamesEqual(siteName, installation.counterpartName))
+            continue;
+        if (SiteNamesEqual(serviceName, ServiceNameOfSite(installation.uninstallKeyName)))
+            throw CmdLine::Err(std::wstring(SharedServiceNamePrefix) + siteName +
+                               std::wstring(SharedServiceNameMiddle) + serviceName +
+                               std::wstring(SharedServiceNameWith) + installation.uninstallKeyName +
+                               std::wstring(SharedServiceNameSuffix));
+    }
+}
+
 // Works out installDir for the site name from the given directory and the existing installations.
 void SettleInstallDir(InstallerStateRecord& state, const std::wstring& siteName, bool installDirGiven)
 {
+    const ExistingInstallations installations = LoadExistingInstallations();
+    CheckServiceNameIsFree(installations, siteName);
     if (!state.renameExistingDir.empty())
     {
         if (!installDirGiven)
             state.installDir = JoinPath(ProgramFilesDir(), siteName);
         return;
     }
-    const ExistingInstallations installations = LoadExistingInstallations();
     const std::optional<ExistingInstallation> existing = FindExistingInstallation(installations, siteName);
     if (!existing)
     {
@@ -121,14 +150,9 @@ void ReadFullPathValue(CmdLine& cmdLine, const wchar_t* name, std::wstring& file
 {
     if (!cmdLine.GetValue(name, file))
         return;
-    const DWORD size = GetFullPathNameW(file.c_str(), 0, nullptr, nullptr);
-    if (size == 0)
-        return;
-    std::vector<wchar_t> buffer(size);
-    const DWORD length = GetFullPathNameW(file.c_str(), size, buffer.data(), nullptr);
-    if (length == 0 || length >= size)
-        return;
-    file.assign(buffer.data(), length);
+    std::wstring absolute;
+    if (Ravix::MakeAbsolutePath(file, absolute) == 0)
+        file = std::move(absolute);
 }
 }
 
@@ -183,6 +207,8 @@ void ReadInstallerOptions(CmdLine& cmdLine)
     state.installDir.clear();
     cmdLine.GetValue(L"installDir", state.installDir);
     const bool installDirGiven = !state.installDir.empty();
+    if (installDirGiven)
+        state.installDir = CheckedInstallDir(state.installDir);
 
     std::wstring siteName = ReadSiteName(cmdLine);
     if (siteName.empty() && !installDirGiven)

@@ -3,11 +3,11 @@
 #include "foundation/TextConversion.h"
 #include "foundation/WException.h"
 #include "installer/CmdLine.h"
-#include "installer/ExitCodes.h"
+#include "core/ExitCodes.h"
 #include "installer/HelpTexts.h"
-#include "installer/InstallerState.h"
-#include "installer/ReturnCodeText.h"
-#include "installer/SilentExit.h"
+#include "core/InstallerState.h"
+#include "core/ReturnCodeText.h"
+#include "core/SilentExit.h"
 #include <string>
 
 namespace {

@@ -6,17 +6,20 @@
 #include "InstallLib/TnLsaVersion.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
-#include "installer/ExitCodes.h"
-#include "installer/FailurePolicy.h"
-#include "installer/InstallerState.h"
-#include "installer/RunProcess.h"
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
+#include "core/InstallerState.h"
+#include "winsys/RunProcess.h"
 #include "installer/ServiceControl.h"
-#include "installer/SiteInfo.h"
-#include "installer/SiteKey.h"
-#include "installer/SilentExit.h"
+#include "core/SiteInfo.h"
+#include "core/SiteKey.h"
+#include "core/SilentExit.h"
+#include "winsys/CommandLineArgument.h"
 #include "winsys/Path.h"
 #include "winsys/RegOpen.h"
 #include "winsys/RegWrite.h"
+#include "winsys/UniqueHandle.h"
+#include "core/PackageFileNames.h"
 
 using namespace PostInstallationText;
 
@@ -25,34 +28,18 @@ namespace
 constexpr DWORD ControlPanelCommandCapacity = 280;
 constexpr DWORD FirstToolFailureCode = 100;
 
-// A registry key handle closed at scope end.
-class KeyHandle
-{
-public:
-    explicit KeyHandle(HKEY key) : key_(key) {}
-    ~KeyHandle() { RegCloseKey(key_); }
-    KeyHandle(const KeyHandle&) = delete;
-    KeyHandle& operator=(const KeyHandle&) = delete;
-    HKEY Get() const { return key_; }
-
-private:
-    HKEY key_;
-};
-
 bool IsExistingFile(const std::wstring& path)
 {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-std::wstring Quoted(std::wstring_view path) { return L"\"" + std::wstring(path) + L"\""; }
-
 void AppendFileOption(std::wstring& commandLine, std::wstring_view option, const std::wstring& file)
 {
     if (file.empty())
         return;
-    commandLine += option;
-    commandLine += QuoteArgument(file);
+    commandLine += L" ";
+    commandLine += OptionArgument(option, file);
 }
 }
 
@@ -65,8 +52,8 @@ void UpgradePasswordCache()
     if (!formerKey.isOpen || siteKey.isOpen)
         return;
 
-    const KeyHandle destination(OpenSiteKey(site.ServiceName()));
-    const LSTATUS result = SHCopyKeyW(formerKey.key, nullptr, destination.Get(), 0);
+    const Ravix::UniqueHKey destination(OpenSiteKey(site.ServiceName()));
+    const LSTATUS result = SHCopyKeyW(formerKey.key, nullptr, destination.get(), 0);
     if (result == ERROR_SUCCESS)
         return;
     const SystemError error(L"SHCopyKey()", static_cast<DWORD>(result));
@@ -83,24 +70,24 @@ void MarkFirstRun()
     const std::wstring& settingsFile = TssInstallerState().settingsFile;
     if (!settingsFile.empty() && IsExistingFile(settingsFile))
         return;
-    const KeyHandle key(OpenSiteKey(SelectedSite().ServiceName()));
-    const Ravix::CRegWrite<0, 0> flag(key.Get(), FirstRunFlagName, DWORD(1));
+    const Ravix::UniqueHKey key(OpenSiteKey(SelectedSite().ServiceName()));
+    const Ravix::CRegWrite<0, 0> flag(key.get(), FirstRunFlagName, DWORD(1));
 }
 
 std::wstring ConfigurationToolCommandLine()
 {
     const InstallerStateRecord& state = InstallerState();
     const TssInstallerStateRecord& tssState = TssInstallerState();
-    std::wstring commandLine = Quoted(JoinPath(state.installDir, ConfigurationToolFile)) + L" -install";
+    std::wstring commandLine = QuoteArgument(JoinPath(state.installDir, PackageFileName::ConfigurationManipulator), Quoting::Always) + L" -install";
     if (state.force)
         commandLine += L" -force";
     if (state.abortOnWarningMask != 0)
         commandLine += L" -abortOnWarningMask=" + std::to_wstring(state.abortOnWarningMask);
     if (state.interactive)
         commandLine += L" -interactive";
-    AppendFileOption(commandLine, L" -keypairsFile=", tssState.keypairsFile);
-    AppendFileOption(commandLine, L" -settingsFile=", tssState.settingsFile);
-    AppendFileOption(commandLine, L" -siteTypeSettingsFile=", tssState.siteTypeSettingsFile);
+    AppendFileOption(commandLine, L"keypairsFile", tssState.keypairsFile);
+    AppendFileOption(commandLine, L"settingsFile", tssState.settingsFile);
+    AppendFileOption(commandLine, L"siteTypeSettingsFile", tssState.siteTypeSettingsFile);
     return commandLine;
 }
 
@@ -158,7 +145,7 @@ bool CheckAuthenticationPackage()
 
 void StartControlPanel(bool minimised)
 {
-    std::wstring command = Quoted(JoinPath(InstallerState().installDir, ControlPanelFile));
+    std::wstring command = QuoteArgument(JoinPath(InstallerState().installDir, PackageFileName::ControlPanel), Quoting::Always);
     if (minimised)
         command += StartMinimizedSwitch;
     wchar_t buffer[ControlPanelCommandCapacity];
@@ -173,6 +160,5 @@ void StartControlPanel(bool minimised)
     if (!CreateProcessW(nullptr, buffer, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startupInfo,
                         &processInformation))
         return;
-    CloseHandle(processInformation.hThread);
-    CloseHandle(processInformation.hProcess);
+    const Ravix::UniqueProcessInformation started(processInformation);
 }

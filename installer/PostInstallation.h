@@ -6,8 +6,6 @@
 
 namespace PostInstallationText
 {
-inline constexpr std::wstring_view ConfigurationToolFile = L"TssCfgManip.exe";
-inline constexpr std::wstring_view ControlPanelFile = L"TssCtrl.exe";
 inline constexpr std::wstring_view SiteSettingsFile = L"\\Config\\TnSshServer-Settings.wst";
 inline constexpr std::wstring_view FirstRunFlagName = L"FirstRunFlag";
 

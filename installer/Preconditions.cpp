@@ -1,7 +1,7 @@
 #include "installer/Preconditions.h"
-#include "InstallLib/WinSecurityAdministrator.h"
-#include "installer/ExitCodes.h"
-#include "installer/FailurePolicy.h"
+#include "winsys/WinSecurityAdministrator.h"
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
 
 namespace {
 constexpr std::wstring_view NotAdministratorTitle = L"Installation aborted";

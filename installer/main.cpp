@@ -2,9 +2,11 @@
 #include "foundation/StructuredException.h"
 #include "installer/InstallationRun.h"
 #include "installer/OutermostHandling.h"
+#include "winsys/DllSearch.h"
 
 int wmain()
 {
+    Ravix::RestrictDllSearchToSystemFolder();
     InstallStructuredExceptionTranslator();
     return static_cast<int>(RunWithOutermostHandling(RunInstallation));
 }

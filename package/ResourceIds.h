@@ -7,6 +7,7 @@
 #define IDR_LICENCE_AGREEMENT 129
 #define IDR_PACKAGE_CONTENTS 130
 #define IDR_PACKAGE 130
+#define IDR_PACKAGE_INTEGRITY 131
 
 // Controls of the installer window (IDOK is Install, IDCANCEL is Cancel).
 #define IDC_LOCATION 1001

@@ -3,6 +3,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/PackageEntryName.h"
 #include "PackageMessage.h"
 
 namespace {
@@ -35,6 +36,8 @@ Bytes WriteContainer(const std::vector<PackageEntry>& entries)
     for (const PackageEntry& entry : entries) {
         if (entry.name.empty() || entry.name.size() > PackageMessage::MaxHeaderBody)
             throw std::runtime_error("entry name '" + entry.name + "' is empty or longer than 4096 bytes");
+        if (!IsSafePackageEntryName(std::string_view(entry.name)))
+            throw std::runtime_error("entry name '" + entry.name + "' is not a relative path below the target folder");
         AppendMessage(out, PackageMessage::Name, reinterpret_cast<const uint8_t*>(entry.name.data()), entry.name.size());
         if (entry.group != PackageMessage::NoGroup)
             AppendMessage(out, GroupTagType(entry.group), nullptr, 0);

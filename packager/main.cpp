@@ -1,5 +1,6 @@
 // tn-packager: builds the installer's package stream and reads it back.
-//   tn-packager build MANIFEST OUTPUT         container of the manifest's entries, LZMA-compressed to OUTPUT
+//   tn-packager build MANIFEST OUTPUT         container of the manifest's entries, LZMA-compressed to OUTPUT,
+//                                             and its integrity record to OUTPUT.integrity
 //   tn-packager list STREAM                   header of an LZMA stream, then its entries
 //   tn-packager list-container CONTAINER      entries of an uncompressed container
 //   tn-packager resource EXE TYPE ID OUTPUT   copies a resource of a Windows executable to OUTPUT
@@ -14,6 +15,7 @@
 
 #include "ContainerReader.h"
 #include "ContainerWriter.h"
+#include "core/PackageIntegrity.h"
 #include "LzmaAlone.h"
 #include "PackageManifest.h"
 #include "PeResource.h"
@@ -29,14 +31,23 @@ constexpr const char* Usage =
 // The uncompressed container is kept beside the stream, so that an unchanged package is not compressed again.
 std::string ContainerPathFor(const std::string& output) { return output + ".container"; }
 
+// The integrity record lies beside the stream: the installer carries it as a resource of its own.
+std::string IntegrityPathFor(const std::string& output) { return output + ".integrity"; }
+
 int Build(const std::string& manifest, const std::string& output)
 {
-    const Bytes container = WriteContainer(ReadPackageManifest(manifest));
+    const std::vector<PackageEntry> entries = ReadPackageManifest(manifest);
+    const Bytes container = WriteContainer(entries);
     const std::string containerPath = ContainerPathFor(output);
-    if (FileHasContent(containerPath, container) && IsNonEmptyFile(output))
-        return 0;
-    WriteWholeFile(output, CompressLzmaAlone(container));
-    WriteWholeFile(containerPath, container);
+    if (!FileHasContent(containerPath, container) || !IsNonEmptyFile(output)) {
+        WriteWholeFile(output, CompressLzmaAlone(container));
+        WriteWholeFile(containerPath, container);
+    }
+    const Bytes stream = ReadWholeFile(output);
+    const Bytes record =
+        PackageIntegrity::Of(stream.data(), stream.size(), static_cast<uint32_t>(entries.size())).Record();
+    if (!FileHasContent(IntegrityPathFor(output), record))
+        WriteWholeFile(IntegrityPathFor(output), record);
     return 0;
 }
 

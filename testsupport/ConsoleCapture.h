@@ -22,11 +22,19 @@ public:
     ConsoleCapture(const ConsoleCapture&) = delete;
     ConsoleCapture& operator=(const ConsoleCapture&) = delete;
 
-    // Everything written so far, as text.
-    const std::wstring& Text() const { return text_; }
+    // Everything written so far, as text (bytes written to a file or pipe read in the ANSI code page).
+    std::wstring Text() const;
+    // The text with every CR LF as LF, as a reader of either kind of output sees it.
+    std::wstring PlainText() const;
+    // The bytes written with WriteFile (standard output on a file or pipe).
+    const std::string& Bytes() const { return bytes_; }
     // The text split at line ends (CR LF or LF); a final line end adds no empty line.
     std::vector<std::wstring> Lines() const;
-    void Clear() { text_.clear(); }
+    void Clear()
+    {
+        consoleText_.clear();
+        bytes_.clear();
+    }
 
 private:
     static BOOL WINAPI InterceptWriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped);
@@ -34,7 +42,8 @@ private:
                                               LPVOID reserved);
 
     HANDLE stdOut_;
-    std::wstring text_;
+    std::wstring consoleText_;
+    std::string bytes_;
     ImportHook<decltype(&::WriteFile)> writeFile_;
     ImportHook<decltype(&::WriteConsoleW)> writeConsole_;
 };

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "installer/SilentExit.h"
+#include "core/SilentExit.h"
 
 namespace testsupport {
 

@@ -19,7 +19,7 @@ void Collect(const std::wstring& folder, const std::wstring& prefix, std::map<st
 {
     WIN32_FIND_DATAW found;
     const ScopedFind search(FindFirstFileW((folder + L"\\*").c_str(), &found));
-    if (!Valid(search))
+    if (!search)
         return;
     do {
         const std::wstring name = found.cFileName;
@@ -39,7 +39,7 @@ std::string ContentOf(const std::wstring& path)
     std::string content;
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     const ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!Valid(file))
+    if (!file)
         return content;
     std::vector<char> buffer(65536);
     DWORD read = 0;
@@ -109,14 +109,21 @@ DWORD ServiceState(const std::wstring& serviceName)
     return status.dwCurrentState;
 }
 
-std::vector<std::wstring> PendingFileRenameOperations()
+std::vector<std::wstring> MultiStringValue(HKEY root, const std::wstring& subKey, const wchar_t* name)
 {
-    std::vector<wchar_t> buffer(1 << 16);
-    DWORD size = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+    std::vector<wchar_t> buffer;
+    DWORD size = 0;
+    LONG status = RegGetValueW(root, subKey.c_str(), name, RRF_RT_REG_MULTI_SZ, nullptr, nullptr, &size);
+    // The value can grow between asking for its size and reading it: read again with the size it has now.
+    while (status == ERROR_SUCCESS || status == ERROR_MORE_DATA) {
+        buffer.assign(size / sizeof(wchar_t) + 1, L'\0');
+        size = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+        status = RegGetValueW(root, subKey.c_str(), name, RRF_RT_REG_MULTI_SZ, nullptr, buffer.data(), &size);
+        if (status == ERROR_SUCCESS)
+            break;
+    }
     std::vector<std::wstring> list;
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager",
-                     L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, buffer.data(),
-                     &size) != ERROR_SUCCESS)
+    if (status != ERROR_SUCCESS)
         return list;
     const wchar_t* end = buffer.data() + size / sizeof(wchar_t);
     if (end > buffer.data())
@@ -124,6 +131,12 @@ std::vector<std::wstring> PendingFileRenameOperations()
     for (const wchar_t* p = buffer.data(); p < end; p += wcslen(p) + 1)
         list.emplace_back(p);
     return list;
+}
+
+std::vector<std::wstring> PendingFileRenameOperations()
+{
+    return MultiStringValue(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager",
+                            L"PendingFileRenameOperations");
 }
 
 }  // namespace testsupport

@@ -27,6 +27,11 @@ DWORD MachineNumber(const std::wstring& subKey, const wchar_t* name, DWORD missi
 // The current state of a service (SERVICE_RUNNING, ...); 0 when there is no such service or it cannot be asked.
 DWORD ServiceState(const std::wstring& serviceName);
 
+// The elements of a REG_MULTI_SZ value of root\subKey as stored, the empty ones included (the list's
+// terminator is not one); empty when the value is missing or of another type. Read whole even while another
+// process changes the value.
+std::vector<std::wstring> MultiStringValue(HKEY root, const std::wstring& subKey, const wchar_t* name);
+
 // The elements of "PendingFileRenameOperations" as stored, the empty ones (a deletion's target) included.
 std::vector<std::wstring> PendingFileRenameOperations();
 

@@ -115,7 +115,7 @@ std::wstring DaclText(PSECURITY_DESCRIPTOR descriptor)
     if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
                                                               &sddl, nullptr))
         return L"(no access list: error " + std::to_wstring(GetLastError()) + L")";
-    ScopedLocal<wchar_t> owned(sddl);
+    ScopedLocal owned(sddl);
     return sddl;
 }
 
@@ -137,7 +137,7 @@ std::wstring FileDacl(const std::wstring& path)
                                            nullptr, nullptr, &descriptor);
     if (rc != ERROR_SUCCESS)
         return L"(no access list: error " + std::to_wstring(rc) + L")";
-    ScopedLocal<void> owned(descriptor);
+    ScopedLocal owned(descriptor);
     return DaclText(descriptor);
 }
 
@@ -216,7 +216,7 @@ unsigned long long ContentHash(const std::wstring& path, bool& readable)
     unsigned long long hash = 14695981039346656037ull;
     ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    readable = Valid(file);
+    readable = static_cast<bool>(file);
     if (!readable)
         return 0;
     std::vector<BYTE> buffer(1 << 16);
@@ -251,7 +251,7 @@ void RecordFolder(MachineSnapshot& snapshot, const std::wstring& path, const Fil
     snapshot.items[path + L"\\"] = area.recordAccessLists ? L"folder " + FileDacl(path) : L"folder";
     WIN32_FIND_DATAW found;
     ScopedFind find(FindFirstFileW((path + L"\\*").c_str(), &found));
-    if (!Valid(find))
+    if (!find)
         return;
     do {
         const std::wstring name = found.cFileName;
@@ -279,7 +279,7 @@ void RecordFileArea(MachineSnapshot& snapshot, const FileArea& area)
         return;
     }
     ScopedFind find(FindFirstFileW(path.c_str(), &found));
-    if (Valid(find))
+    if (find)
         snapshot.items[path] = DescribeFile(path, found, area);
 }
 

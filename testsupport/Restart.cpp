@@ -18,18 +18,15 @@ const wchar_t* const AuthenticationPackagesValue = L"Authentication Packages";
 // Marks the subkeys this step created, so that it never removes Wine's own.
 const wchar_t* const CreatedByRestartValue = L"TnTestRestartStep";
 
+// The list up to its first empty element.
 std::vector<std::wstring> ReadMultiString(HKEY key, const wchar_t* name)
 {
-    DWORD type = 0;
-    DWORD size = 0;
-    if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_MULTI_SZ)
-        return {};
-    std::vector<wchar_t> data(size / sizeof(wchar_t) + 2, L'\0');
-    if (RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS)
-        return {};
     std::vector<std::wstring> strings;
-    for (const wchar_t* p = data.data(); *p; p += wcslen(p) + 1)
-        strings.emplace_back(p);
+    for (const std::wstring& element : MultiStringValue(key, L"", name)) {
+        if (element.empty())
+            break;
+        strings.push_back(element);
+    }
     return strings;
 }
 

@@ -66,7 +66,7 @@ bool RemoveTree(const std::wstring& path)
 
     WIN32_FIND_DATAW found;
     ScopedFind find(FindFirstFileW((path + L"\\*").c_str(), &found));
-    if (Valid(find)) {
+    if (find) {
         do {
             const std::wstring name = found.cFileName;
             if (name != L"." && name != L"..")
@@ -80,7 +80,7 @@ void WriteFileBytes(const std::wstring& path, std::string_view bytes)
 {
     ScopedHandle file(
         CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!Valid(file))
+    if (!file)
         throw std::runtime_error("WriteFileBytes: CreateFileW failed");
     DWORD written = 0;
     const BOOL ok = WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);

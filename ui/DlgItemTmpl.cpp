@@ -1,7 +1,7 @@
 #include "ui/DlgItemTmpl.h"
 
 #include "ui/TemplateWriter.h"
-#include "winsys/SystemDlls.h"
+#include "winsys/RichEditDll.h"
 
 DlgItemTmplBase::~DlgItemTmplBase() = default;
 

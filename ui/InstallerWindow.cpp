@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "foundation/WException.h"
-#include "installer/ProductInfo.h"
-#include "installer/SiteNames.h"
+#include "core/ProductInfo.h"
+#include "core/SiteNames.h"
 #include "package/ResourceIds.h"
 #include "ui/ControlFont.h"
 #include "ui/DialogUnits.h"

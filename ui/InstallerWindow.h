@@ -2,7 +2,7 @@
 // The installer window: licence agreement, existing sites, the choice of a new site and its location.
 #include <windows.h>
 #include <string>
-#include "upgrade/ExistingInstallation.h"
+#include "core/ExistingInstallation.h"
 
 // The caller's values, which the window edits in place.
 struct InstallerWindowData

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "installer/ProductInfo.h"
+#include "core/ProductInfo.h"
 #include "package/ResourceIds.h"
 #include "ui/DialogUnits.h"
 #include "ui/DlgTmpl.h"

@@ -5,9 +5,6 @@
 #include <string_view>
 
 namespace CopyUninstallerToTempText {
-inline constexpr std::wstring_view TempPathFailed = L"Getting temporary path failed: GetTempPath()";
-inline constexpr std::wstring_view CreateDirFailed = L"Creating temporary directory '";
-inline constexpr std::wstring_view CreateDirFailedEnd = L"' failed: CreateDirectory()";
 inline constexpr std::wstring_view CopyFailed = L"Copying ";
 inline constexpr std::wstring_view CopyFailedEnd = L" to temporary path failed: ";
 inline constexpr std::wstring_view DirNamePrefix = L"Tandrel-";
@@ -19,7 +16,7 @@ struct TempUninstaller
     std::wstring uninstallerPath;
 };
 
-// Creates "Tandrel-XXXX" in the temporary folder with an access list for CREATOR OWNER, Administrators and
-// LocalSystem only, unpacks the uninstaller (group 1) into it, stopping the decoding after it, and
-// schedules the file for deletion at the next restart. Raises SystemError or WStrException.
+// Creates "Tandrel-XXXX" in the temporary folder as a protected folder (CreateProtectedTempFolder), unpacks
+// the uninstaller (group 1) into it, stopping the decoding after it, and schedules the file and then the
+// folder for deletion at the next restart. Raises SystemError or WStrException.
 TempUninstaller CopyUninstallerToTemp();

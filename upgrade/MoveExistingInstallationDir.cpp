@@ -5,9 +5,9 @@
 
 #include "foundation/Console.h"
 #include "foundation/WException.h"
-#include "installer/ExitCodes.h"
-#include "installer/InstallerState.h"
-#include "installer/SilentExit.h"
+#include "core/ExitCodes.h"
+#include "core/InstallerState.h"
+#include "core/SilentExit.h"
 #include "upgrade/AbortLines.h"
 #include "upgrade/RenamePrompt.h"
 #include "upgrade/RestartContinuation.h"

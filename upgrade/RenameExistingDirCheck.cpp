@@ -1,8 +1,8 @@
 #include "upgrade/RenameExistingDirCheck.h"
 #include <windows.h>
-#include "installer/InstallerState.h"
-#include "installer/SiteNames.h"
-#include "upgrade/DriveLetter.h"
+#include "core/InstallerState.h"
+#include "core/SiteNames.h"
+#include "foundation/DriveLetter.h"
 #include "winsys/PathMakeAbs.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // The check of -renameExistingDir against installDir and the existing installations.
 #include <string>
-#include "upgrade/ExistingInstallation.h"
+#include "core/ExistingInstallation.h"
 
 inline constexpr std::wstring_view RenameTargetExistsText =
     L"Cannot rename an existing directory because the target directory already exists.";

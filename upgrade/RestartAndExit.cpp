@@ -4,9 +4,9 @@
 #include <string>
 
 #include "foundation/Console.h"
-#include "installer/ExitCodes.h"
-#include "installer/InstallerState.h"
-#include "installer/SilentExit.h"
+#include "core/ExitCodes.h"
+#include "core/InstallerState.h"
+#include "core/SilentExit.h"
 #include "upgrade/AbortLines.h"
 #include "upgrade/RestartContinuation.h"
 

@@ -4,22 +4,21 @@
 #include <vector>
 
 #include "foundation/WException.h"
-#include "installer/InstallationRun.h"
-#include "installer/InstallerState.h"
-#include "installer/SiteNames.h"
-#include "InstallLib/WinSecurityPrivilege.h"
+#include "core/ProductInfo.h"
+#include "core/InstallerState.h"
+#include "core/SiteNames.h"
+#include "winsys/WinSecurityPrivilege.h"
+#include "winsys/CommandLineArgument.h"
 #include "winsys/RegWrite.h"
 
 namespace
 {
-std::wstring Quoted(std::wstring_view text) { return L"\"" + std::wstring(text) + L"\""; }
-
 void AppendValueOption(std::wstring& commandLine, std::wstring_view option, const std::wstring& value)
 {
     if (value.empty())
         return;
-    commandLine += option;
-    commandLine += Quoted(value);
+    commandLine += L" ";
+    commandLine += OptionArgument(option, value, Quoting::Always);
 }
 }
 
@@ -42,20 +41,21 @@ std::wstring ContinuationCommandLine(bool withMoveFlag)
 {
     const InstallerStateFields& state = InstallerState();
     const TssInstallerStateFields& tssState = TssInstallerState();
-    std::wstring commandLine = Quoted(RunningInstallerPath());
+    std::wstring commandLine = QuoteArgument(RunningInstallerPath(), Quoting::Always);
     commandLine += RestartContinuationText::ContinuationSwitches;
-    commandLine += Quoted(state.installDir);
+    commandLine += L" ";
+    commandLine += OptionArgument(L"installDir", state.installDir, Quoting::Always);
     if (withMoveFlag)
-        AppendValueOption(commandLine, L" -renameExistingDir=", state.renameExistingDir);
+        AppendValueOption(commandLine, L"renameExistingDir", state.renameExistingDir);
     if (state.force)
         commandLine += L" -force";
     if (state.abortOnWarningMask != 0)
         commandLine += L" -abortOnWarning=" + std::to_wstring(state.abortOnWarningMask);
     if (state.noRollback)
         commandLine += L" -noRollback";
-    AppendValueOption(commandLine, L" -keypairs=", tssState.keypairsFile);
-    AppendValueOption(commandLine, L" -settings=", tssState.settingsFile);
-    AppendValueOption(commandLine, L" -siteTypeSettings=", tssState.siteTypeSettingsFile);
+    AppendValueOption(commandLine, L"keypairs", tssState.keypairsFile);
+    AppendValueOption(commandLine, L"settings", tssState.settingsFile);
+    AppendValueOption(commandLine, L"siteTypeSettings", tssState.siteTypeSettingsFile);
     if (tssState.startService)
         commandLine += L" -startService";
     if (tssState.startControlPanel)

@@ -5,7 +5,7 @@
 #include <string_view>
 
 namespace RestartContinuationText {
-inline constexpr std::wstring_view ContinuationSwitches = L" -interactive -acceptEULA -installDir=";
+inline constexpr std::wstring_view ContinuationSwitches = L" -interactive -acceptEULA";
 inline constexpr std::wstring_view RestartFailedCaption = L"Windows restart failed";
 inline constexpr std::wstring_view RestartFailedText = L"Restarting Windows failed: ";
 inline constexpr std::wstring_view RestartFailedTextEnd = L"\n\nPlease restart Windows manually.";

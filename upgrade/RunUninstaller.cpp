@@ -2,7 +2,8 @@
 
 #include "foundation/WException.h"
 #include "foundation/WindowsErrorText.h"
-#include "installer/RunProcess.h"
+#include "winsys/RunProcess.h"
+#include "foundation/HexText.h"
 
 namespace
 {
@@ -17,18 +18,6 @@ SECURITY_ATTRIBUTES InheritableAttributes()
 }
 
 constexpr DWORD DeliveredLaterBit = 1;
-}
-
-std::wstring UpperHex(std::uint64_t value)
-{
-    static constexpr wchar_t Digits[] = L"0123456789ABCDEF";
-    std::wstring text;
-    do
-    {
-        text.insert(text.begin(), Digits[value & 0xF]);
-        value >>= 4;
-    } while (value != 0);
-    return text;
 }
 
 ResultChannel::ResultChannel()

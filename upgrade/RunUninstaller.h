@@ -1,17 +1,11 @@
 #pragma once
 // Running an uninstaller unattended and reading its result, by exit code or through the result channel.
 #include <windows.h>
+#include "foundation/HexText.h"
+#include "core/ProgramSwitches.h"
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-namespace UninstallerSwitch {
-inline constexpr std::wstring_view Unattended = L" -unat";
-inline constexpr std::wstring_view Result = L" -result=";
-inline constexpr std::wstring_view Done = L" -done=";
-inline constexpr std::wstring_view Reinstall = L" -reinstall";
-inline constexpr std::wstring_view SkipServiceUnregistration = L" -skipUnregSvc";
-} // namespace UninstallerSwitch
 
 namespace ResultChannelText {
 inline constexpr std::wstring_view MappingFailed = L"CreateFileMapping() failed: ";
@@ -19,8 +13,6 @@ inline constexpr std::wstring_view ViewFailed = L"MapViewOfFile() failed: ";
 inline constexpr std::wstring_view EventFailed = L"CreateEventW() failed: ";
 } // namespace ResultChannelText
 
-// Upper-case hexadecimal digits without prefix and without leading zeros.
-std::wstring UpperHex(std::uint64_t value);
 
 // What an uninstaller reports its result through when its exit code has bit 0 set: 4 bytes of an unnamed
 // paging-file mapping, and an unnamed manual-reset event, both inheritable. Raises InstallError.

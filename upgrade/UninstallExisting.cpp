@@ -5,19 +5,19 @@
 #include "foundation/Console.h"
 #include "foundation/TextConversion.h"
 #include "foundation/WException.h"
-#include "installer/ExitCodes.h"
-#include "installer/FailurePolicy.h"
-#include "installer/InstallerState.h"
-#include "installer/ProductInfo.h"
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
+#include "core/InstallerState.h"
+#include "core/ProductInfo.h"
+#include "core/UninstallResult.h"
 #include "upgrade/CopyUninstallerToTemp.h"
-#include "upgrade/ExistingInstallation.h"
+#include "core/ExistingInstallation.h"
 #include "upgrade/RestartAndExit.h"
 #include "upgrade/RunUninstaller.h"
+#include "winsys/CommandLineArgument.h"
 
 namespace
 {
-constexpr DWORD LargestSuccessResult = 0xFFFF;
-constexpr DWORD RestartBits = 0x2 | 0x4;
 constexpr DWORD AfterUninstallDelayMs = 3000;
 
 struct ResultDetail
@@ -27,10 +27,10 @@ struct ResultDetail
 };
 // In the order they are looked for.
 constexpr ResultDetail ResultDetails[] = {
-    {0x10000, L": Failed to delete the main file"},
-    {0x20000, L": Exception caught"},
-    {0x80000, L": Loading uninstallation information failed"},
-    {0x40000, L": Usage error"},
+    {UninstallResult::MainFileNotDeleted, L": Failed to delete the main file"},
+    {UninstallResult::ExceptionCaught, L": Exception caught"},
+    {UninstallResult::LoadingFailed, L": Loading uninstallation information failed"},
+    {UninstallResult::UsageError, L": Usage error"},
 };
 
 bool EqualIgnoringCase(const std::wstring& a, const std::wstring& b)
@@ -53,7 +53,7 @@ std::wstring UninstallerCommandLine(std::wstring_view keyName, std::wstring_view
     if (version.empty() || VersionLess(version, ProductVersion))
     {
         const TempUninstaller copy = CopyUninstallerToTemp();
-        return L"\"" + copy.uninstallerPath + L"\" \"" + std::wstring(keyName) + L"\"";
+        return QuoteArgument(copy.uninstallerPath, Quoting::Always) + L" " + QuoteArgument(keyName, Quoting::Always);
     }
     return ReadUninstallValue(keyName, L"UninstallString");
 }
@@ -63,7 +63,7 @@ bool VersionLess(std::wstring_view a, std::wstring_view b) { return a.compare(b)
 
 std::wstring UninstallerFailureText(DWORD result)
 {
-    if (result <= LargestSuccessResult)
+    if (result <= UninstallResult::LargestSuccess)
         return {};
     std::wstring text = std::wstring(UninstallExistingText::ResultFailed) + UpperHex(result);
     for (const ResultDetail& detail : ResultDetails)
@@ -90,7 +90,7 @@ void UninstallExisting(std::wstring_view existingKeyName, std::wstring_view site
         PrintLine();
         const DWORD result = RunUninstaller(commandLine, reinstall, reinstall);
         PrintLine();
-        restart = result != 0 && (result & RestartBits) != 0;
+        restart = result != 0 && (result & UninstallResult::RestartBits) != 0;
         failureText = UninstallerFailureText(result);
     }
     catch (const WException& e)

@@ -1,5 +1,6 @@
 #include "winsys/ComResult.h"
 #include "foundation/WindowsErrorText.h"
+#include "foundation/HexText.h"
 #include <cwchar>
 
 namespace Ravix
@@ -12,9 +13,7 @@ std::wstring ComErrorDescription(HRESULT result)
 
 std::wstring ComErrorCodeText(HRESULT result)
 {
-    wchar_t buffer[16];
-    swprintf(buffer, 16, L"0x%08lX", static_cast<unsigned long>(result));
-    return buffer;
+    return HexCode32(static_cast<std::uint32_t>(result));
 }
 
 }

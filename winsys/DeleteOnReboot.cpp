@@ -2,6 +2,7 @@
 
 #include "winsys/FileRemove.h"
 #include "winsys/PathMakeAbs.h"
+#include "winsys/PendingDeletionWatch.h"
 #include "winsys/PendingOperationPaths.h"
 #include "winsys/RegDeleteValue.h"
 #include "winsys/Transaction.h"
@@ -38,7 +39,8 @@ std::wstring AbsolutePathOf(std::wstring_view path)
 }
 }
 
-DeleteOnReboot::DeleteOnReboot(std::wstring_view path) : path(LongPathOf(AbsolutePathOf(path)))
+DeleteOnReboot::DeleteOnReboot(std::wstring_view path, PathExistence existence)
+    : path(existence == PathExistence::Absent ? AbsolutePathOf(path) : LongPathOf(AbsolutePathOf(path)))
 {
 }
 
@@ -71,13 +73,13 @@ std::wstring DeleteOnReboot::ValueName() const
 
 bool DeleteOnReboot::Modify(StringList& list)
 {
-    const std::wstring_view file = WithoutPrefix(path, LongPathPrefix);
+    const std::wstring file = DeletionKeyOfPath(path);
     bool changed = false;
     size_t i = 0;
     while (i + 1 < list.size())
     {
         const bool isDeletion = list[i + 1].empty();
-        if (isDeletion && PathsEqual(WithoutPrefix(list[i], NtPathPrefix), file))
+        if (isDeletion && DeletionKeyOfSource(list[i]) == file)
         {
             list.erase(list.begin() + i, list.begin() + i + 2);
             changed = true;
@@ -115,11 +117,13 @@ void DeleteOnReboot::WriteList(HKEY key, const std::wstring& name, const StringL
     CRegDeleteValue<1, 0> remove(key, name);
 }
 
-bool CancelDeleteOnReboot(std::wstring_view path)
+bool CancelDeleteOnReboot(std::wstring_view path, DeleteOnReboot::PathExistence existence)
 {
     try
     {
-        DeleteOnReboot(path).Cancel();
+        DeleteOnReboot editor(path, existence);
+        if (LazySingleton<PendingDeletionWatch>::Instance().MayHoldDeletionOf(editor.Path()))
+            editor.Cancel();
         return true;
     }
     catch (const WException&)

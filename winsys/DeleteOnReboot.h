@@ -22,8 +22,15 @@ public:
         CancelMode = 0,
     };
 
+    // Whether the file is known not to exist: a path that does not exist has no long form to look up.
+    enum class PathExistence
+    {
+        Unknown,
+        Absent,
+    };
+
     // The path is made absolute and, where the file exists, long.
-    explicit DeleteOnReboot(std::wstring_view path);
+    explicit DeleteOnReboot(std::wstring_view path, PathExistence existence = PathExistence::Unknown);
 
     const std::wstring& Path() const { return path; }
 
@@ -47,7 +54,9 @@ private:
     DWORD mode = CancelMode;
 };
 
-// DeleteOnReboot(path).Cancel() / .Schedule(): true on success, false for any WException.
-bool CancelDeleteOnReboot(std::wstring_view path);
+// DeleteOnReboot(path).Cancel() / .Schedule(): true on success, false for any WException. The cancel takes
+// the guarded edit only when the value could hold a deletion of the path (PendingDeletionWatch).
+bool CancelDeleteOnReboot(std::wstring_view path,
+                          DeleteOnReboot::PathExistence existence = DeleteOnReboot::PathExistence::Unknown);
 bool ScheduleDeleteOnReboot(std::wstring_view path);
 }

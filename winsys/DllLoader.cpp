@@ -9,16 +9,17 @@ namespace Ravix
 
 std::wstring SystemDllDirectory(const wchar_t*& failedFunction)
 {
+    // A 64-bit process's own system DLLs are in System32; SysWOW64 holds the 32-bit ones.
+    constexpr bool Is64BitProcess = sizeof(void*) == 8;
     wchar_t buffer[MAX_PATH + 1] = {};
-    UINT length = Kernel32::GetSystemWow64DirectoryW(buffer);
-    if (length == 0 && GetLastError() == ERROR_CALL_NOT_IMPLEMENTED)
+    UINT length = 0;
+    failedFunction = L"GetSystemWow64Directory()";
+    if (!Is64BitProcess)
+        length = Kernel32::GetSystemWow64DirectoryW(buffer);
+    if (Is64BitProcess || (length == 0 && GetLastError() == ERROR_CALL_NOT_IMPLEMENTED))
     {
         length = GetSystemDirectoryW(buffer, MAX_PATH);
         failedFunction = L"GetSystemDirectory()";
-    }
-    else
-    {
-        failedFunction = L"GetSystemWow64Directory()";
     }
     if (length == 0 || length >= MAX_PATH)
     {
@@ -31,7 +32,7 @@ std::wstring SystemDllDirectory(const wchar_t*& failedFunction)
 
 void DllLoader::Load(std::wstring_view name, DWORD flags)
 {
-    TN_ASSERT(module_ == nullptr);
+    TN_ASSERT(!module_);
     const bool raise = (flags & NoThrowLoad) == 0;
     std::wstring path(name);
     if (flags & FromSystemDirectory)
@@ -48,30 +49,28 @@ void DllLoader::Load(std::wstring_view name, DWORD flags)
             directory += L'\\';
         path = directory + path;
     }
-    module_ = LoadLibraryExW(path.c_str(), nullptr, (flags & AlteredSearchPath) ? LOAD_WITH_ALTERED_SEARCH_PATH : 0);
+    module_.reset(LoadLibraryExW(path.c_str(), nullptr, (flags & AlteredSearchPath) ? LOAD_WITH_ALTERED_SEARCH_PATH : 0));
     if (!module_ && raise)
         throw SystemError(L"LoadLibraryEx(" + path + L")", GetLastError());
 }
 
 void DllLoader::Free()
 {
-    if (module_)
-        FreeLibrary(module_);
-    module_ = nullptr;
+    module_.reset();
 }
 
 FARPROC DllLoader::GetProcAddressOrNull(const char* functionName) const
 {
     if (!module_)
         return nullptr;
-    return ::GetProcAddress(module_, functionName);
+    return ::GetProcAddress(module_.get(), functionName);
 }
 
 FARPROC DllLoader::GetProcAddressOrRaise(const char* functionName) const
 {
     if (!module_)
         throw SystemError(L"GetProcAddress(" + Utf8ToWide(functionName) + L")", ERROR_PROC_NOT_FOUND);
-    if (FARPROC address = ::GetProcAddress(module_, functionName))
+    if (FARPROC address = ::GetProcAddress(module_.get(), functionName))
         return address;
     const DWORD error = GetLastError();
     throw SystemError(L"GetProcAddress(" + Utf8ToWide(functionName) + L")", error);

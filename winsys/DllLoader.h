@@ -1,6 +1,7 @@
 #pragma once
 // Loads one DLL and frees it on destruction.
 #include <windows.h>
+#include "winsys/UniqueHandle.h"
 #include <string>
 #include <string_view>
 
@@ -14,7 +15,7 @@ public:
     {
         NoThrowLoad = 1,         // a failure leaves the loader empty instead of raising
         AlteredSearchPath = 2,   // LOAD_WITH_ALTERED_SEARCH_PATH
-        FromSystemDirectory = 4, // loaded by its full path in the 32-bit system directory (use with 2)
+        FromSystemDirectory = 4, // loaded by its full path in the process's system directory (use with 2)
     };
 
     DllLoader() = default;
@@ -29,8 +30,8 @@ public:
     void Load(std::wstring_view name, DWORD flags);
     void Free();
 
-    bool IsLoaded() const { return module_ != nullptr; }
-    HMODULE Module() const { return module_; }
+    bool IsLoaded() const { return static_cast<bool>(module_); }
+    HMODULE Module() const { return module_.get(); }
 
     // Null when the function is missing or the loader is empty.
     FARPROC GetProcAddressOrNull(const char* functionName) const;
@@ -49,11 +50,11 @@ public:
     }
 
 private:
-    HMODULE module_ = nullptr;
+    UniqueModule module_;
 };
 
-// The directory of the 32-bit system DLLs: SysWOW64 under WOW64, else System32. Empty with the last error set
-// on failure; function receives the name of the failed call.
+// The directory of the system DLLs of the process's own bitness: for a 32-bit process SysWOW64 under WOW64,
+// else System32. Empty with the last error set on failure; function receives the name of the failed call.
 std::wstring SystemDllDirectory(const wchar_t*& failedFunction);
 
 }

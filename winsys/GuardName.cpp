@@ -1,6 +1,7 @@
 #include "winsys/GuardName.h"
 
 #include "foundation/WException.h"
+#include "foundation/HexText.h"
 
 #include <windows.h>
 #include <wincrypt.h>
@@ -53,14 +54,10 @@ public:
         DWORD size = sizeof(digest);
         if (!CryptGetHashParam(m_hash, HP_HASHVAL, digest, &size, 0))
             throw SystemError(L"CryptGetHashParam()", GetLastError());
-        static constexpr wchar_t Digits[] = L"0123456789ABCDEF";
         std::wstring hex;
         hex.reserve(size * 2);
         for (DWORD i = 0; i < size; ++i)
-        {
-            hex += Digits[digest[i] >> 4];
-            hex += Digits[digest[i] & 0x0F];
-        }
+            hex += UpperHex(digest[i], 2);
         return hex;
     }
 

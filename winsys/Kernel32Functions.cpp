@@ -61,6 +61,15 @@ BOOL Wow64RevertWow64FsRedirection(void* oldValue)
     return FALSE;
 }
 
+BOOL SetDefaultDllDirectories(DWORD directoryFlags)
+{
+    using Function = BOOL(WINAPI*)(DWORD);
+    if (const auto function = Lookup<Function>("SetDefaultDllDirectories"))
+        return function(directoryFlags);
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return FALSE;
+}
+
 void GetNativeSystemInfo(SYSTEM_INFO* info)
 {
     using Function = void(WINAPI*)(LPSYSTEM_INFO);

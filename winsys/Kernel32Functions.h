@@ -13,6 +13,8 @@ UINT GetSystemWow64DirectoryW(wchar_t* buffer);
 // Missing: FALSE with ERROR_CALL_NOT_IMPLEMENTED.
 BOOL Wow64DisableWow64FsRedirection(void** oldValue);
 BOOL Wow64RevertWow64FsRedirection(void* oldValue);
+// Missing (before Windows 8 without its update): FALSE with ERROR_CALL_NOT_IMPLEMENTED.
+BOOL SetDefaultDllDirectories(DWORD directoryFlags);
 // GetNativeSystemInfo, or GetSystemInfo where it is missing.
 void GetNativeSystemInfo(SYSTEM_INFO* info);
 

@@ -15,3 +15,13 @@ struct PathParts
 
 // Splits path at its last backslash; trailing backslashes are ignored.
 PathParts SplitPath(std::wstring_view path);
+
+// A path longer than three characters ending in ".exe" (any case) is an executable, anything else a DLL.
+bool IsExecutablePath(std::wstring_view path);
+
+// "X:\..." or "\\server\share...": a path that no current folder can change. "C:folder", "C:", "\folder" and
+// relative paths are not.
+bool IsFullyQualifiedPath(std::wstring_view path);
+
+// "X:" or "X:\", "\\server" or "\\server\share", trailing backslashes ignored.
+bool IsRootPath(std::wstring_view path);

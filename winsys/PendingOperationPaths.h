@@ -19,14 +19,27 @@ inline std::wstring_view WithoutPrefix(std::wstring_view text, std::wstring_view
     return text;
 }
 
-// Paths are compared without regard to letter case, as the file system does.
+// Paths are compared without regard to letter case, as the file system does: two paths are equal when
+// their upper-case forms are.
+inline std::wstring UpperCasePath(std::wstring_view path)
+{
+    std::wstring upper(path);
+    CharUpperBuffW(upper.data(), DWORD(upper.size()));
+    return upper;
+}
+
 inline bool PathsEqual(std::wstring_view a, std::wstring_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    std::wstring upperA(a), upperB(b);
-    CharUpperBuffW(upperA.data(), DWORD(upperA.size()));
-    CharUpperBuffW(upperB.data(), DWORD(upperB.size()));
-    return upperA == upperB;
+    return a.size() == b.size() && UpperCasePath(a) == UpperCasePath(b);
+}
+
+// The forms in which the source of a pending deletion and the path of a file are compared.
+inline std::wstring DeletionKeyOfSource(std::wstring_view source)
+{
+    return UpperCasePath(WithoutPrefix(source, NtPathPrefix));
+}
+inline std::wstring DeletionKeyOfPath(std::wstring_view path)
+{
+    return UpperCasePath(WithoutPrefix(path, LongPathPrefix));
 }
 }

@@ -144,16 +144,4 @@ GuardMutexRelease::~GuardMutexRelease()
     CMutexRelease<0> release(m_mutex);
     SetLastError(lastError);
 }
-
-bool RunNoThrow(CRegSafeModify& editor)
-{
-    try
-    {
-        return editor.Run();
-    }
-    catch (const WException&)
-    {
-        return false;
-    }
-}
 }

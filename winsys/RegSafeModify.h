@@ -91,7 +91,4 @@ public:
 private:
     const CHandle<1>& m_mutex;
 };
-
-// Run(), with false for any WException.
-bool RunNoThrow(CRegSafeModify& editor);
 }

@@ -18,6 +18,7 @@ constexpr const wchar_t* EnumKeyFunction = L"RegEnumKeyExW()";
 constexpr RegCallResult Success{0, nullptr};
 constexpr DWORD MinimumSubKeyNameBuffer = 260;
 constexpr DWORD SubKeyNameBufferExtra = 10;
+constexpr DWORD MaxGrowingValueReads = 100;
 
 // The data as UTF-16 characters; a trailing odd byte is ignored.
 std::wstring_view Characters(const std::vector<BYTE>& data)
@@ -42,18 +43,29 @@ RegCallResult Expand(const std::wstring& text, std::wstring& out)
 RegCallResult QueryRawValue(HKEY key, const wchar_t* name, DWORD acceptedType, DWORD otherAcceptedType,
                             DWORD& type, std::vector<BYTE>& data)
 {
+    const auto accepted = [&] { return type == acceptedType || type == otherAcceptedType; };
     DWORD size = 0;
     LONG status = RegQueryValueExW(key, name, nullptr, &type, nullptr, &size);
     if (status != ERROR_SUCCESS)
         return {static_cast<DWORD>(status), QueryValueFunction};
-    if (type != acceptedType && type != otherAcceptedType)
-        return {ERROR_INVALID_DATATYPE, QueryValueFunction};
-    data.assign(size, 0);
-    status = RegQueryValueExW(key, name, nullptr, &type, data.empty() ? nullptr : data.data(), &size);
-    if (status != ERROR_SUCCESS)
-        return {static_cast<DWORD>(status), QueryDataFunction};
-    data.resize(std::min<size_t>(size, data.size()));
-    return Success;
+    // Another process may change the value between the calls: while it has grown, read again with the size
+    // it has now.
+    for (DWORD attempt = 1; accepted(); ++attempt)
+    {
+        data.assign(size, 0);
+        BYTE none = 0;
+        DWORD read = size;
+        status = RegQueryValueExW(key, name, nullptr, &type, data.empty() ? &none : data.data(), &read);
+        if (status == ERROR_SUCCESS)
+        {
+            data.resize(std::min<size_t>(read, data.size()));
+            return accepted() ? Success : RegCallResult{ERROR_INVALID_DATATYPE, QueryValueFunction};
+        }
+        if (status != ERROR_MORE_DATA || attempt == MaxGrowingValueReads)
+            return {static_cast<DWORD>(status), QueryDataFunction};
+        size = read;
+    }
+    return {ERROR_INVALID_DATATYPE, QueryValueFunction};
 }
 
 RegCallResult DecodeString(DWORD type, const std::vector<BYTE>& data, std::wstring& out)

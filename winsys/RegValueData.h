@@ -6,7 +6,8 @@
 namespace Ravix
 {
 
-// Reads the value's type and data; a type other than the two accepted ones is error 1804.
+// Reads the value's type and data, whole even while another process makes it grow; a type other than the two
+// accepted ones is error 1804.
 RegCallResult QueryRawValue(HKEY key, const wchar_t* name, DWORD acceptedType, DWORD otherAcceptedType,
                             DWORD& type, std::vector<BYTE>& data);
 

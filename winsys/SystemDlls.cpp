@@ -42,9 +42,4 @@ Crypt32Dll& DelayLoadCrypt32Dll()
     return LazySingleton<Crypt32Dll>::Instance();
 }
 
-RichEditDll& LoadRichEditDll()
-{
-    return LazySingleton<RichEditDll>::Instance();
-}
-
 }

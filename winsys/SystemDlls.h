@@ -1,5 +1,5 @@
 #pragma once
-// The system DLLs the installer loads, each by its own loader.
+// The system DLLs the installer loads, each by its own loader (the rich-edit library: winsys/RichEditDll.h).
 #include "winsys/DllLoader.h"
 #include "winsys/LazySingleton.h"
 
@@ -32,14 +32,6 @@ public:
     KtmW32Dll() : DllLoader(L"KtmW32.dll", NoThrowLoad | AlteredSearchPath | FromSystemDirectory) {}
 };
 
-// Process-wide, created on first use: the rich-edit control library; stays loaded until exit.
-// Loaded by full path from the system folder, never from the installer's own folder.
-class RichEditDll : public DllLoader, public LazySingletonObject<RichEditDll>
-{
-public:
-    RichEditDll() : DllLoader(L"RICHED20.DLL", AlteredSearchPath | FromSystemDirectory) {}
-};
-
 // Process-wide, created on first use: the version-resource and LSA client functions. Neither library is a
 // known DLL, so importing them statically would let a copy beside the installer be loaded instead.
 class VersionDll : public DllLoader, public LazySingletonObject<VersionDll>
@@ -68,6 +60,5 @@ VersionDll& DelayLoadVersionDll();
 Secur32Dll& DelayLoadSecur32Dll();
 Crypt32Dll& DelayLoadCrypt32Dll();
 // Raises SystemError "LoadLibraryEx(<path>)" when the library cannot be loaded (again on the next call).
-RichEditDll& LoadRichEditDll();
 
 }

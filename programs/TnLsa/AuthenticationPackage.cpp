@@ -3,7 +3,7 @@
 
 #include "programs/TnLsa/LsaHeaders.h"
 #include "programs/TnLsa/VersionRequest.h"
-#include "programs/common/TnLsaProtocol.h"
+#include "core/TnLsaProtocol.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "programs/TnLsa/VersionRequest.h"
 
-#include "programs/common/TnLsaProtocol.h"
+#include "core/TnLsaProtocol.h"
 
 NTSTATUS AnswerRequest(const void* request, size_t length, std::array<uint8_t, 8>& reply)
 {

@@ -1,8 +1,8 @@
 #include "programs/TnSshServer/ServiceIdentity.h"
 
-#include "installer/SiteNames.h"
+#include "core/SiteNames.h"
 #include "programs/common/OwnExecutable.h"
-#include "upgrade/SiteDirectory.h"
+#include "core/SiteDirectory.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "foundation/WException.h"
 #include "programs/TnSshServer/ServiceHandle.h"
+#include "winsys/CommandLineArgument.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ constexpr DWORD StopPollMs = 100;
 
 std::wstring ServiceCommandLine(const ServiceIdentity& identity)
 {
-    return L"\"" + identity.executable + L"\"";
+    return QuoteArgument(identity.executable, Quoting::Always);
 }
 
 ServiceHandle OpenManager(DWORD access)

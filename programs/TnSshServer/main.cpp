@@ -16,30 +16,36 @@
 #include "programs/TnSshServer/ServiceRegistration.h"
 #include "programs/TnSshServer/ServiceRun.h"
 #include "programs/common/ProgramBanner.h"
+#include "core/PackageFileNames.h"
+#include "core/ProgramSwitches.h"
+#include "winsys/DllSearch.h"
 
 namespace {
 
-constexpr wchar_t ProgramFileName[] = L"TnSshServer.exe";
 constexpr wchar_t UsageText[] = L"Usage: TnSshServer [-service | /unregserver]";
 constexpr wchar_t RegisteredText[] = L"' registered.";
 constexpr wchar_t RemovedText[] = L"' removed.";
 constexpr wchar_t ServiceText[] = L"Service '";
 constexpr DWORD Failed = 1;
 
-bool IsSwitch(const wchar_t* argument, const wchar_t* name)
+bool IsSwitch(std::wstring_view argument, std::wstring_view name)
 {
-    return (argument[0] == L'-' || argument[0] == L'/') && _wcsicmp(argument + 1, name) == 0;
+    if (argument.empty() || (argument[0] != L'-' && argument[0] != L'/'))
+        return false;
+    argument.remove_prefix(1);
+    return CompareStringOrdinal(argument.data(), static_cast<int>(argument.size()), name.data(),
+                                static_cast<int>(name.size()), TRUE) == CSTR_EQUAL;
 }
 
 int Run(int argc, wchar_t** argv)
 {
-    if (argc == 2 && IsSwitch(argv[1], L"service")) {
+    if (argc == 2 && IsSwitch(argv[1], SwitchName(ServiceSwitch::Register))) {
         const ServiceIdentity identity = OwnServiceIdentity();
         CreateSiteService(identity);
         PrintLine(ServiceText + identity.serviceName + RegisteredText);
         return 0;
     }
-    if (argc == 2 && IsSwitch(argv[1], L"unregserver")) {
+    if (argc == 2 && IsSwitch(argv[1], SwitchName(ServiceSwitch::Unregister))) {
         const ServiceIdentity identity = OwnServiceIdentity();
         RemoveSiteService(identity);
         PrintLine(ServiceText + identity.serviceName + RemovedText);
@@ -51,13 +57,14 @@ int Run(int argc, wchar_t** argv)
     }
     if (RunAsService(OwnServiceIdentity().serviceName) == DispatchResult::Ran)
         return 0;
-    return PrintProgramBanner(ProgramFileName);
+    return PrintProgramBanner(PackageFileName::Server.data());
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
+    Ravix::RestrictDllSearchToSystemFolder();
     try {
         return Run(argc, argv);
     } catch (const WException& e) {

@@ -4,12 +4,13 @@
 
 #include "foundation/Console.h"
 #include "foundation/WException.h"
-#include "installer/SiteNames.h"
+#include "core/SiteNames.h"
 #include "programs/TssCfgManip/ComRegistration.h"
 #include "programs/TssCfgManip/InstallCommand.h"
 #include "programs/TssCfgManip/TssCfgExitCodes.h"
 #include "programs/common/OwnExecutable.h"
 #include "programs/common/ProgramSwitch.h"
+#include "core/ProgramSwitches.h"
 
 using namespace CfgManipProgramText;
 
@@ -63,9 +64,9 @@ DWORD RunCfgManipProgram(int argc, const wchar_t* const* argv)
     const std::optional<ProgramSwitch> first = argc > 1 ? ParseSwitch(argv[1]) : std::nullopt;
     if (!first || first->value)
         return UsageError();
-    if (argc == 2 && SwitchIs(*first, L"RegServer"))
+    if (argc == 2 && SwitchIs(*first, SwitchName(ServerSwitch::Register)))
         return RunComSwitch(true);
-    if (argc == 2 && SwitchIs(*first, L"UnregServer"))
+    if (argc == 2 && SwitchIs(*first, SwitchName(ServerSwitch::Unregister)))
         return RunComSwitch(false);
     if (SwitchIs(*first, L"install"))
         return RunInstall(argc, argv);

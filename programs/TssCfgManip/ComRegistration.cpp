@@ -8,6 +8,7 @@
 
 #include "foundation/WException.h"
 #include "programs/TssCfgManip/InstalledSiteServer.h"
+#include "winsys/CommandLineArgument.h"
 
 using namespace ComRegistrationName;
 
@@ -44,7 +45,7 @@ std::wstring ReadDefault(const std::wstring& subKey)
 
 std::wstring ServerCommand(const std::wstring& executable)
 {
-    return L"\"" + executable + L"\"";
+    return QuoteArgument(executable, Quoting::Always);
 }
 
 void DeleteTree(const std::wstring& subKey)

@@ -6,29 +6,13 @@
 
 #include <vector>
 
-#include "InstallLib/WinSecurity.h"
+#include "winsys/WinSecurity.h"
+#include "winsys/UniqueHandle.h"
 
 namespace {
 
 constexpr wchar_t SaveFailed[] = L"Configuration could not be saved: ";
 constexpr DWORD MaxInputFileSize = 16 * 1024 * 1024;
-
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    ~FileHandle()
-    {
-        if (handle_ != INVALID_HANDLE_VALUE)
-            CloseHandle(handle_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    HANDLE Get() const { return handle_; }
-    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE handle_;
-};
 
 [[noreturn]] void Fail(const wchar_t* call, DWORD error, const std::wstring& path)
 {
@@ -60,28 +44,28 @@ void MakeProtectedConfigFolder(const std::wstring& folder)
 
 void WriteConfigFile(const std::wstring& path, std::string_view bytes)
 {
-    const FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+    const Ravix::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                       nullptr));
-    if (!file.Valid())
+    if (!file)
         Fail(L"CreateFile()", GetLastError(), path);
     DWORD written = 0;
-    if (!WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+    if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
         written != bytes.size())
         Fail(L"WriteFile()", GetLastError(), path);
 }
 
 std::optional<std::string> ReadInputFile(const std::wstring& path)
 {
-    const FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    const Ravix::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Valid())
+    if (!file)
         return std::nullopt;
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart > MaxInputFileSize)
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart > MaxInputFileSize)
         return std::nullopt;
     std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
     DWORD read = 0;
-    if (!bytes.empty() && (!ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
+    if (!bytes.empty() && (!ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
                            read != bytes.size()))
         return std::nullopt;
     return bytes;

@@ -7,22 +7,19 @@ constexpr wchar_t LockFailed[] = L"Configuration could not be locked for exclusi
 ConfigLock::ConfigLock(const std::wstring& serviceName)
 {
     const std::wstring name = std::wstring(NamePrefix) + serviceName;
-    mutex_ = CreateMutexW(nullptr, FALSE, name.c_str());
+    mutex_.reset(CreateMutexW(nullptr, FALSE, name.c_str()));
     if (!mutex_)
         throw ConfigLockError(std::wstring(LockFailed) +
                               std::wstring(SystemError(L"CreateMutex()", GetLastError()).Description()));
-    const DWORD wait = WaitForSingleObject(mutex_, WaitMs);
+    const DWORD wait = WaitForSingleObject(mutex_.get(), WaitMs);
     if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED)
         return;
-    CloseHandle(mutex_);
-    mutex_ = nullptr;
+    mutex_.reset();
     throw ConfigLockError(std::wstring(LockFailed) + name);
 }
 
 ConfigLock::~ConfigLock()
 {
-    if (mutex_) {
-        ReleaseMutex(mutex_);
-        CloseHandle(mutex_);
-    }
+    if (mutex_)
+        ReleaseMutex(mutex_.get());
 }

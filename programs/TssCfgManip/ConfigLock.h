@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "foundation/WException.h"
+#include "winsys/UniqueHandle.h"
 
 class ConfigLockError : public WStrException {
 public:
@@ -26,5 +27,5 @@ public:
     ConfigLock& operator=(const ConfigLock&) = delete;
 
 private:
-    HANDLE mutex_ = nullptr;
+    Ravix::UniqueHandle mutex_;
 };

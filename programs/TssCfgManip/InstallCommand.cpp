@@ -9,7 +9,7 @@
 #include "programs/TssCfgManip/Settings.h"
 #include "programs/TssCfgManip/TssCfgExitCodes.h"
 #include "programs/common/ProgramSwitch.h"
-#include "programs/common/SiteConfigNames.h"
+#include "core/SiteConfigNames.h"
 #include "winsys/Path.h"
 
 using namespace InstallCommandText;

@@ -7,15 +7,12 @@
 #include <optional>
 #include <type_traits>
 
-#include "upgrade/ExistingInstallation.h"
+#include "core/ExistingInstallation.h"
 #include "winsys/Path.h"
+#include "winsys/UniqueHandle.h"
 
 namespace {
 
-struct HandleClose {
-    void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using FileHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleClose>;
 
 struct FileIdentity {
     DWORD volume;
@@ -34,7 +31,7 @@ std::optional<FileIdentity> IdentityOf(const std::wstring& path)
                                       nullptr, OPEN_EXISTING, 0, nullptr);
     if (opened == INVALID_HANDLE_VALUE)
         return std::nullopt;
-    const FileHandle file(opened);
+    const Ravix::UniqueHandle file(opened);
     BY_HANDLE_FILE_INFORMATION information{};
     if (!GetFileInformationByHandle(file.get(), &information))
         return std::nullopt;

@@ -1,10 +1,10 @@
 #include "programs/TssCtrl/ControlPanelWindow.h"
 
-#include "installer/ServiceControl.h"
-#include "installer/SiteNames.h"
+#include "core/SiteNames.h"
 #include "programs/TssCtrl/ControlPanelIds.h"
 #include "programs/TssCtrl/PanelSettings.h"
 #include "programs/TssCtrl/ServiceState.h"
+#include "winsys/UniqueHandle.h"
 
 namespace {
 
@@ -100,17 +100,10 @@ public:
           alreadyOpen_(GetLastError() == ERROR_ALREADY_EXISTS)
     {
     }
-    ~PanelMutex()
-    {
-        if (handle_)
-            CloseHandle(handle_);
-    }
-    PanelMutex(const PanelMutex&) = delete;
-    PanelMutex& operator=(const PanelMutex&) = delete;
     bool AlreadyOpen() const { return alreadyOpen_; }
 
 private:
-    HANDLE handle_;
+    Ravix::UniqueHandle handle_;
     bool alreadyOpen_;
 };
 

@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 
 #include "programs/common/ControlPanelNames.h"
+#include "winsys/UniqueHandle.h"
 
 namespace {
 
@@ -20,14 +21,14 @@ bool ReadDword(const std::wstring& key, const wchar_t* name, DWORD& value)
 // Deletes the key only when it holds neither subkeys nor values.
 void DeleteIfEmpty(const wchar_t* subKey)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, subKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    Ravix::UniqueHKey key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, subKey, 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS)
         return;
     DWORD subKeys = 1;
     DWORD values = 1;
-    const LSTATUS status = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values,
+    const LSTATUS status = RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values,
                                             nullptr, nullptr, nullptr, nullptr);
-    RegCloseKey(key);
+    key.reset();
     if (status == ERROR_SUCCESS && subKeys == 0 && values == 0)
         RegDeleteKeyW(HKEY_CURRENT_USER, subKey);
 }
@@ -46,15 +47,14 @@ std::optional<POINT> LoadPanelPosition(const std::wstring& serviceName)
 
 void SavePanelPosition(const std::wstring& serviceName, POINT position)
 {
-    HKEY key = nullptr;
+    Ravix::UniqueHKey key;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, ControlPanelSettingsKey(serviceName).c_str(), 0, nullptr, 0,
-                        KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+                        KEY_SET_VALUE, nullptr, key.put(), nullptr) != ERROR_SUCCESS)
         return;
     const DWORD left = static_cast<DWORD>(position.x);
     const DWORD top = static_cast<DWORD>(position.y);
-    RegSetValueExW(key, LeftValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&left), sizeof left);
-    RegSetValueExW(key, TopValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&top), sizeof top);
-    RegCloseKey(key);
+    RegSetValueExW(key.get(), LeftValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&left), sizeof left);
+    RegSetValueExW(key.get(), TopValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&top), sizeof top);
 }
 
 void RemovePanelSettings(const std::wstring& serviceName)

@@ -4,12 +4,12 @@
 //                               removes the panel's per-user settings
 #include <windows.h>
 
-#include "installer/ServiceControl.h"
-#include "installer/SiteNames.h"
+#include "core/SiteNames.h"
 #include "programs/TssCtrl/ControlPanelWindow.h"
 #include "programs/TssCtrl/PanelSettings.h"
 #include "programs/common/ControlPanelNames.h"
 #include "programs/common/OwnExecutable.h"
+#include "winsys/DllSearch.h"
 
 namespace {
 
@@ -31,6 +31,7 @@ void CloseOpenPanel(const std::wstring& title)
 
 int wmain(int argc, wchar_t** argv)
 {
+    Ravix::RestrictDllSearchToSystemFolder();
     const std::wstring siteName = OwnSiteName();
     if (argc > 2)
         return UsageError;

@@ -8,7 +8,7 @@
 
 #include "foundation/Console.h"
 #include "foundation/WindowsErrorText.h"
-#include "installer/SiteNames.h"
+#include "core/SiteNames.h"
 #include "programs/TnSshServer/ServiceHandle.h"
 #include "programs/common/OwnExecutable.h"
 #include "programs/common/ServiceStateWord.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "foundation/WException.h"
-#include "upgrade/SiteDirectory.h"
+#include "core/SiteDirectory.h"
 #include "winsys/Path.h"
 
 std::wstring OwnExecutablePath()

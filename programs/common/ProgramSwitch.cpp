@@ -1,4 +1,5 @@
 #include "programs/common/ProgramSwitch.h"
+#include "foundation/HexText.h"
 
 #include <cstdint>
 #include <cwchar>
@@ -42,11 +43,5 @@ std::optional<HANDLE> ParseHandleValue(std::wstring_view text)
 
 std::wstring HandleValueText(HANDLE handle)
 {
-    std::uintptr_t value = reinterpret_cast<std::uintptr_t>(handle);
-    std::wstring text;
-    do {
-        text.insert(text.begin(), L"0123456789ABCDEF"[value & 0xF]);
-        value >>= 4;
-    } while (value != 0);
-    return text;
+    return UpperHex(reinterpret_cast<std::uintptr_t>(handle));
 }

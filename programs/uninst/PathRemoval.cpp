@@ -7,15 +7,12 @@
 #include "foundation/WindowsErrorText.h"
 #include "winsys/DeleteOnReboot.h"
 #include "winsys/Path.h"
+#include "winsys/UniqueHandle.h"
 
 using namespace PathRemovalText;
 
 namespace {
 
-struct FindClose_ {
-    void operator()(HANDLE handle) const { FindClose(handle); }
-};
-using FindHandle = std::unique_ptr<void, FindClose_>;
 
 bool IsAbsent(DWORD error)
 {
@@ -50,8 +47,17 @@ RemovalOutcome PathRemoval::Schedule(const std::wstring& path)
     return RemovalOutcome::Scheduled;
 }
 
+RemovalOutcome PathRemoval::Refuse(const std::wstring& path, std::wstring_view reason)
+{
+    PrintLine(std::wstring(NotRemoved) + path + std::wstring(reason));
+    failed_ = true;
+    return RemovalOutcome::Failed;
+}
+
 RemovalOutcome PathRemoval::RemoveFile(const std::wstring& path)
 {
+    if (!IsFullyQualifiedPath(path))
+        return Refuse(path, NotAFullPath);
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES && IsAbsent(GetLastError()))
         return RemovalOutcome::Absent;
@@ -70,8 +76,8 @@ RemovalOutcome PathRemoval::RemoveFile(const std::wstring& path)
 bool PathRemoval::HoldsOnlyScheduledEntries(const std::wstring& folder) const
 {
     WIN32_FIND_DATAW data{};
-    const FindHandle find(FindFirstFileW(JoinPath(folder, L"*").c_str(), &data));
-    if (find.get() == INVALID_HANDLE_VALUE)
+    const Ravix::UniqueFindHandle find(FindFirstFileW(JoinPath(folder, L"*").c_str(), &data));
+    if (!find)
         return false;
     do {
         const std::wstring name = data.cFileName;
@@ -85,6 +91,10 @@ bool PathRemoval::HoldsOnlyScheduledEntries(const std::wstring& folder) const
 
 RemovalOutcome PathRemoval::RemoveFolder(const std::wstring& path)
 {
+    if (!IsFullyQualifiedPath(path))
+        return Refuse(path, NotAFullPath);
+    if (IsRootPath(path))
+        return Refuse(path, IsARoot);
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return RemovalOutcome::Absent;
@@ -94,7 +104,7 @@ RemovalOutcome PathRemoval::RemoveFolder(const std::wstring& path)
     const DWORD error = GetLastError();
     if (IsAbsent(error))
         return RemovalOutcome::Absent;
-    if (error == ERROR_DIR_NOT_EMPTY && !HoldsOnlyScheduledEntries(path)) {
+    if (!HoldsOnlyScheduledEntries(path)) {
         PrintLine(std::wstring(KeepingFolder) + path + std::wstring(KeepingReason));
         return RemovalOutcome::Kept;
     }

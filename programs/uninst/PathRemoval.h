@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <set>
-#include <string_view>
 #include <string>
 #include <string_view>
 
@@ -17,6 +16,8 @@ inline constexpr std::wstring_view KeepingFolder = L"Keeping folder '";
 inline constexpr std::wstring_view KeepingReason = L"': it holds files the installation did not create";
 inline constexpr std::wstring_view NotRemoved = L"Cannot remove '";
 inline constexpr std::wstring_view Close = L"'";
+inline constexpr std::wstring_view NotAFullPath = L"': not a full path";
+inline constexpr std::wstring_view IsARoot = L"': the root of a drive or share";
 }  // namespace PathRemovalText
 
 enum class RemovalOutcome { Removed, Absent, Scheduled, Kept, Failed };
@@ -24,9 +25,11 @@ enum class RemovalOutcome { Removed, Absent, Scheduled, Kept, Failed };
 class PathRemoval {
 public:
     // Deletes the file (read-only files too); when that fails, schedules it for deletion at restart.
+    // A path that is not fully qualified (relative, "C:file") is never resolved: it fails.
     RemovalOutcome RemoveFile(const std::wstring& path);
-    // Removes an empty folder. A folder whose remaining entries are all scheduled for deletion is
-    // scheduled after them; a folder holding anything else is kept.
+    // Removes an empty folder. When that fails, a folder that is empty or whose remaining entries are all
+    // scheduled for deletion is scheduled after them; a folder holding anything else is kept, whatever the
+    // error. A root, or a path that is not fully qualified ("C:"), is never touched: it fails.
     RemovalOutcome RemoveFolder(const std::wstring& path);
 
     bool AnythingScheduled() const { return !scheduled_.empty(); }
@@ -34,6 +37,7 @@ public:
 
 private:
     RemovalOutcome Schedule(const std::wstring& path);
+    RemovalOutcome Refuse(const std::wstring& path, std::wstring_view reason);
     bool HoldsOnlyScheduledEntries(const std::wstring& folder) const;
     static std::wstring Key(const std::wstring& path);
 

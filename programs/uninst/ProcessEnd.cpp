@@ -9,16 +9,13 @@
 #include <memory>
 
 #include "foundation/WException.h"
+#include "winsys/UniqueHandle.h"
 
 namespace {
 
 constexpr DWORD EndWaitMs = 10000;
 constexpr UINT EndedByUninstaller = 1;
 
-struct HandleClose {
-    void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using OwnedHandle = std::unique_ptr<void, HandleClose>;
 
 std::wstring ExecutableOf(HANDLE process)
 {
@@ -39,14 +36,14 @@ unsigned EndProcessesOf(const std::wstring& path)
     const HANDLE snapshotHandle = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshotHandle == INVALID_HANDLE_VALUE)
         throw SystemError(L"CreateToolhelp32Snapshot()", GetLastError());
-    const OwnedHandle snapshot(snapshotHandle);
+    const Ravix::UniqueHandle snapshot(snapshotHandle);
     unsigned ended = 0;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
         if (entry.th32ProcessID == GetCurrentProcessId())
             continue;
-        const OwnedHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE |
+        const Ravix::UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE |
                                                   SYNCHRONIZE,
                                               FALSE, entry.th32ProcessID));
         if (!process || !SamePath(ExecutableOf(process.get()), path))

@@ -5,10 +5,6 @@
 #include <string_view>
 
 namespace ProgramUnregistrationText {
-inline constexpr std::wstring_view ServiceSwitch = L" /unregserver";
-inline constexpr std::wstring_view ServerSwitch = L" /UnregServer";
-inline constexpr std::wstring_view ExitCodeText = L"Error code 0x";
-inline constexpr std::wstring_view Received = L" received";
 }  // namespace ProgramUnregistrationText
 
 // Runs "<path>" /unregserver and waits. Raises WException on a start failure or a non-zero exit code.

@@ -1,91 +1,93 @@
+// rand_s: random bits from the system's generator.
+#define _CRT_RAND_S
 #include "programs/uninst/SelfCopy.h"
 
+#include <windows.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "foundation/WException.h"
 #include "programs/common/OwnExecutable.h"
+#include "winsys/DeleteOnReboot.h"
 #include "winsys/Path.h"
+#include "winsys/CommandLineArgument.h"
+#include "winsys/ProtectedTempFolder.h"
+#include "winsys/UniqueHandle.h"
 
 using namespace SelfCopyText;
 
 namespace {
 
 constexpr DWORD MainExitWaitMs = 60000;
-constexpr int NameAttempts = 100;
+constexpr int FolderNameAttempts = 100;
 
-class OwnedHandle {
+// FolderPrefix and 32 random bits: nobody can tell the name beforehand.
+std::wstring RandomFolderName()
+{
+    unsigned int value = 0;
+    if (rand_s(&value) != 0)
+        value = GetTickCount() ^ (GetCurrentProcessId() << 16) ^ static_cast<unsigned>(std::rand());
+    wchar_t digits[9];
+    std::swprintf(digits, 9, L"%08X", value);
+    return std::wstring(FolderPrefix) + digits;
+}
+
+// The copy and its folder until the copy runs; removed again when starting it fails.
+class StagedCopy {
 public:
-    explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
-    ~OwnedHandle()
+    explicit StagedCopy(const std::wstring& source)
+        : folder_(CreateProtectedTempFolder(RandomFolderName, FolderNameAttempts)), file_(JoinPath(folder_, CopyFileName))
     {
-        if (handle_)
-            CloseHandle(handle_);
+        if (!CopyFileW(source.c_str(), file_.c_str(), TRUE)) {
+            const DWORD error = GetLastError();
+            RemoveDirectoryW(folder_.c_str());
+            throw SystemError(L"CopyFile()", error);
+        }
     }
-    OwnedHandle(const OwnedHandle&) = delete;
-    OwnedHandle& operator=(const OwnedHandle&) = delete;
-    HANDLE Get() const { return handle_; }
+    ~StagedCopy()
+    {
+        if (started_)
+            return;
+        DeleteFileW(file_.c_str());
+        RemoveDirectoryW(folder_.c_str());
+    }
+    StagedCopy(const StagedCopy&) = delete;
+    StagedCopy& operator=(const StagedCopy&) = delete;
+
+    const std::wstring& Folder() const { return folder_; }
+    const std::wstring& File() const { return file_; }
+    void Started() { started_ = true; }
 
 private:
-    HANDLE handle_;
+    std::wstring folder_;
+    std::wstring file_;
+    bool started_ = false;
 };
-
-std::wstring TempFolder()
-{
-    wchar_t buffer[MAX_PATH + 1];
-    const DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
-    if (length == 0 || length > MAX_PATH)
-        throw SystemError(L"GetTempPath()", GetLastError());
-    return std::wstring(buffer, length);
-}
-
-// A copy of the running executable under a name not used yet.
-std::wstring CopyToTemp(const std::wstring& source)
-{
-    const std::wstring folder = TempFolder();
-    DWORD seed = GetTickCount() ^ GetCurrentProcessId();
-    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-        seed = seed * 1103515245 + 12345;
-        wchar_t suffix[16];
-        std::swprintf(suffix, 16, L"%04X.exe", static_cast<unsigned>((seed >> 16) & 0xFFFF));
-        const std::wstring target = JoinPath(folder, std::wstring(NamePrefix) + suffix);
-        if (CopyFileW(source.c_str(), target.c_str(), TRUE))
-            return target;
-        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
-            throw SystemError(L"CopyFile()", GetLastError());
-    }
-    throw SystemError(L"CopyFile()", ERROR_FILE_EXISTS);
-}
 
 }  // namespace
 
 void StartSelfCopy(const UninstallArguments& arguments)
 {
     const std::wstring mainFile = OwnExecutablePath();
-    const std::wstring copy = CopyToTemp(mainFile);
+    StagedCopy copy(mainFile);
     HANDLE self = nullptr;
-    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0)) {
-        const DWORD error = GetLastError();
-        DeleteFileW(copy.c_str());
-        throw SystemError(L"DuplicateHandle()", error);
-    }
-    const OwnedHandle ownProcess(self);
-    std::wstring commandLine = L"\"" + copy + L"\" " + CopyArguments(arguments, self, mainFile);
+    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0))
+        throw SystemError(L"DuplicateHandle()", GetLastError());
+    const Ravix::UniqueHandle ownProcess(self);
+    std::wstring commandLine = QuoteArgument(copy.File(), Quoting::Always) + L" " + CopyArguments(arguments, self, mainFile);
     std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
     buffer.push_back(L'\0');
-    // The copy works from the temporary folder, so that no folder of the site is its current one.
-    const std::wstring workingFolder = SplitPath(copy).parent;
+    // The copy works from its own folder, so that no folder of the site is its current one.
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, TRUE, 0, nullptr, workingFolder.c_str(), &startup,
-                        &process)) {
-        const DWORD error = GetLastError();
-        DeleteFileW(copy.c_str());
-        throw SystemError(L"CreateProcessW()", error);
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    if (!CreateProcessW(copy.File().c_str(), buffer.data(), nullptr, nullptr, TRUE, 0, nullptr, copy.Folder().c_str(),
+                        &startup, &process))
+        throw SystemError(L"CreateProcessW()", GetLastError());
+    copy.Started();
+    const Ravix::UniqueProcessInformation started(process);
 }
 
 void WaitForMainProcess(const UninstallArguments& arguments)
@@ -94,4 +96,14 @@ void WaitForMainProcess(const UninstallArguments& arguments)
         return;
     WaitForSingleObject(arguments.mainProcess, MainExitWaitMs);
     CloseHandle(arguments.mainProcess);
+}
+
+void ScheduleOwnRemoval()
+{
+    const std::wstring file = OwnExecutablePath();
+    Ravix::ScheduleDeleteOnReboot(file);
+    const PathParts parts = SplitPath(file);
+    const std::wstring folderName = SplitPath(parts.parent).lastComponent;
+    if (parts.lastComponent == CopyFileName && folderName.rfind(FolderPrefix, 0) == 0)
+        Ravix::ScheduleDeleteOnReboot(parts.parent);
 }

@@ -1,5 +1,6 @@
-// A running program cannot delete its own file: the uninstaller runs a copy of itself from the temporary
-// folder, which waits for the first process to end and then removes everything, the first file included.
+// A running program cannot delete its own file: the uninstaller runs a copy of itself from a new protected
+// folder under the temporary folder, which waits for the first process to end and then removes everything,
+// the first file included.
 #pragma once
 
 #include <windows.h>
@@ -10,12 +11,19 @@
 
 namespace SelfCopyText {
 inline constexpr std::wstring_view CopyFailed = L"Running the uninstaller from the temporary folder failed: ";
-inline constexpr std::wstring_view NamePrefix = L"Tandrel-uninst-";
+// The copy's folder: this prefix and 8 random hexadecimal digits; the copy in it is CopyFileName.
+inline constexpr std::wstring_view FolderPrefix = L"Tandrel-uninst-";
+inline constexpr std::wstring_view CopyFileName = L"Tandrel-uninst.exe";
 }  // namespace SelfCopyText
 
-// Copies the running executable to a new file in the temporary folder and starts it there with the
-// copy's arguments; it inherits the result channel and a handle of this process. Raises WException.
+// Copies the running executable into a new protected folder under the temporary folder (only its creator,
+// Administrators and LocalSystem may write there) and starts it there with the copy's arguments; it
+// inherits the result channel and a handle of this process. Raises WException; nothing is left behind then.
 void StartSelfCopy(const UninstallArguments& arguments);
 
 // In the copy: waits until the first process has ended (at most a minute).
 void WaitForMainProcess(const UninstallArguments& arguments);
+
+// In the copy: schedules its own file and then its folder for deletion at the next restart (a running program
+// cannot delete itself). The folder only when the copy runs from one that StartSelfCopy made.
+void ScheduleOwnRemoval();

@@ -6,8 +6,8 @@
 
 #include "foundation/Console.h"
 #include "foundation/WindowsErrorText.h"
-#include "installer/SiteKey.h"
-#include "programs/common/SiteConfigNames.h"
+#include "core/SiteKey.h"
+#include "core/SiteConfigNames.h"
 #include "winsys/Path.h"
 
 using namespace SiteConfigRemovalText;

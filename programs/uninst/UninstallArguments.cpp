@@ -1,18 +1,20 @@
 #include "programs/uninst/UninstallArguments.h"
 
 #include "programs/common/ProgramSwitch.h"
+#include "core/ProgramSwitches.h"
+#include "winsys/CommandLineArgument.h"
 
 using namespace UninstallArgumentsText;
 
 namespace {
 
-constexpr std::wstring_view Unattended = L"unat";
-constexpr std::wstring_view Result = L"result";
-constexpr std::wstring_view Done = L"done";
-constexpr std::wstring_view Reinstall = L"reinstall";
-constexpr std::wstring_view SkipUnregSvc = L"skipUnregSvc";
-constexpr std::wstring_view WaitFor = L"waitFor";
-constexpr std::wstring_view MainFile = L"mainFile";
+constexpr std::wstring_view Unattended = SwitchName(UninstallerSwitch::Unattended);
+constexpr std::wstring_view Result = SwitchName(UninstallerSwitch::Result);
+constexpr std::wstring_view Done = SwitchName(UninstallerSwitch::Done);
+constexpr std::wstring_view Reinstall = SwitchName(UninstallerSwitch::Reinstall);
+constexpr std::wstring_view SkipUnregSvc = SwitchName(UninstallerSwitch::SkipServiceUnregistration);
+constexpr std::wstring_view WaitFor = SwitchName(UninstallerSwitch::WaitFor);
+constexpr std::wstring_view MainFile = SwitchName(UninstallerSwitch::MainFile);
 
 bool IsFlag(const ProgramSwitch& s, std::wstring_view name)
 {
@@ -68,7 +70,7 @@ UninstallArguments ParseUninstallArguments(int argc, const wchar_t* const* argv)
 
 std::wstring CopyArguments(const UninstallArguments& arguments, HANDLE mainProcess, const std::wstring& mainFile)
 {
-    std::wstring text = L"\"" + arguments.keyName + L"\" -unat";
+    std::wstring text = QuoteArgument(arguments.keyName, Quoting::Always) + L" -unat";
     if (arguments.HasResultChannel())
         text += L" -result=" + HandleValueText(arguments.resultMapping) + L" -done=" +
                 HandleValueText(arguments.doneEvent);
@@ -76,6 +78,6 @@ std::wstring CopyArguments(const UninstallArguments& arguments, HANDLE mainProce
         text += L" -reinstall";
     if (arguments.skipUnregSvc)
         text += L" -skipUnregSvc";
-    text += L" -waitFor=" + HandleValueText(mainProcess) + L" \"-mainFile=" + mainFile + L"\"";
+    text += L" -waitFor=" + HandleValueText(mainProcess) + L" " + QuoteArgument(L"-mainFile=" + mainFile, Quoting::Always);
     return text;
 }

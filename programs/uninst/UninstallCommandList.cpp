@@ -1,6 +1,6 @@
 #include "programs/uninst/UninstallCommandList.h"
 
-#include "InstallLib/UninstallCommands.h"
+#include "core/UninstallCommands.h"
 
 using namespace UninstallCommandListText;
 

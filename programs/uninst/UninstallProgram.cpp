@@ -11,8 +11,8 @@
 #include "programs/uninst/Uninstallation.h"
 #include "programs/uninst/UninstallArguments.h"
 #include "programs/uninst/UninstallCommandList.h"
-#include "programs/uninst/UninstallResult.h"
-#include "upgrade/ExistingInstallation.h"
+#include "core/UninstallResult.h"
+#include "core/ExistingInstallation.h"
 #include "winsys/DeleteOnReboot.h"
 
 using namespace UninstallProgramText;
@@ -75,9 +75,9 @@ DWORD RunCopy(const UninstallArguments& arguments)
     } catch (const WException& failure) {
         PrintLine(std::wstring(ExceptionCaught) + std::wstring(failure.Description()));
     }
+    // Before the result: the installer reads the pending operations once the event is set.
+    ScheduleOwnRemoval();
     Report(arguments, result);
-    // The copy cannot delete itself while it runs.
-    Ravix::ScheduleDeleteOnReboot(OwnExecutablePath());
     return result;
 }
 

@@ -4,7 +4,7 @@
 #include <cwchar>
 #include <functional>
 
-#include "InstallLib/RemoveTnLsa.h"
+#include "core/RemoveTnLsa.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "programs/common/ControlPanelNames.h"
@@ -13,7 +13,7 @@
 #include "programs/uninst/ProgramUnregistration.h"
 #include "programs/uninst/ServiceStop.h"
 #include "programs/uninst/SiteConfigRemoval.h"
-#include "programs/uninst/UninstallResult.h"
+#include "core/UninstallResult.h"
 #include "winsys/Path.h"
 
 using namespace UninstallationText;

@@ -3,9 +3,11 @@
 // The exit code is the result; with bit 0 set the result follows through the inherited mapping and event.
 #include "foundation/StructuredException.h"
 #include "programs/uninst/UninstallProgram.h"
+#include "winsys/DllSearch.h"
 
 int wmain(int argc, wchar_t** argv)
 {
+    Ravix::RestrictDllSearchToSystemFolder();
     InstallStructuredExceptionTranslator();
     return static_cast<int>(RunUninstallProgram(argc, argv));
 }

@@ -1,19 +1,37 @@
 #!/usr/bin/env bash
 # Wine prefixes for the tests.
 #   prefix.sh template ARCH ROOT   make ROOT/template-ARCH once (ARCH: win64 or win32)
+#   prefix.sh copy ARCH ROOT DIR   make DIR a fresh copy of the template
 #   prefix.sh shared ARCH ROOT     make ROOT/shared-ARCH afresh from the template and keep its server running
 #   prefix.sh stop ARCH ROOT       stop and remove ROOT/shared-ARCH
+#   prefix.sh check ARCH ROOT      fail when the template is no longer as it was made (and have it made again)
+#
+# A copy shares (hard-links) the template's files that are byte for byte Wine's own installed DLLs, programs
+# and tables (listed in ROOT/template-ARCH.shared), which Wine never writes in a prefix; every other file
+# gets a copy of its own (ROOT/template-ARCH.copied), since Wine rewrites registry files and overwritten
+# files in place. ROOT/template-ARCH.md5 holds the checksums of every file as made, for the check.
 # The shared prefix has a virtual display of its own (xvfb.sh, recorded in ROOT/shared-ARCH.xvfb) for as long
 # as its server runs.
 set -euo pipefail
-action=$1 arch=$2 root=$3
+action=$1 arch=$2 root=$(realpath -m "$3")
 . "$(dirname "$0")/xvfb.sh"
-export WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
+export WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d LC_ALL=C
 template=$root/template-$arch
+ready=$template.ready
+# What the template was made by: a template of another Wine or of an earlier form of this script is made again.
+made_by="$(wine --version) unmanaged-windows"
+scripts=$(dirname "$0")
+
+copy_template() {  # destination
+  rm -rf "$1"
+  cp -al "$template" "$1"
+  (cd "$template" && xargs -d '\n' -a "$template.copied" cp -a --parents --remove-destination -t "$1")
+}
+
 case $action in
   template)
-    if [ -f "$template/.ready-3" ]; then exit 0; fi
-    rm -rf "$template"; mkdir -p "$root"
+    if [ -f "$ready" ] && [ "$(cat "$ready")" = "$made_by" ]; then exit 0; fi
+    rm -rf "$template" "$template".{shared,copied,md5,ready}; mkdir -p "$root"
     if [ "$arch" = win32 ]; then export WINEARCH=win32; else export WINEARCH=win64; fi
     # Output to a file: Wine's background processes would otherwise hold the caller's pipe open.
     WINEPREFIX=$template wineboot -i </dev/null >"$root/template-$arch.log" 2>&1
@@ -25,14 +43,20 @@ case $action in
     WINEPREFIX=$template wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
       </dev/null >>"$root/template-$arch.log" 2>&1
     WINEPREFIX=$template wineserver -w
-    touch "$template/.ready-3"
+    python3 "$scripts/wine-own-files.py" "$template" > "$template.shared"
+    (cd "$template" && find . -type f -printf '%P\n' | sort | comm -23 - "$template.shared") > "$template.copied"
+    (cd "$template" && find . -type f -print0 | sort -z | xargs -0 md5sum) > "$template.md5"
+    echo "$made_by" > "$ready"
+    ;;
+  copy)
+    copy_template "$(realpath -m "$4")"
     ;;
   shared)
     shared=$root/shared-$arch
     WINEPREFIX=$shared wineserver -k >/dev/null 2>&1 || true
     WINEPREFIX=$shared wineserver -w >/dev/null 2>&1 || true
     xvfb_start "$shared.xvfb"
-    rm -rf "$shared"; cp -a "$template" "$shared"
+    copy_template "$shared"
     WINEPREFIX=$shared wineserver -p </dev/null >/dev/null 2>&1
     WINEPREFIX=$shared wine cmd /c exit </dev/null >/dev/null 2>&1
     ;;
@@ -42,5 +66,16 @@ case $action in
     WINEPREFIX=$shared wineserver -w >/dev/null 2>&1 || true
     xvfb_stop "$shared.xvfb"
     [ -n "${TN_KEEP_PREFIX:-}" ] || rm -rf "$shared" "$shared.xvfb"
+    ;;
+  check)
+    [ -f "$template.md5" ] || { echo "prefix.sh: $template has no checksums"; exit 1; }
+    if ! changed=$(cd "$template" && md5sum --quiet -c "$template.md5" 2>&1); then
+      echo "prefix.sh: $template changed since it was made; a test wrote into a file its prefix shares with it:"
+      echo "$changed"
+      rm -f "$ready"
+      echo "prefix.sh: the template is made afresh by the next run"
+      exit 1
+    fi
+    echo "prefix.sh: $template unchanged ($(wc -l < "$template.shared") shared files)"
     ;;
 esac

@@ -2,7 +2,8 @@
 # Runs one test program under Wine.
 #   run-test.sh ARCH MODE NAME ROOT PROGRAM [ARGS...]
 # MODE shared: in ROOT/shared-ARCH, which many tests use at once.
-# MODE private: in a fresh copy of ROOT/template-ARCH, removed afterwards (kept when TN_KEEP_PREFIX is set).
+# MODE private: in a fresh copy of ROOT/template-ARCH (prefix.sh copy), removed afterwards (kept when
+# TN_KEEP_PREFIX is set).
 # Variables TN_* holding absolute Linux paths are handed to the program as Windows paths (Z:\...).
 # In private mode a program that exits with 75 asks for a restart: the prefix is restarted (restart.sh)
 # and the program runs again with TN_RESTART_PHASE one higher (0 on the first run; at most 5 restarts).
@@ -20,7 +21,7 @@ else
   export WINEPREFIX=$root/run-$name
   WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true
   xvfb_start "$root/run-$name.xvfb" || exit 1
-  rm -rf "$WINEPREFIX"; cp -a "$root/template-$arch" "$WINEPREFIX"
+  bash "$(dirname "$0")/prefix.sh" copy "$arch" "$root" "$WINEPREFIX"
   # Start the prefix with output on /dev/null so its background processes do not hold our pipes.
   wine cmd /c exit </dev/null >/dev/null 2>&1
 fi

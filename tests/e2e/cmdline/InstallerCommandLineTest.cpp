@@ -120,12 +120,17 @@ TEST(InstallerCommandLineSites, InstallDirOfASiteInstalledElsewhereIsRejected)
         "installed in a different directory. Remove the existing site installation\n"
         "before attempting to install into the specified directory.");
     for (const wchar_t* arguments : {L"\"-installDir=C:\\Other\\Tandrel SSH Server - CmdE2ELab\" -acceptEULA",
-                                     L"\"-installDir=C:\\Sites\\Tandrel SSH Server - CmdE2ELab\\\\\" -site=CmdE2ELab"})
+                                     L"\"-installDir=C:\\Sites\\x\\..\\..\\Other\\Tandrel SSH Server - CmdE2ELab\\\\\" -site=CmdE2ELab"})
     {
         const testsupport::ProcessResult result = RunInstaller(arguments);
         EXPECT_EQ(result.exitCode, 210u);
         EXPECT_EQ(result.output, message);
     }
+    // The registered folder written with a trailing backslash is that same folder: the run goes on to the
+    // licence check.
+    const testsupport::ProcessResult same =
+        RunInstaller(L"\"-installDir=C:\\Sites\\Tandrel SSH Server - CmdE2ELab\\\\\" -site=CmdE2ELab");
+    EXPECT_EQ(same.exitCode, 140u) << same.output;
 }
 
 TEST(InstallerCommandLineSites, FormerNamingMatchesTheSite)

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "testsupport/ProcessRunner.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TestEnv.h"
+#include "tests/fixtures/lzmaenc/TestContainer.h"
 
 namespace {
 
@@ -62,29 +64,48 @@ testsupport::ProcessResult RunInstaller(const std::wstring& installer, const std
     return testsupport::RunCaptured(testsupport::QuoteArgument(installer) + L" " + arguments);
 }
 
+// The installer's resource "BINARY"/id.
+std::vector<BYTE> InstallerResource(WORD id)
+{
+    HMODULE image = LoadLibraryExW(TestEnv::InstallerPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!image)
+        throw std::runtime_error("cannot load the installer as data");
+    HRSRC resource = FindResourceW(image, MAKEINTRESOURCEW(id), L"BINARY");
+    if (!resource) {
+        FreeLibrary(image);
+        throw std::runtime_error("the installer lacks a BINARY resource");
+    }
+    const BYTE* data = static_cast<const BYTE*>(LockResource(LoadResource(image, resource)));
+    std::vector<BYTE> bytes(data, data + SizeofResource(image, resource));
+    FreeLibrary(image);
+    return bytes;
+}
+
+// A copy of the installer whose package resources (stream 130, integrity record 131) are replaced.
+std::wstring InstallerWithPackage(const testsupport::TempDir& dir, const std::wstring& name,
+                                  const std::vector<BYTE>& stream, const std::vector<BYTE>& record)
+{
+    const std::wstring copy = dir.Join(name);
+    if (!CopyFileW(TestEnv::InstallerPath().c_str(), copy.c_str(), FALSE))
+        throw std::runtime_error("cannot copy the installer");
+    HANDLE update = BeginUpdateResourceW(copy.c_str(), FALSE);
+    const WORD language = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+    if (!update ||
+        !UpdateResourceW(update, L"BINARY", MAKEINTRESOURCEW(130), language, const_cast<BYTE*>(stream.data()),
+                         static_cast<DWORD>(stream.size())) ||
+        !UpdateResourceW(update, L"BINARY", MAKEINTRESOURCEW(131), language, const_cast<BYTE*>(record.data()),
+                         static_cast<DWORD>(record.size())) ||
+        !EndUpdateResourceW(update, FALSE))
+        throw std::runtime_error("cannot replace the package resources");
+    return copy;
+}
+
 // A copy of the installer whose package resource holds only the first part of the stream.
 std::wstring InstallerWithTruncatedPackage(const testsupport::TempDir& dir)
 {
-    const std::wstring original = TestEnv::InstallerPath();
-    HMODULE image = LoadLibraryExW(original.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (!image)
-        throw std::runtime_error("cannot load the installer as data");
-    HRSRC resource = FindResourceW(image, MAKEINTRESOURCEW(130), L"BINARY");
-    if (!resource)
-        throw std::runtime_error("the installer has no package resource");
-    const BYTE* data = static_cast<const BYTE*>(LockResource(LoadResource(image, resource)));
-    const std::vector<BYTE> truncated(data, data + SizeofResource(image, resource) / 2);
-    FreeLibrary(image);
-
-    const std::wstring copy = dir.Join(L"TruncatedInst.exe");
-    if (!CopyFileW(original.c_str(), copy.c_str(), FALSE))
-        throw std::runtime_error("cannot copy the installer");
-    HANDLE update = BeginUpdateResourceW(copy.c_str(), FALSE);
-    if (!update || !UpdateResourceW(update, L"BINARY", MAKEINTRESOURCEW(130), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-                                    const_cast<BYTE*>(truncated.data()), static_cast<DWORD>(truncated.size())) ||
-        !EndUpdateResourceW(update, FALSE))
-        throw std::runtime_error("cannot replace the package resource");
-    return copy;
+    std::vector<BYTE> stream = InstallerResource(130);
+    stream.resize(stream.size() / 2);
+    return InstallerWithPackage(dir, L"TruncatedInst.exe", stream, InstallerResource(131));
 }
 
 testsupport::SnapshotAreas Areas(const std::wstring& installDir)
@@ -184,4 +205,56 @@ TEST(InstallerRun, FailureAfterUnpackingLeavesTheMachineAsItWas)
 
     const testsupport::MachineSnapshot after = testsupport::MachineSnapshot::Take(Areas(installDir));
     EXPECT_EQ(before.Diff(after, NotRolledBack), "");
+}
+
+// Damaged packages, each with an integrity record that matches wherever the damage would otherwise hide
+// behind the digest: the run ends with 150 and leaves no file of the package behind.
+TEST(InstallerRun, DamagedPackagesEndWith150AndLeaveNoFile)
+{
+    testsupport::TempDir dir;
+    const std::vector<BYTE> stream = InstallerResource(130);
+    const std::vector<BYTE> record = InstallerResource(131);
+    ASSERT_EQ(record.size(), 36u);
+    const uint32_t entries = record[32] | record[33] << 8 | record[34] << 16 | uint32_t(record[35]) << 24;
+    struct Case {
+        const wchar_t* name;
+        std::vector<BYTE> stream;
+        std::vector<BYTE> record;
+        std::string error;
+    };
+    std::vector<BYTE> lowered = stream;
+    uint64_t declared = 0;
+    for (int i = 7; i >= 0; --i)
+        declared = (declared << 8) | lowered[5 + i];
+    declared -= 64;
+    for (int i = 0; i < 8; ++i)
+        lowered[5 + i] = static_cast<BYTE>(declared >> (8 * i));
+    std::vector<BYTE> header = stream, middle = stream, end = stream;
+    header[1] ^= 0x01;
+    middle[middle.size() / 2] ^= 0x08;
+    end[end.size() - 1] ^= 0x01;
+    const std::vector<Case> cases = {
+        {L"LoweredSize.exe", lowered, IntegrityRecordFor(lowered),
+         "ERROR: Exception caught: WriteFilesFromLzmaStream: the package data ends inside a message"},
+        {L"WrongCount.exe", stream, IntegrityRecordFor(stream, 1),
+         "ERROR: Exception caught: WriteFilesFromLzmaStream: the package holds " + std::to_string(entries) +
+             " entries, its integrity record " + std::to_string(entries + 1)},
+        {L"DamagedHeader.exe", header, record,
+         "ERROR: Exception caught: WriteFilesFromLzmaStream: the package is damaged"},
+        {L"DamagedMiddle.exe", middle, record, "ERROR: Exception caught: "},
+        {L"DamagedEnd.exe", end, record, "ERROR: Exception caught: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.name)));
+        const std::wstring installer = InstallerWithPackage(dir, c.name, c.stream, c.record);
+        const std::wstring installDir = L"C:\\TnDamaged";
+        const testsupport::MachineSnapshot before = testsupport::MachineSnapshot::Take(Areas(installDir));
+        const testsupport::ProcessResult run = RunInstaller(installer, L"-acceptEULA \"-installDir=" + installDir + L"\"");
+        EXPECT_EQ(run.exitCode, 150u) << run.output;
+        EXPECT_NE(run.output.find(c.error), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("installation completed"), std::string::npos) << run.output;
+        const testsupport::MachineSnapshot after = testsupport::MachineSnapshot::Take(Areas(installDir));
+        EXPECT_EQ(before.Diff(after, NotRolledBack), "");
+        EXPECT_EQ(GetFileAttributesW(installDir.c_str()), INVALID_FILE_ATTRIBUTES);
+    }
 }

@@ -11,7 +11,7 @@
 #include "InstallLib/MakeInstallDir.h"
 #include "InstallLib/WriteFileFromBuffer.h"
 #include "InstallLib/WriteFilesFromLzmaStream.h"
-#include "installer/InstallerState.h"
+#include "core/InstallerState.h"
 #include "testsupport/ConsoleCapture.h"
 #include "testsupport/TempDir.h"
 #include "tests/fixtures/lzmaenc/TestContainer.h"

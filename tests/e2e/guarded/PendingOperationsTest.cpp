@@ -1,6 +1,6 @@
 // Guarded edits of the machine's real "PendingFileRenameOperations" (this prefix is private to the test).
 #include "tests/fixtures/guarded_editor/GuardedEditorProcess.h"
-#include "tests/fixtures/guarded_editor/TestLists.h"
+#include "tests/fixtures/guarded_editor/PendingValue.h"
 #include "winsys/DeleteOnReboot.h"
 #include "winsys/Transaction.h"
 
@@ -16,33 +16,8 @@ using guarded_fixture::NamedEvent;
 
 namespace {
 
-const std::wstring SessionManager = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-const std::wstring PendingName = L"PendingFileRenameOperations";
-
-std::optional<StringList> ReadPending()
-{
-    const StringList list = guarded_test::ReadRegistryList(HKEY_LOCAL_MACHINE, SessionManager, PendingName);
-    if (list == StringList{L"<absent>"})
-        return std::nullopt;
-    return list;
-}
-
-// Puts the value back as it was when the test began.
-class PendingOperationsRestore {
-public:
-    PendingOperationsRestore() : saved_(ReadPending()) {}
-    ~PendingOperationsRestore() { Set(saved_); }
-    static void Set(const std::optional<StringList>& list)
-    {
-        if (list)
-            guarded_test::WriteRegistryList(HKEY_LOCAL_MACHINE, SessionManager, PendingName, *list);
-        else
-            RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, SessionManager.c_str(), PendingName.c_str());
-    }
-
-private:
-    std::optional<StringList> saved_;
-};
+using guarded_test::PendingOperationsRestore;
+using guarded_test::ReadPending;
 
 std::wstring TempFile(const wchar_t* name)
 {

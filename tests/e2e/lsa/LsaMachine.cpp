@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "installer/InstallerState.h"
+#include "core/InstallerState.h"
 #include "testsupport/TestEnv.h"
 
 namespace lsa_test {

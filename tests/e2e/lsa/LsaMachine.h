@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/SilentExit.h"
+#include "core/SilentExit.h"
 #include "testsupport/ExitCodeOf.h"
 #include "testsupport/MachineRead.h"
 #include "testsupport/TempDir.h"

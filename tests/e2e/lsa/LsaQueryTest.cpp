@@ -10,7 +10,7 @@
 #include "InstallLib/TnLsaVersion.h"
 #include "foundation/TextConversion.h"
 #include "foundation/WException.h"
-#include "programs/common/TnLsaProtocol.h"
+#include "core/TnLsaProtocol.h"
 #include "testsupport/ProcessRunner.h"
 #include "testsupport/Restart.h"
 #include "testsupport/TestEnv.h"

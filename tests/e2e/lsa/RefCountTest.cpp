@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "InstallLib/TnLsaRefCount.h"
+#include "core/TnLsaRefCount.h"
 #include "winsys/RegException.h"
 
 using namespace lsa_test;

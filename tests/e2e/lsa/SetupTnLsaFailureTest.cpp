@@ -10,8 +10,8 @@
 #include "InstallLib/SetupTnLsa.h"
 #include "foundation/TextConversion.h"
 #include "foundation/WindowsErrorText.h"
-#include "installer/ExitCodes.h"
-#include "installer/InstallerState.h"
+#include "core/ExitCodes.h"
+#include "core/InstallerState.h"
 #include "testsupport/ConsoleCapture.h"
 #include "testsupport/ImportSeam.h"
 #include "testsupport/MachineSnapshot.h"
@@ -260,6 +260,26 @@ TEST_F(SetupTnLsaFailureTest, WithAnOlderCopyEveryFailurePutsItBack)
         EXPECT_TRUE(AsideFiles().empty()) << c.what;
         EXPECT_EQ(RefCount().value_or(0), 0u) << c.what;
         EXPECT_EQ(before.Diff(MachineSnapshot::Take(SnapshotAreas::Default()), CountKey), "") << c.what;
+    }
+}
+
+// The list update is the last step that can fail: until it has succeeded the older copy is only moved aside,
+// and its failure puts it back, whether or not other sites count on it.
+TEST_F(SetupTnLsaFailureTest, WithAnOlderCopyAFailingListUpdatePutsItBack)
+{
+    CopyOrFail(TestTnLsa(10), NativeCopy());
+    const std::string older = ContentOf(NativeCopy());
+    for (const DWORD otherSites : {0u, 1u}) {
+        SetRefCount(otherSites);
+        const MachineSnapshot before = MachineSnapshot::Take(SnapshotAreas::Default());
+        const Outcome outcome = SetUpFailing(FailurePlan().Value(L"Authentication Packages"));
+        EXPECT_EQ(outcome.exitCode, 115u) << otherSites;
+        EXPECT_TRUE(ReportsErrorStartingWith(outcome.console, L"Registering authentication package failed: "))
+            << otherSites << "\n" << Show(outcome.console);
+        EXPECT_EQ(ContentOf(NativeCopy()), older) << otherSites;
+        EXPECT_TRUE(AsideFiles().empty()) << otherSites;
+        EXPECT_EQ(RefCount().value_or(0), otherSites);
+        EXPECT_EQ(before.Diff(MachineSnapshot::Take(SnapshotAreas::Default()), CountKey), "") << otherSites;
     }
 }
 

@@ -6,7 +6,7 @@
 
 #include "InstallLib/FileMajorVersion.h"
 #include "InstallLib/SetupTnLsa.h"
-#include "installer/InstallerState.h"
+#include "core/InstallerState.h"
 #include "testsupport/ConsoleCapture.h"
 #include "testsupport/ImportSeam.h"
 #include "testsupport/MachineSnapshot.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "programs/common/TnLsaProtocol.h"
+#include "core/TnLsaProtocol.h"
 #include "testsupport/ProcessRunner.h"
 #include "testsupport/TestEnv.h"
 

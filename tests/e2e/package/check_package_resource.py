@@ -204,6 +204,13 @@ class PackageStream(unittest.TestCase):
                 magic = struct.unpack("<H", entry["data"][:2])[0]
                 self.assertIn(magic, (0o432, 0o1036), entry["name"])
 
+    def test_integrity_record_131_is_the_streams_digest_and_entry_count(self):
+        import hashlib
+        record = installer_resource("BINARY", 131)
+        self.assertEqual(record, hashlib.sha256(self.stream).digest() + struct.pack("<I", len(self.entries)))
+        with open(ARGS.stream + ".integrity", "rb") as f:
+            self.assertEqual(f.read(), record)
+
     def test_packager_listing_matches_the_container(self):
         with tempfile.TemporaryDirectory() as scratch:
             path = os.path.join(scratch, "stream")
@@ -247,6 +254,27 @@ class Packager(unittest.TestCase):
         entries = parse_container(container)
         self.assertEqual([(e["name"], e["group"], e["platform"], e["data"]) for e in entries],
                          [("a\\b.bin", 2, "0x02", bytes(range(256)) * 40), ("empty", 16, "both", b"")])
+
+    def test_writes_the_integrity_record_beside_the_stream(self):
+        import hashlib
+        data = self.write("data.bin", b"content")
+        manifest = self.write("manifest.txt", ("a\t16\tboth\t%s\nb\t16\t0x01\t%s\n" % (data, data)).encode())
+        stream = self.path("out.lzma")
+        self.assertEqual(self.packager("build", manifest, stream).returncode, 0)
+        with open(stream, "rb") as f:
+            digest = hashlib.sha256(f.read()).digest()
+        with open(stream + ".integrity", "rb") as f:
+            self.assertEqual(f.read(), digest + struct.pack("<I", 2))
+
+    def test_refuses_entry_names_that_leave_the_target_folder(self):
+        existing = self.write("file.bin", b"x")
+        for name in ["..\\x", "a\\..\\..\\x", "\\rooted", "C:x", "C:\\x", "a:stream", "a/b", "a\\\\b", ".", "a.",
+                     "a "]:
+            result = self.packager("build", self.write("bad.txt", ("%s\t16\tboth\t%s\n" % (name, existing)).encode()),
+                                   self.path("bad.lzma"))
+            self.assertEqual(result.returncode, 1, name)
+            self.assertIn(b"is not a relative path below the target folder", result.stderr, name)
+            self.assertFalse(os.path.exists(self.path("bad.lzma")), name)
 
     def test_refuses_a_stream_without_its_size(self):
         unsized = subprocess.run(["xz", "--format=lzma", "-c"], input=b"\x01\0\0\0\x01x\x65\0\0\0\0", check=True,

@@ -65,7 +65,7 @@ TEST(ConfigurationToolProgram, InstallExitCodes)
     {
         const testsupport::ScopedHandle held(CreateFileW(site.Path(L"Config\\TnSshServer-Settings.wst").c_str(),
                                                          GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-        ASSERT_TRUE(testsupport::Valid(held));
+        ASSERT_TRUE(held);
         EXPECT_EQ(site.Run(L"TssCfgManip.exe", L"-install", &output), 121u) << output;
     }
     testsupport::RemoveTree(site.Root());

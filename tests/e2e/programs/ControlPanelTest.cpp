@@ -15,7 +15,7 @@ testsupport::ScopedHandle StartPanel(const SiteFolder& site, const std::wstring&
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return nullptr;
+        return {};
     CloseHandle(process.hThread);
     return testsupport::ScopedHandle(process.hProcess);
 }
@@ -33,7 +33,7 @@ HWND WaitForWindow(const std::wstring& title)
 bool MutexExists(const std::wstring& title)
 {
     const testsupport::ScopedHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, (L"Local\\" + title).c_str()));
-    return testsupport::Valid(mutex);
+    return static_cast<bool>(mutex);
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ TEST(ControlPanel, IsFoundByItsWindowAndMutexAndRemovesItsSettingsOnUninstall)
     EXPECT_FALSE(IsControlPanelOpen(site.SiteName()));
 
     const testsupport::ScopedHandle panel = StartPanel(site, L"");
-    ASSERT_TRUE(testsupport::Valid(panel));
+    ASSERT_TRUE(panel);
     const HWND window = WaitForWindow(title);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(MutexExists(title));

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <stdexcept>
 
-#include "installer/SiteNames.h"
+#include "core/SiteNames.h"
 #include "testsupport/ProcessRunner.h"
 #include "testsupport/TestEnv.h"
 
@@ -137,26 +137,3 @@ DWORD ReadNumber(HKEY root, const std::wstring& subKey, const wchar_t* name, DWO
     return value;
 }
 
-std::vector<std::wstring> ReadMultiString(HKEY root, const std::wstring& subKey, const wchar_t* name)
-{
-    DWORD size = 0;
-    if (RegGetValueW(root, subKey.c_str(), name, RRF_RT_REG_MULTI_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS)
-        return {};
-    std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 2);
-    if (RegGetValueW(root, subKey.c_str(), name, RRF_RT_REG_MULTI_SZ, nullptr, buffer.data(), &size) != ERROR_SUCCESS)
-        return {};
-    // Empty strings are entries too (a deletion's empty target): split by the size, not at the first one.
-    std::vector<std::wstring> strings;
-    const size_t count = size / sizeof(wchar_t);
-    size_t start = 0;
-    for (size_t i = 0; i < count; ++i) {
-        if (buffer[i] != L'\0')
-            continue;
-        strings.emplace_back(buffer.data() + start, i - start);
-        start = i + 1;
-    }
-    // The list ends with two terminators: the last empty string is the end, not an entry.
-    if (!strings.empty() && strings.back().empty() && strings.size() % 2 == 1)
-        strings.pop_back();
-    return strings;
-}

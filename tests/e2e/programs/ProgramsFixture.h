@@ -54,4 +54,3 @@ std::wstring ReadString(HKEY root, const std::wstring& subKey, const wchar_t* na
 void WriteString(HKEY root, const std::wstring& subKey, const wchar_t* name, const std::wstring& value);
 void WriteNumber(HKEY root, const std::wstring& subKey, const wchar_t* name, DWORD value);
 DWORD ReadNumber(HKEY root, const std::wstring& subKey, const wchar_t* name, DWORD missing);
-std::vector<std::wstring> ReadMultiString(HKEY root, const std::wstring& subKey, const wchar_t* name);

@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include <shlwapi.h>
 
-#include "InstallLib/UninstallCommands.h"
+#include "core/UninstallCommands.h"
 #include "ProgramsFixture.h"
+#include "testsupport/MachineRead.h"
 #include "testsupport/MachineSnapshot.h"
 #include "testsupport/ProcessRunner.h"
 #include "testsupport/TempDir.h"
@@ -188,7 +190,7 @@ std::string Joined(const std::vector<std::string>& lines)
 }
 
 // The machine state an installation changes, with the configuration tool's ProgID and the panel's settings.
-SnapshotAreas SiteSnapshotSpec()
+SnapshotAreas SiteSnapshotAreas()
 {
     SnapshotAreas areas = SnapshotAreas::Default();
     areas.Add(testsupport::RegistryArea{HKEY_CLASSES_ROOT, L"TssCfgManip.TssCfg", true});
@@ -198,7 +200,7 @@ SnapshotAreas SiteSnapshotSpec()
 
 std::vector<std::wstring> PendingOperations()
 {
-    return ReadMultiString(HKEY_LOCAL_MACHINE, SessionManagerKey, L"PendingFileRenameOperations");
+    return testsupport::MultiStringValue(HKEY_LOCAL_MACHINE, SessionManagerKey, L"PendingFileRenameOperations");
 }
 
 bool PendingDeletionOf(const std::wstring& path)
@@ -221,6 +223,19 @@ std::vector<std::wstring> PendingOperationsBelow(const std::wstring& folder)
     return below;
 }
 
+// How many of the uninstaller's copies are to be deleted at the next restart, each followed by its folder.
+size_t CopyRemovalsPending()
+{
+    const std::wregex copy(LR"(\\\?\?\\.*\\Tandrel-uninst-[0-9A-F]{8}\\Tandrel-uninst\.exe)", std::regex::icase);
+    const std::vector<std::wstring> operations = PendingOperations();
+    size_t count = 0;
+    for (size_t i = 0; i + 3 < operations.size(); i += 2)
+        if (std::regex_match(operations[i], copy) && operations[i + 1].empty() && operations[i + 3].empty() &&
+            _wcsicmp(operations[i + 2].c_str(), operations[i].substr(0, operations[i].rfind(L'\\')).c_str()) == 0)
+            ++count;
+    return count;
+}
+
 class Uninstaller : public testing::Test {
 protected:
     void SetUp() override
@@ -234,7 +249,7 @@ protected:
 
 TEST_F(Uninstaller, RemovesTheSiteCompletelyInASafeOrderWhateverTheListsOrder)
 {
-    const MachineSnapshot before = MachineSnapshot::Take(SiteSnapshotSpec());
+    const MachineSnapshot before = MachineSnapshot::Take(SiteSnapshotAreas());
     InstalledSite site(L"Order");
     std::vector<std::wstring> commands = site.InstallerOrder();
     std::reverse(commands.begin(), commands.end());
@@ -242,7 +257,7 @@ TEST_F(Uninstaller, RemovesTheSiteCompletelyInASafeOrderWhateverTheListsOrder)
     ASSERT_TRUE(StartService(site.ServiceName()));
     ASSERT_EQ(WaitForServiceState(site.ServiceName(), SERVICE_RUNNING), static_cast<DWORD>(SERVICE_RUNNING));
     const testsupport::ScopedHandle panel(site.StartControlPanel());
-    ASSERT_TRUE(testsupport::Valid(panel));
+    ASSERT_TRUE(panel);
 
     const UninstallRun run = RunWithResultChannel(site, L"");
 
@@ -255,7 +270,7 @@ TEST_F(Uninstaller, RemovesTheSiteCompletelyInASafeOrderWhateverTheListsOrder)
     EXPECT_FALSE(FolderExists(site.Root()));
     EXPECT_EQ(ReadNumber(HKEY_LOCAL_MACHINE, RefCountKey, L"RefCount", 0), 1u);
     EXPECT_TRUE(PendingOperationsBelow(site.Root()).empty());
-    EXPECT_EQ(before.Diff(MachineSnapshot::Take(SiteSnapshotSpec()),
+    EXPECT_EQ(before.Diff(MachineSnapshot::Take(SiteSnapshotAreas()),
                           {L"*\\Session Manager : PendingFileRenameOperations", L"*\\SOFTWARE\\Tandrel\\TnLsa : RefCount"}),
               "");
 
@@ -306,12 +321,15 @@ TEST_F(Uninstaller, AFileHeldOpenIsDeletedAtRestartAndTheResultAsksForIt)
     const std::wstring held = site.Path(L"TermInfo\\vt100");
     const testsupport::ScopedHandle file(
         CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(testsupport::Valid(file));
+    ASSERT_TRUE(file);
 
+    const size_t copiesBefore = CopyRemovalsPending();
     const UninstallRun run = RunWithResultChannel(site, L"");
 
     ASSERT_TRUE(run.reported) << Joined(run.lines);
     EXPECT_EQ(run.result, RestartRequired) << Joined(run.lines);
+    // The copy's own removal is in the list when its result arrives.
+    EXPECT_EQ(CopyRemovalsPending(), copiesBefore + 1);
     std::string pending;
     for (const std::wstring& operation : PendingOperations())
         pending += "[" + Narrow(operation) + "]";
@@ -372,7 +390,7 @@ TEST_F(Uninstaller, ARealInstallationIsRemovedByItsOwnUninstaller)
 {
     // The only site: the shared package goes with it.
     SHDeleteKeyW(HKEY_LOCAL_MACHINE, RefCountKey.c_str());
-    const MachineSnapshot before = MachineSnapshot::Take(SiteSnapshotSpec());
+    const MachineSnapshot before = MachineSnapshot::Take(SiteSnapshotAreas());
     const testsupport::ProcessResult install =
         testsupport::RunCaptured(testsupport::QuoteArgument(testsupport::TestEnv::InstallerPath()) +
                                  L" -acceptEULA -site=Real -startService");
@@ -391,7 +409,7 @@ TEST_F(Uninstaller, ARealInstallationIsRemovedByItsOwnUninstaller)
     EXPECT_TRUE(PendingOperationsBelow(installDir).empty());
     // What stays: the product key with the shared package's count, now 0.
     EXPECT_EQ(ReadNumber(HKEY_LOCAL_MACHINE, RefCountKey, L"RefCount", 99), 0u);
-    EXPECT_EQ(before.Diff(MachineSnapshot::Take(SiteSnapshotSpec()),
+    EXPECT_EQ(before.Diff(MachineSnapshot::Take(SiteSnapshotAreas()),
                           {L"*\\Session Manager : PendingFileRenameOperations", L"HKLM*\\SOFTWARE\\Tandrel\\TnLsa*"}),
               "");
 }

@@ -213,7 +213,7 @@ inline std::optional<FileIdentity> IdentityOf(const std::wstring& path)
     ScopedHandle file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
-    if (!testsupport::Valid(file) || !GetFileInformationByHandle(file.get(), &info))
+    if (!file || !GetFileInformationByHandle(file.get(), &info))
         return std::nullopt;
     return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow, info.ftLastWriteTime};
 }

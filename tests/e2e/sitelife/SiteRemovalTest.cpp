@@ -23,11 +23,12 @@ const std::vector<std::wstring> MeantToStay = {
     L"+ HKLM*\\SOFTWARE\\Tandrel\\TnLsa : RefCount = REG_DWORD 0 (0x00000000)",
 };
 
-// Until the next restart also the deletion of the uninstaller's copy in the temporary folder, which
-// cannot delete itself while it runs.
+// Until the next restart also the deletion of the uninstaller's copy in its folder of the temporary folder,
+// which cannot delete itself while it runs, and of that folder after it.
 const std::wstring CopyDeletionAtRestart =
     L"+ HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager : PendingFileRenameOperations = REG_MULTI_SZ "
-    L"[\"\\\\??\\\\*\\\\Temp\\\\Tandrel-uninst-*.exe\", \"\"] (* bytes)";
+    L"[\"\\\\??\\\\*\\\\Temp\\\\Tandrel-uninst-*\\\\Tandrel-uninst.exe\", \"\", "
+    L"\"\\\\??\\\\*\\\\Temp\\\\Tandrel-uninst-*\", \"\"] (* bytes)";
 
 std::vector<std::wstring> Plus(std::vector<std::wstring> patterns, const std::wstring& pattern)
 {
@@ -72,7 +73,7 @@ bool WaitForUninstallerCopies(DWORD timeoutMs)
         PROCESSENTRY32W entry = {};
         entry.dwSize = sizeof(entry);
         for (BOOL more = Process32FirstW(processes.get(), &entry); more; more = Process32NextW(processes.get(), &entry))
-            running = running || _wcsnicmp(entry.szExeFile, L"Tandrel-uninst-", 15) == 0;
+            running = running || _wcsicmp(entry.szExeFile, L"Tandrel-uninst.exe") == 0;
         if (!running)
             return true;
         if (waited >= timeoutMs)

@@ -92,7 +92,7 @@ FileIdentity MarkInstalledCopy()
     SYSTEMTIME marked = {2001, 2, 0, 3, 4, 5, 6, 0};
     FILETIME time = {};
     SystemTimeToFileTime(&marked, &time);
-    EXPECT_TRUE(testsupport::Valid(file) && SetFileTime(file.get(), nullptr, nullptr, &time));
+    EXPECT_TRUE(file && SetFileTime(file.get(), nullptr, nullptr, &time));
     file.reset();
     return IdentityOf(InstalledTnLsaPath()).value_or(FileIdentity{});
 }
@@ -103,7 +103,7 @@ size_t AsideCopies()
     WIN32_FIND_DATAW found;
     testsupport::ScopedFind search(FindFirstFileW(pattern.c_str(), &found));
     size_t count = 0;
-    if (testsupport::Valid(search))
+    if (search)
         do
             ++count;
         while (FindNextFileW(search.get(), &found));

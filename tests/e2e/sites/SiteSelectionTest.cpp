@@ -18,6 +18,8 @@ const wchar_t* const UninstallRoot = L"SOFTWARE\\Microsoft\\Windows\\CurrentVers
 const std::wstring LabDir = L"C:\\TnSites\\Tandrel SSH Server - Lab";
 const std::wstring OldDir = L"C:\\TnOld\\Halvern-Old";
 const std::wstring GoneDir = L"C:\\TnGone\\Tandrel SSH Server - Gone";
+const std::wstring MySiteDir = L"C:\\TnSites\\Tandrel SSH Server - mysite";
+const std::wstring CyrillicDir = L"C:\\TnSites\\Tandrel SSH Server - \u0421\u0430\u0439\u04429";
 const std::wstring UnregisteredDir = L"C:\\TnUnregistered\\Tandrel SSH Server - Gone";
 
 void SetString(HKEY key, const wchar_t* name, const std::wstring& value)
@@ -59,13 +61,16 @@ protected:
         WriteUninstallEntry(L"Tandrel SSH Server - Lab", L"6.30", LabDir);
         WriteUninstallEntry(L"Halvern-Old", L"5.2", OldDir);
         WriteUninstallEntry(L"Tandrel SSH Server - Gone", L"6.0", GoneDir);
+        WriteUninstallEntry(L"Tandrel SSH Server - mysite", L"6.31", MySiteDir);
+        WriteUninstallEntry(L"Tandrel SSH Server - \u0421\u0430\u0439\u04429", L"6.31", CyrillicDir);
         CreateDirectories(LabDir);
         CreateDirectories(OldDir);
         CreateDirectories(UnregisteredDir);
     }
     static void TearDownTestSuite()
     {
-        for (const wchar_t* name : {L"Tandrel SSH Server - Lab", L"Halvern-Old", L"Tandrel SSH Server - Gone"})
+        for (const wchar_t* name : {L"Tandrel SSH Server - Lab", L"Halvern-Old", L"Tandrel SSH Server - Gone",
+                                    L"Tandrel SSH Server - mysite", L"Tandrel SSH Server - \u0421\u0430\u0439\u04429"})
             DeleteUninstallEntry(name);
     }
 
@@ -105,6 +110,23 @@ TEST_F(SiteSelection, RejectsDirectoriesAndSitesThatClash)
         {"no permitted character in the site id", L"-site=!!!", 210,
          {L"The '-siteName' parameter is either empty or consists of invalid characters."}},
         {"neither directory nor site", L"-startService", 210, {L"Missing '-installDir' or '-site' parameter."}},
+        {"a site id that climbs out of program files", Option(L"site", L"a\\..\\..\\Windows\\Temp\\y"), 210,
+         {L"The '-site' parameter may not hold control characters or any of \\ / : * ? \" < > |, begin or end",
+          L"with a space or a dot, be a device name such as CON, NUL, COM1 or LPT1, or be longer than 64 characters."}},
+        {"a site id that is a device name", L"-site=CON.log", 210,
+         {L"The '-site' parameter may not hold control characters or any of \\ / : * ? \" < > |, begin or end"}},
+        {"a site sharing the service of an installed one", Option(L"site", L"my site"), 210,
+         {L"The site 'Tandrel SSH Server - my site' would use the service and registry key 'TnSshServer-mysite'",
+          L"of the installed site 'Tandrel SSH Server - mysite'. Choose a site name that differs from it in its "
+          L"letters, digits, '-' or '_'."}},
+        {"non-Latin ids that reduce to the same service name", Option(L"site", L"\u7AD9\u70B99"), 210,
+         {L"The site 'Tandrel SSH Server - ??9' would use the service and registry key 'TnSshServer-9'",
+          L"of the installed site 'Tandrel SSH Server - ????9'. Choose a site name that differs from it in its "
+          L"letters, digits, '-' or '_'."}},
+        {"the Windows folder", Option(L"installDir", L"C:\\windows"), 210,
+         {L"The '-installDir' parameter names the Windows folder or a folder below it: C:\\windows"}},
+        {"the root of a drive", Option(L"installDir", L"C:\\"), 210,
+         {L"The '-installDir' parameter names the root of a drive or share: C:\\"}},
         {"renaming onto another drive",
          L"-site=Old " + Option(L"renameExistingDir", OldDir) + L" " +
              Option(L"installDir", L"Z:\\TnNoSuchDir\\Tandrel SSH Server - Old"),

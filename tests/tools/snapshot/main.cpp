@@ -21,7 +21,7 @@ const char* const Usage = "usage: tn-snapshot save FILE | tn-snapshot diff BEFOR
 bool ReadAll(const wchar_t* path, std::string& content)
 {
     ScopedHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!Valid(file))
+    if (!file)
         return false;
     char buffer[65536];
     DWORD got = 0;

@@ -1,8 +1,8 @@
 #include "OptionsOutcome.h"
 #include "installer/CmdLine.h"
-#include "installer/InstallerState.h"
+#include "core/InstallerState.h"
 #include "installer/Options.h"
-#include "installer/SilentExit.h"
+#include "core/SilentExit.h"
 
 void ResetInstallerStates()
 {

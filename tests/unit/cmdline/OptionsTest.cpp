@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 #include "OptionsOutcome.h"
-#include "installer/InstallerState.h"
+#include "core/InstallerState.h"
 #include "installer/Options.h"
-#include "upgrade/SiteDirectory.h"
+#include "core/SiteDirectory.h"
+#include "installer/InstallDirCheck.h"
+#include "winsys/CommandLineArgument.h"
 #include "winsys/Path.h"
 
 namespace
@@ -113,8 +115,13 @@ std::vector<OptionsCase> Cases()
                  [] { EXPECT_EQ(InstallerState().installDir, L"C:\\CmdUnit\\" + LabSite); }),
         Rejected("installDir naming another site", L"\"-installDir=C:\\CmdUnit\\" + LabSite + L"\" -site=Other",
                  MismatchingInstallDirAndSiteText),
-        Accepted("installDir taken as given", L"\"-installDir= C:\\CmdUnit\\" + LabSite + L"\\\\\"", [] {
-            EXPECT_EQ(InstallerState().installDir, L" C:\\CmdUnit\\" + LabSite + L"\\");
+        Accepted("installDir made canonical", L"\"-installDir= C:\\CmdUnit\\x\\..\\" + LabSite + L"\\ \\\\\"", [] {
+            EXPECT_EQ(InstallerState().installDir, L"C:\\CmdUnit\\" + LabSite);
+        }),
+        Accepted("relative installDir made absolute", L"\"-installDir=rel\\" + LabSite + L"\"", [] {
+            wchar_t current[MAX_PATH];
+            ASSERT_NE(GetCurrentDirectoryW(MAX_PATH, current), 0u);
+            EXPECT_EQ(InstallerState().installDir, JoinPath(JoinPath(current, L"rel"), LabSite));
         }),
         Rejected("site checked before installDir", L"-site= \"-installDir=C:\\CmdUnit\\" + LabSite + L"\"",
                  InvalidSiteNameText),
@@ -178,6 +185,96 @@ TEST_P(Options, EndAsDocumented)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Options, testing::ValuesIn(Cases()));
+
+struct RefusalCase
+{
+    std::wstring value;
+    std::wstring message;
+};
+
+// Site ids that cannot be a folder, service and key name as they stand; ids that existing sites use.
+TEST(OptionsSiteId, UnsafeIdsAreRefusedAndOrdinaryOnesKept)
+{
+    const std::wstring unsafe(UnsafeSiteIdText);
+    const std::wstring invalid(InvalidSiteNameText);
+    const std::vector<RefusalCase> refused = {
+        {L"a/b", unsafe}, {L"a\\b", unsafe}, {L"a\\..\\..\\Windows\\Temp\\y", unsafe}, {L"..\\lab", unsafe},
+        {L"..", invalid}, {L"..lab", unsafe}, {L"lab..", unsafe}, {L".lab", unsafe}, {L"lab.", unsafe},
+        {L"lab ", unsafe}, {L" lab", unsafe}, {L"lab. ", unsafe},
+        {L"CON", unsafe}, {L"con", unsafe}, {L"NUL", unsafe}, {L"PRN", unsafe}, {L"AUX", unsafe},
+        {L"LPT1", unsafe}, {L"COM1", unsafe}, {L"com9", unsafe}, {L"LPT\u00B9", unsafe}, {L"CON.txt", unsafe},
+        {L"nul.tar.gz", unsafe}, {L"COM1 .log", unsafe}, {L"Lpt1.x", unsafe},
+        {L"lab\t1", unsafe}, {L"lab\n1", unsafe}, {L"lab\x01", unsafe}, {L"lab\x7f", unsafe}, {L"lab\x85", unsafe},
+        {L"a:b", unsafe}, {L"lab:stream", unsafe}, {L"a*b", unsafe}, {L"a?b", unsafe}, {L"a\"b", unsafe},
+        {L"a<b", unsafe}, {L"a>b", unsafe}, {L"a|b", unsafe}, {L"a\xD800" L"b", unsafe},
+        {std::wstring(MaxSiteIdLength + 1, L'x'), unsafe}, {L"Halvern-a/b", unsafe},
+        {L"Tandrel SSH Server - lab.", unsafe},
+    };
+    for (const RefusalCase& c : refused)
+    {
+        SCOPED_TRACE(testing::PrintToString(c.value));
+        const OptionsOutcome outcome = ProcessOptions(Unattended + OptionArgument(L"site", c.value, Quoting::Always));
+        EXPECT_EQ(outcome.kind, OptionsOutcome::UsageError);
+        EXPECT_EQ(outcome.message, c.message);
+    }
+    for (const std::wstring& id : {std::wstring(L"Lab"), std::wstring(L"\u0421\u0430\u0439\u04429"),
+                                   std::wstring(L"\u7AD9\u70B99"), std::wstring(L"my site"), std::wstring(L"a.b"),
+                                   std::wstring(L"a-b_c"), std::wstring(L"COM10"), std::wstring(L"CONSOLE"),
+                                   std::wstring(L"my site!"), std::wstring(MaxSiteIdLength, L'x')})
+    {
+        SCOPED_TRACE(testing::PrintToString(id));
+        const OptionsOutcome outcome = ProcessOptions(Unattended + OptionArgument(L"site", id, Quoting::Always));
+        EXPECT_EQ(outcome.kind, OptionsOutcome::Accepted) << testing::PrintToString(outcome.message);
+        EXPECT_EQ(InstallerState().installDir, DefaultDirOf(Prefix + id));
+    }
+}
+
+std::wstring WindowsFolder()
+{
+    wchar_t buffer[MAX_PATH];
+    const UINT length = GetWindowsDirectoryW(buffer, MAX_PATH);
+    return std::wstring(buffer, length);
+}
+
+// Folders that are not a site's own: roots, the Windows folder and below, program files itself.
+TEST(OptionsInstallDir, SystemFoldersAreRefused)
+{
+    const std::wstring windows = WindowsFolder();
+    const std::wstring programFiles = ProgramFilesDir();
+    const std::wstring root(InstallDirIsRootText);
+    const std::wstring inWindows(InstallDirInWindowsText);
+    const std::vector<RefusalCase> refused = {
+        {L"C:\\", root + L"C:\\"},
+        {L"C:\\\\ ", root + L"C:\\"},
+        {L"C:\\.", root + L"C:\\"},
+        {L"C:\\x\\..", root + L"C:\\"},
+        {L"\\\\server\\share", root + L"\\\\server\\share"},
+        {L"\\\\server\\share\\", root + L"\\\\server\\share\\"},
+        {L"C:", std::wstring(InstallDirIsDriveRelativeText) + L"C:"},
+        {L"C:Tandrel SSH Server - Lab", std::wstring(InstallDirIsDriveRelativeText) + L"C:Tandrel SSH Server - Lab"},
+        {windows, inWindows + windows},
+        {windows + L"\\", inWindows + windows},
+        {windows + L"\\Temp\\Tandrel SSH Server - Lab", inWindows + windows + L"\\Temp\\Tandrel SSH Server - Lab"},
+        {windows + L"\\system32\\..", inWindows + windows},
+        {programFiles, std::wstring(InstallDirIsProgramFilesText) + programFiles},
+        {programFiles + L"\\", std::wstring(InstallDirIsProgramFilesText) + programFiles},
+        {L"\\\\?\\C:\\Sites\\Tandrel SSH Server - Lab",
+         std::wstring(InstallDirIsDeviceText) + L"\\\\?\\C:\\Sites\\Tandrel SSH Server - Lab"},
+        {L"   ", std::wstring(InstallDirNotAPathText) + L"   "},
+    };
+    for (const RefusalCase& c : refused)
+    {
+        SCOPED_TRACE(testing::PrintToString(c.value));
+        const OptionsOutcome outcome =
+            ProcessOptions(Unattended + OptionArgument(L"installDir", c.value, Quoting::Always));
+        EXPECT_EQ(outcome.kind, OptionsOutcome::UsageError);
+        EXPECT_EQ(outcome.message, c.message);
+    }
+    const std::wstring own = JoinPath(programFiles, LabSite);
+    const OptionsOutcome outcome = ProcessOptions(Unattended + OptionArgument(L"installDir", own, Quoting::Always));
+    EXPECT_EQ(outcome.kind, OptionsOutcome::Accepted) << testing::PrintToString(outcome.message);
+    EXPECT_EQ(InstallerState().installDir, own);
+}
 
 // A scratch directory with spaces in its name, removed afterwards.
 class ScratchDirectory

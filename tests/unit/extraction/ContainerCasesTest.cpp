@@ -7,8 +7,8 @@
 #include "InstallLib/WriteFilesFromLzmaStream.h"
 #include "tests/fixtures/lzmaenc/TestContainer.h"
 #include "foundation/WException.h"
-#include "installer/InstallerState.h"
-#include "installer/SilentExit.h"
+#include "core/InstallerState.h"
+#include "core/SilentExit.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "installer/InstallerState.h"
+#include "core/InstallerState.h"
 
 bool MachineIs64Bit()
 {

@@ -2,12 +2,14 @@
 // that end the run, and the rollback of the unpacked files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ExtractionFixture.h"
 #include "InstallLib/WriteFilesFromLzmaStream.h"
 #include "tests/fixtures/lzmaenc/TestContainer.h"
 #include "foundation/WException.h"
-#include "installer/InstallerState.h"
-#include "installer/SilentExit.h"
+#include "core/InstallerState.h"
+#include "core/SilentExit.h"
 #include "testsupport/ConsoleCapture.h"
 #include "testsupport/DiskFullWrites.h"
 #include "testsupport/TempDir.h"
@@ -127,6 +129,43 @@ TEST_F(InstallationModeTest, ExistingFileIsOverwrittenWithForce)
     EXPECT_EQ(lines[1], L"Warning: The specified file already exists");
     EXPECT_EQ(InstallerState().warnings, 1u);
     EXPECT_EQ(Files(), (FileMap{{L"a.exe", "A"}, {L"TermInfo\\b", "B"}}));
+}
+
+// A forced overwrite that is rolled back puts back what it overwrote: the files belong to someone else.
+TEST_F(InstallationModeTest, RolledBackOverwritePutsTheOverwrittenFilesBack)
+{
+    InstallerState().force = true;
+    const Bytes stream = CompressAlone(
+        TestContainer().Entry("a.exe", "A").Entry("TermInfo\\b", "B").Entry("c.dll", "C").Entry("missing\\d", "D").Raw());
+    testsupport::WriteFileBytes(dir.Join(L"a.exe"), "other site's a");
+    testsupport::WriteFileBytes(dir.Join(L"c.dll"), "other site's c");
+    testsupport::ConsoleCapture console;
+    {
+        WriteFilesFromLzmaStream operation;
+        EXPECT_EQ(Extract(operation, stream, Targets()), 109u);  // "missing\d" cannot be created
+    }
+    EXPECT_EQ(Files(), (FileMap{{L"a.exe", "other site's a"}, {L"c.dll", "other site's c"}}));
+    const Lines lines = console.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), L"Rollback: restoring overwritten file '" + dir.Join(L"c.dll") + L"'"),
+              lines.end());
+
+    // Kept, the new files replace the old ones and nothing of the old ones is left beside them.
+    const Bytes complete = CompressAlone(TestContainer().Entry("a.exe", "A").Entry("c.dll", "C").Raw());
+    {
+        WriteFilesFromLzmaStream operation;
+        EXPECT_EQ(Extract(operation, complete, Targets()), 0u);
+        operation.Commit();
+    }
+    EXPECT_EQ(Files(), (FileMap{{L"a.exe", "A"}, {L"c.dll", "C"}}));
+
+    // With -noRollback the new files stay.
+    InstallerState().noRollback = true;
+    testsupport::WriteFileBytes(dir.Join(L"a.exe"), "other site's a");
+    {
+        WriteFilesFromLzmaStream operation;
+        EXPECT_EQ(Extract(operation, stream, Targets()), 109u);
+    }
+    EXPECT_EQ(Files()[L"a.exe"], "A");
 }
 
 TEST_F(InstallationModeTest, CreateFailureEndsTheRunWith109AndTheDestructorRemovesTheRest)

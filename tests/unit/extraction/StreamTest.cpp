@@ -7,7 +7,7 @@
 #include "InstallLib/WriteFilesFromLzmaStream.h"
 #include "tests/fixtures/lzmaenc/TestContainer.h"
 #include "foundation/WException.h"
-#include "installer/InstallerState.h"
+#include "core/InstallerState.h"
 
 namespace {
 

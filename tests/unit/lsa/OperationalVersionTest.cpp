@@ -12,7 +12,7 @@
 
 #include "InstallLib/TnLsaVersion.h"
 #include "foundation/WException.h"
-#include "programs/common/TnLsaProtocol.h"
+#include "core/TnLsaProtocol.h"
 #include "testsupport/ProcAddressSeam.h"
 
 using testsupport::ProcAddressSeam;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "installer/InstallerState.h"
-#include "installer/SilentExit.h"
+#include "core/InstallerState.h"
+#include "core/SilentExit.h"
 #include "testsupport/ExitCodeOf.h"
 #include "testsupport/MachineRead.h"
 #include "testsupport/TempDir.h"

@@ -2,7 +2,7 @@
 #include "OperationsFixture.h"
 
 #include "InstallLib/RunUninstallCommands.h"
-#include "InstallLib/UninstallCommands.h"
+#include "core/UninstallCommands.h"
 
 TEST_F(OperationsTest, CommandFormsQuoteValuesThatArePaths)
 {

@@ -77,6 +77,32 @@ TEST_F(OperationsTest, ExistingFileWithForceIsOverwrittenWithWarning1)
     EXPECT_EQ(Commands(), L" \"-delFile=" + path + L"\"");
 }
 
+TEST_F(OperationsTest, RolledBackOverwritePutsTheOverwrittenFileBack)
+{
+    InstallerState().force = true;
+    const std::wstring path = dir.Join(L"uninst.exe");
+    testsupport::WriteFileBytes(path, "other site's uninstaller");
+    testsupport::ConsoleCapture console;
+    {
+        WriteFileFromBuffer operation;
+        operation.Write(path, "new", 3);
+        EXPECT_EQ(ContentOf(path), "new");
+    }
+    EXPECT_EQ(ContentOf(path), "other site's uninstaller");
+    EXPECT_EQ(testsupport::FilesBelow(dir.Path()).size(), 1u);
+    const Lines lines = console.Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], L"Rollback: removing previously created file '" + path + L"'");
+    EXPECT_EQ(lines.back(), L"Rollback: restoring overwritten file '" + path + L"'");
+
+    {
+        WriteFileFromBuffer operation;
+        operation.Write(path, "new", 3);
+        operation.Commit();
+    }
+    EXPECT_EQ(testsupport::FilesBelow(dir.Path()), (std::map<std::wstring, std::string>{{L"uninst.exe", "new"}}));
+}
+
 TEST_F(OperationsTest, ConfirmOverwriteAsksWithItsOwnQuestion)
 {
     InstallerState().interactive = true;

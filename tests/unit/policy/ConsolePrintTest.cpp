@@ -1,4 +1,5 @@
-#include "StdOutCapture.h"
+#include "testsupport/ConsoleCapture.h"
+#include "foundation/NoCrtStdStreams.h"
 #include "foundation/Console.h"
 
 #include <gtest/gtest.h>
@@ -7,11 +8,11 @@ namespace {
 
 TEST(ConsolePrint, PrintAndPrintLineWriteToTheStandardOutputStream)
 {
-    StdOutCapture out;
+    testsupport::ConsoleCapture out;
     Print(L"one\ntwo");
     PrintLine(L" \u00e9");
     PrintLine();
-    EXPECT_EQ(out.Text(), L"one\ntwo \u00e9\n\n");
+    EXPECT_EQ(out.PlainText(), L"one\ntwo \u00e9\n\n");
     if (!NoCrtStdOut::Stream().IsConsole())
     {
         EXPECT_EQ(out.Bytes(), "one\r\ntwo \xe9\r\n\r\n");

@@ -1,8 +1,8 @@
 #include "PolicyTestState.h"
-#include "StdOutCapture.h"
-#include "installer/ExitCodes.h"
-#include "installer/FailurePolicy.h"
-#include "installer/SilentExit.h"
+#include "testsupport/ConsoleCapture.h"
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
+#include "core/SilentExit.h"
 #include "testsupport/MessageBoxSeam.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +43,7 @@ void RunCase(const PolicyCase& c)
     PolicyTestState state(c.interactive, c.force, c.mask);
     MessageBoxSeam boxes;
     boxes.QueueAnswer(c.answer);
-    StdOutCapture out;
+    testsupport::ConsoleCapture out;
     DWORD exitCode = NoExit;
     try
     {
@@ -54,7 +54,7 @@ void RunCase(const PolicyCase& c)
         exitCode = exit.exitCode;
     }
     EXPECT_EQ(exitCode, c.exitCode);
-    EXPECT_EQ(out.Text(), c.output);
+    EXPECT_EQ(out.PlainText(), c.output);
     EXPECT_EQ(InstallerState().warnings, c.warnings);
     if (!c.box)
     {
@@ -168,7 +168,7 @@ TEST(HandleWarning, InEachMode)
 TEST(FailurePolicy, WarningsAccumulate)
 {
     PolicyTestState state(false, true, 0);
-    StdOutCapture out;
+    testsupport::ConsoleCapture out;
     Warning(WarningBit::RestartRecommended, L"");
     Overridable(ContinueAnywayQuestion, false);
     Warning(WarningBit::ConfigurationNotImported, L"");

@@ -1,12 +1,12 @@
 #include "PolicyTestState.h"
-#include "StdOutCapture.h"
+#include "testsupport/ConsoleCapture.h"
 #include "foundation/Assert.h"
 #include "foundation/StructuredException.h"
 #include "installer/CmdLine.h"
 #include "installer/HelpTexts.h"
 #include "installer/OutermostHandling.h"
-#include "installer/ReturnCodeText.h"
-#include "installer/SilentExit.h"
+#include "core/ReturnCodeText.h"
+#include "core/SilentExit.h"
 #include "testsupport/ImportSeam.h"
 #include "testsupport/MessageBoxSeam.h"
 
@@ -34,9 +34,9 @@ void RunCase(const OutermostCase& c)
     SCOPED_TRACE(c.name);
     PolicyTestState state(c.interactive, false, 0);
     MessageBoxSeam boxes(IDOK);
-    StdOutCapture out;
+    testsupport::ConsoleCapture out;
     EXPECT_EQ(RunWithOutermostHandling(c.run), c.exitCode);
-    EXPECT_EQ(out.Text(), c.output);
+    EXPECT_EQ(out.PlainText(), c.output);
     if (c.boxText.empty())
     {
         EXPECT_TRUE(boxes.Calls().empty());
@@ -95,9 +95,9 @@ TEST(OutermostHandling, EachWayTheRunEnds)
 TEST(OutermostHandling, AssertionEndsTheRunWith150AndTheReport)
 {
     PolicyTestState state(false, false, 0);
-    StdOutCapture out;
+    testsupport::ConsoleCapture out;
     EXPECT_EQ(RunWithOutermostHandling([] { TN_ASSERT(2 < 1); }), 150u);
-    const std::wstring text = out.Text();
+    const std::wstring text = out.PlainText();
     EXPECT_EQ(text.rfind(L"ERROR: Exception caught: Assertion failed in module '", 0), 0u) << text;
     EXPECT_NE(text.find(L"\n2 < 1\n"), std::wstring::npos) << text;
 }
@@ -106,11 +106,11 @@ TEST(OutermostHandling, AccessViolationRollsBackAndEndsWith150)
 {
     InstallStructuredExceptionTranslator();
     PolicyTestState state(false, false, 0);
-    StdOutCapture out;
+    testsupport::ConsoleCapture out;
     g_sink = 0;
     EXPECT_EQ(RunWithOutermostHandling(&FaultingRun), 150u);
     EXPECT_EQ(g_sink, 1);
-    EXPECT_EQ(out.Text(), L"ERROR: std::exception caught: EXCEPTION_ACCESS_VIOLATION\n");
+    EXPECT_EQ(out.PlainText(), L"ERROR: std::exception caught: EXCEPTION_ACCESS_VIOLATION\n");
 }
 
 int WINAPI FailingMultiByteToWideChar(UINT, DWORD, LPCCH, int, LPWSTR, int)
@@ -122,12 +122,12 @@ int WINAPI FailingMultiByteToWideChar(UINT, DWORD, LPCCH, int, LPWSTR, int)
 TEST(OutermostHandling, UnconvertibleStdExceptionTextStillEndsWith150)
 {
     PolicyTestState state(false, false, 0);
-    StdOutCapture out;
+    testsupport::ConsoleCapture out;
     {
         ImportHook<decltype(&::MultiByteToWideChar)> hook("MultiByteToWideChar", &FailingMultiByteToWideChar);
         EXPECT_EQ(RunWithOutermostHandling([] { throw std::runtime_error("text"); }), 150u);
     }
-    EXPECT_EQ(out.Text(), L"ERROR: Exception caught: Narrow-to-wide conversion failed\n");
+    EXPECT_EQ(out.PlainText(), L"ERROR: Exception caught: Narrow-to-wide conversion failed\n");
 }
 
 } // namespace

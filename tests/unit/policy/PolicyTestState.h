@@ -1,6 +1,6 @@
 #pragma once
 // Sets the mode fields of InstallerState for one test and restores the whole record afterwards.
-#include "installer/InstallerState.h"
+#include "core/InstallerState.h"
 
 class PolicyTestState
 {

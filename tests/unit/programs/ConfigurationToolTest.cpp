@@ -14,7 +14,7 @@
 #include "programs/TssCfgManip/InstallCommand.h"
 #include "programs/TssCfgManip/Settings.h"
 #include "programs/TssCfgManip/TssCfgExitCodes.h"
-#include "programs/common/SiteConfigNames.h"
+#include "core/SiteConfigNames.h"
 #include "testsupport/ConsoleCapture.h"
 #include "testsupport/ImportSeam.h"
 #include "testsupport/TempDir.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "InstallLib/RunUninstallCommands.h"
-#include "InstallLib/UninstallCommands.h"
-#include "installer/InstallerState.h"
+#include "core/UninstallCommands.h"
+#include "core/InstallerState.h"
 #include "programs/uninst/UninstallCommandList.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <shlwapi.h>
 
 #include "programs/uninst/UninstallProgram.h"
-#include "programs/uninst/UninstallResult.h"
+#include "core/UninstallResult.h"
 #include "testsupport/ConsoleCapture.h"
 #include "testsupport/MessageBoxSeam.h"
 #include "testsupport/TempDir.h"

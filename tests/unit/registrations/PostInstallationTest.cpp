@@ -6,7 +6,8 @@
 
 #include "foundation/WindowsErrorText.h"
 #include "installer/PostInstallation.h"
-#include "installer/SiteInfo.h"
+#include "core/SiteInfo.h"
+#include "testsupport/CommandLineSplit.h"
 #include "testsupport/ImportSeam.h"
 #include "winsys/Path.h"
 
@@ -51,9 +52,28 @@ INSTANTIATE_TEST_SUITE_P(
                         L" -keypairsFile=\"C:\\My Keys\\k.txt\""},
         CommandLineCase{"keypairs without a space", false, 0, false, L"C:\\Keys\\k.txt", L"", L"",
                         L" -keypairsFile=C:\\Keys\\k.txt"},
+        CommandLineCase{"a value ending in a backslash keeps the options after it", false, 0, false,
+                        L"C:\\My Keys\\", L"C:\\s.wst", L"", L" -keypairsFile=\"C:\\My Keys\\\\\" -settingsFile=C:\\s.wst"},
         CommandLineCase{"everything, in order", true, 0, true, L"C:\\k", L"C:\\My Settings\\s.wst", L"C:\\t.wst",
                         L" -force -interactive -keypairsFile=C:\\k -settingsFile=\"C:\\My Settings\\s.wst\""
                         L" -siteTypeSettingsFile=C:\\t.wst"}));
+
+// The configuration tool reads its arguments as wmain does: every file comes back whole, and the options after
+// a value ending in backslashes still count.
+TEST_F(RegistrationsTest, ConfigurationToolCommandLineRoundTrips)
+{
+    State().installDir = L"C:\\Program Files\\Tandrel SSH Server - Lab";
+    State().force = true;
+    State().abortOnWarningMask = 0;
+    State().interactive = true;
+    TssState().keypairsFile = L"C:\\Key Files\\";
+    TssState().settingsFile = L"C:\\s\\\\";
+    TssState().siteTypeSettingsFile = L"C:\\a\tb c.wst";
+    EXPECT_EQ(testsupport::SplitCommandLine(ConfigurationToolCommandLine()),
+              (std::vector<std::wstring>{L"C:\\Program Files\\Tandrel SSH Server - Lab\\TssCfgManip.exe", L"-install",
+                                         L"-force", L"-interactive", L"-keypairsFile=C:\\Key Files\\",
+                                         L"-settingsFile=C:\\s\\\\", L"-siteTypeSettingsFile=C:\\a\tb c.wst"}));
+}
 
 BOOL WINAPI FailingGetExitCodeProcess(HANDLE, LPDWORD)
 {

@@ -3,8 +3,10 @@
 
 #include "InstallLib/RegisterServer.h"
 #include "InstallLib/RegisterService.h"
+#include "winsys/Path.h"
 #include "foundation/WindowsErrorText.h"
 #include "testsupport/ImportSeam.h"
+#include "testsupport/ScopedVariable.h"
 #include "testsupport/TestEnv.h"
 
 namespace {
@@ -127,7 +129,47 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"server program missing", false, nullptr, L"TssCfgManip.exe", L"CreateProcessW() failed: " + NotFound},
         FailureCase{"DLL missing", false, nullptr, L"server.dll", L"LoadLibraryW() failed: " + ModuleNotFound},
         FailureCase{"DLL without the export", false, L"programs32\\bin\\Draxel32.dll", L"server.dll",
-                    L"GetProcAddress() failed: " + WindowsErrorText(ERROR_PROC_NOT_FOUND)}));
+                    L"GetProcAddress() failed: " + WindowsErrorText(ERROR_PROC_NOT_FOUND)},
+        FailureCase{"DLL whose registration fails", false, L"testbin\\tn-failing-server.dll", L"server.dll",
+                    L"DllRegisterServer() failed: " + WindowsErrorText(0x80040201)}));
+
+namespace {
+
+struct LoadCall {
+    std::wstring path;
+    DWORD flags;
+    bool operator==(const LoadCall& other) const { return path == other.path && flags == other.flags; }
+};
+std::vector<LoadCall> loads;
+decltype(&::LoadLibraryExW) realLoadLibraryEx = nullptr;
+
+HMODULE WINAPI RecordingLoadLibraryExW(LPCWSTR path, HANDLE file, DWORD flags)
+{
+    loads.push_back({path, flags});
+    return realLoadLibraryEx(path, file, flags);
+}
+
+}  // namespace
+
+TEST_F(RegisterProgramsTest, ADllServerIsLoadedByItsPathAndAFailingUnregistrationIsReported)
+{
+    const std::wstring server = dir.Join(L"server.dll");
+    ASSERT_TRUE(CopyFileW((testsupport::TestEnv::BinDir() + L"\\testbin\\tn-failing-server.dll").c_str(),
+                          server.c_str(), FALSE));
+    testsupport::ScopedVariable registers(L"TN_SERVER_REGISTER_RESULT", L"0");
+    loads.clear();
+    testsupport::ImportHook<decltype(&::LoadLibraryExW)> hook("LoadLibraryExW", &RecordingLoadLibraryExW);
+    realLoadLibraryEx = hook.Original();
+
+    EXPECT_EQ(Run<RegisterServer>(server, false), 0u);
+
+    const LoadCall byPath{server, LOAD_WITH_ALTERED_SEARCH_PATH};
+    EXPECT_EQ(loads, (std::vector<LoadCall>{byPath, byPath}));
+    EXPECT_EQ(console.Lines(), (Lines{L"Registering server '" + server + L"'",
+                                      L"Rollback: unregistering previously registered server '" + server + L"'",
+                                      L"Rollback: unregistering server failed",
+                                      L"DllUnregisterServer() failed: " + WindowsErrorText(E_ACCESSDENIED)}));
+}
 
 TEST_F(RegisterProgramsTest, UnreadableExitCodeOfTheServerIs0x103)
 {
@@ -149,7 +191,7 @@ TEST(RegisterServerPath, ExecutableByItsLastFourCharacters)
     for (const PathKind& c : {PathKind{L"C:\\x\\TssCfgManip.exe", true}, PathKind{L"C:\\x\\A.EXE", true},
                               PathKind{L".eXe", true}, PathKind{L"exe", false}, PathKind{L"C:\\x\\s.dll", false},
                               PathKind{L"C:\\x\\exe", false}, PathKind{L"", false}})
-        EXPECT_EQ(RegisterServer::IsExecutablePath(c.path), c.isExe) << std::string(c.path.begin(), c.path.end());
+        EXPECT_EQ(IsExecutablePath(c.path), c.isExe) << std::string(c.path.begin(), c.path.end());
 }
 
 }  // namespace

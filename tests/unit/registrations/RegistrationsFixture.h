@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "installer/InstallerState.h"
-#include "installer/SilentExit.h"
+#include "core/InstallerState.h"
+#include "core/SilentExit.h"
 #include "testsupport/ConsoleCapture.h"
 #include "testsupport/ExitCodeOf.h"
 #include "testsupport/MachineRead.h"

@@ -1,34 +1,12 @@
-// Starting programs and quoting their file arguments.
+// Starting programs and waiting for their exit codes.
 #include "RegistrationsFixture.h"
 
 #include "foundation/WException.h"
 #include "foundation/WindowsErrorText.h"
-#include "installer/RunProcess.h"
+#include "winsys/RunProcess.h"
 #include "testsupport/ImportSeam.h"
 
 namespace {
-
-struct QuoteCase {
-    std::wstring text;
-    std::wstring quoted;
-};
-
-class QuoteArgumentCases : public ::testing::TestWithParam<QuoteCase> {};
-
-TEST_P(QuoteArgumentCases, QuotesOnlyForSpacesAndQuotes)
-{
-    EXPECT_EQ(QuoteArgument(GetParam().text), GetParam().quoted);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, QuoteArgumentCases,
-                         ::testing::Values(QuoteCase{L"", L""},
-                                           QuoteCase{L"C:\\Keys\\k.txt", L"C:\\Keys\\k.txt"},
-                                           QuoteCase{L"C:\\My Keys\\k.txt", L"\"C:\\My Keys\\k.txt\""},
-                                           QuoteCase{L"a\"b", L"\"a\\\"b\""},
-                                           QuoteCase{L"\"", L"\"\\\"\""},
-                                           QuoteCase{L"tab\there", L"tab\there"},
-                                           QuoteCase{L"C:\\a b\\", L"\"C:\\a b\\\""},
-                                           QuoteCase{L"C:\\dir\\\\x", L"C:\\dir\\\\x"}));
 
 // GetExitCodeProcess answers of the cases below.
 bool exitCodeCallFails = false;

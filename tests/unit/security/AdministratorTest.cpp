@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include "InstallLib/WinSecurityAdministrator.h"
+#include "winsys/WinSecurityAdministrator.h"
 #include "installer/Preconditions.h"
-#include "installer/SilentExit.h"
+#include "core/SilentExit.h"
 #include "testsupport/MessageBoxSeam.h"
 #include "tests/unit/security/SecuritySeams.h"
 #include "tests/unit/security/TokenSeam.h"

@@ -4,9 +4,9 @@
 
 #include "InstallLib/ProductKey.h"
 #include "foundation/WindowsErrorText.h"
-#include "installer/ExitCodes.h"
-#include "installer/FailurePolicy.h"
-#include "installer/SilentExit.h"
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
+#include "core/SilentExit.h"
 #include "testsupport/MessageBoxSeam.h"
 #include "tests/unit/security/SecuritySeams.h"
 #include "tests/unit/sites/InstallerStateScope.h"

@@ -6,8 +6,8 @@
 
 #include "InstallLib/SecureInstallDir.h"
 #include "foundation/WException.h"
-#include "installer/ExitCodes.h"
-#include "installer/SilentExit.h"
+#include "core/ExitCodes.h"
+#include "core/SilentExit.h"
 #include "testsupport/MessageBoxSeam.h"
 #include "testsupport/TempDir.h"
 #include "tests/unit/security/SecuritySeams.h"
@@ -134,7 +134,7 @@ protected:
     {
         try {
             secure.CheckFileSystem();
-            secure.MakeSecuredDir();
+            dirOperation = secure.MakeSecuredDir();
         } catch (const SilentExit& exit) {
             return exit.exitCode;
         }
@@ -143,6 +143,7 @@ protected:
 
     InstallerStateScope state;
     testsupport::TempDir temp;
+    std::unique_ptr<MakeInstallDir> dirOperation;
     DirectorySecuritySeam seam;
     ConsoleCapture console;
 };
@@ -151,7 +152,7 @@ TEST_F(SecureInstallDirTest, ANewDirectoryGetsTheProtectedThreeEntryDacl)
 {
     SecureInstallDir secure;
     ASSERT_EQ(Run(secure), 0u);
-    ASSERT_NE(secure.DirOperation(), nullptr);
+    ASSERT_NE(dirOperation, nullptr);
     EXPECT_FALSE(secure.Failed());
 
     // The missing parent is created without a descriptor, the directory itself with the protected DACL.
@@ -175,6 +176,7 @@ TEST_F(SecureInstallDirTest, TheDirectoryIsRemovedAgainUnlessCommitted)
         SecureInstallDir secure;
         ASSERT_EQ(Run(secure), 0u);
         EXPECT_NE(GetFileAttributesW(state->installDir.c_str()), INVALID_FILE_ATTRIBUTES);
+        dirOperation.reset();
     }
     EXPECT_EQ(GetFileAttributesW(state->installDir.c_str()), INVALID_FILE_ATTRIBUTES);
 }
@@ -250,7 +252,7 @@ TEST_F(SecureInstallDirTest, WithForceAVolumeWithoutPersistentAclsGetsAnUnsecure
     ASSERT_EQ(seam.creates.size(), 2u);
     EXPECT_FALSE(seam.creates[1].descriptor);
     EXPECT_TRUE(seam.sets.empty());
-    EXPECT_NE(secure.DirOperation(), nullptr);
+    EXPECT_NE(dirOperation, nullptr);
 }
 
 TEST_F(SecureInstallDirTest, InteractiveRunsAskWhetherToContinue)

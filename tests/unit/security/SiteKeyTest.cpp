@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "foundation/WException.h"
-#include "installer/SiteKey.h"
+#include "core/SiteKey.h"
 #include "tests/unit/security/SecuritySeams.h"
 #include "tests/unit/sites/RegistryRedirect.h"
 

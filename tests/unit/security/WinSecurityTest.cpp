@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "InstallLib/WinSecurity.h"
-#include "InstallLib/WinSecurityPrivilege.h"
+#include "winsys/WinSecurity.h"
+#include "winsys/WinSecurityPrivilege.h"
 #include "foundation/WException.h"
 #include "tests/unit/security/SecuritySeams.h"
 #include "tests/unit/security/TokenSeam.h"

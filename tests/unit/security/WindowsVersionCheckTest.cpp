@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include "installer/ExitCodes.h"
+#include "core/ExitCodes.h"
 #include "installer/Preconditions.h"
-#include "installer/SilentExit.h"
+#include "core/SilentExit.h"
 #include "testsupport/MessageBoxSeam.h"
 #include "tests/unit/security/SecuritySeams.h"
 #include "tests/unit/sites/InstallerStateScope.h"

@@ -8,7 +8,7 @@
 
 #include "tests/unit/sites/InstallerStateScope.h"
 #include "tests/unit/sites/RegistryRedirect.h"
-#include "upgrade/ExistingInstallation.h"
+#include "core/ExistingInstallation.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Test helper: restores the process-wide installer state when a test ends.
 #pragma once
 
-#include "installer/InstallerState.h"
+#include "core/InstallerState.h"
 
 class InstallerStateScope
 {

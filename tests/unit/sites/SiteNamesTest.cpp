@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "installer/SiteInfo.h"
-#include "installer/SiteNames.h"
+#include "core/SiteInfo.h"
+#include "core/SiteNames.h"
 #include "tests/unit/sites/InstallerStateScope.h"
-#include "upgrade/SiteDirectory.h"
+#include "core/SiteDirectory.h"
 
 namespace {
 

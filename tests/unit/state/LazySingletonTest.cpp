@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
-#include "installer/InstallerState.h"
+#include "core/InstallerState.h"
 
 namespace
 {

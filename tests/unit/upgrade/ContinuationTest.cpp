@@ -5,7 +5,9 @@
 #include <windows.h>
 
 #include "UpgradeTestSupport.h"
-#include "installer/SilentExit.h"
+#include "core/SilentExit.h"
+#include "installer/CmdLine.h"
+#include "testsupport/CommandLineSplit.h"
 #include "testsupport/ConsoleCapture.h"
 #include "testsupport/MessageBoxSeam.h"
 #include "upgrade/RestartAndExit.h"
@@ -68,6 +70,56 @@ TEST(ContinuationCommandLine, CarriesTheOptionsOfThisRun)
     EXPECT_EQ(ContinuationCommandLine(true),
               Installer() + L" -interactive -acceptEULA -installDir=\"C:\\Sites\\Tandrel SSH Server - Lab\"" +
                   L" -renameExistingDir=\"C:\\Old\\Halvern-Lab\" -force");
+}
+
+// Values ending in backslashes or holding spaces come back whole, and the options after them still count.
+TEST(ContinuationCommandLine, RoundTripsThroughBothParsers)
+{
+    StateScope scope;
+    InstallerState().installDir = L"C:\\Srv\\";
+    InstallerState().renameExistingDir = L"C:\\Old Sites\\Lab\\\\";
+    InstallerState().force = true;
+    InstallerState().noRollback = true;
+    TssInstallerState().keypairsFile = L"C:\\Key Files\\";
+    TssInstallerState().settingsFile = L"C:\\s.wst";
+    TssInstallerState().siteTypeSettingsFile = L"C:\\a\tb\\";
+    TssInstallerState().startService = true;
+    TssInstallerState().startControlPanel = true;
+    const std::wstring commandLine = ContinuationCommandLine(true);
+    SCOPED_TRACE(testing::PrintToString(commandLine));
+
+    struct Value {
+        const wchar_t* name;
+        std::wstring expected;
+    };
+    const Value values[] = {{L"installDir", L"C:\\Srv\\"},
+                            {L"renameExistingDir", L"C:\\Old Sites\\Lab\\\\"},
+                            {L"keypairs", L"C:\\Key Files\\"},
+                            {L"settings", L"C:\\s.wst"},
+                            {L"siteTypeSettings", L"C:\\a\tb\\"}};
+    const wchar_t* const flags[] = {L"interactive", L"acceptEULA", L"force", L"noRollback", L"startService",
+                                    L"startTssCtrl"};
+
+    CmdLine parsed(commandLine, CmdLine::InstallerFlags);
+    for (const Value& value : values) {
+        std::wstring got = L"(missing)";
+        EXPECT_TRUE(parsed.GetValue(value.name, got)) << value.name;
+        EXPECT_EQ(got, value.expected) << value.name;
+    }
+    for (const wchar_t* flag : flags)
+        EXPECT_TRUE(parsed.IsSet(flag)) << flag;
+    EXPECT_NO_THROW(parsed.CheckAllUsed());
+    EXPECT_EQ(parsed.Parameters().size(), 1u);
+
+    const std::vector<std::wstring> argv = testsupport::SplitCommandLine(commandLine);
+    std::vector<std::wstring> expected = {RunningInstallerPath(), L"-interactive", L"-acceptEULA"};
+    expected.push_back(L"-installDir=" + values[0].expected);
+    expected.push_back(L"-renameExistingDir=" + values[1].expected);
+    expected.insert(expected.end(), {L"-force", L"-noRollback"});
+    for (int i = 2; i < 5; ++i)
+        expected.push_back(L"-" + std::wstring(values[i].name) + L"=" + values[i].expected);
+    expected.insert(expected.end(), {L"-startService", L"-startTssCtrl"});
+    EXPECT_EQ(argv, expected);
 }
 
 // ExitWindowsEx recorded instead of performed.

@@ -2,16 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <sddl.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <regex>
 
 #include "UpgradeTestSupport.h"
 #include "InstallLib/WriteFilesFromLzmaStream.h"
 #include "foundation/WException.h"
+#include "testsupport/DirectoryCreations.h"
 #include "testsupport/MachineRead.h"
 #include "tests/fixtures/lzmaenc/TestContainer.h"
 #include "upgrade/CopyUninstallerToTemp.h"
@@ -44,57 +45,6 @@ std::vector<BYTE> CutPackage()
     return stream;
 }
 
-struct CapturedDirectory {
-    std::wstring path;
-    std::vector<BYTE> descriptor;  // self-relative copy
-};
-std::vector<CapturedDirectory>* capturedDirectories = nullptr;
-decltype(&::CreateDirectoryW) realCreateDirectory = nullptr;
-
-BOOL WINAPI CaptureCreateDirectory(LPCWSTR path, LPSECURITY_ATTRIBUTES attributes)
-{
-    CapturedDirectory captured{path, {}};
-    if (attributes && attributes->lpSecurityDescriptor) {
-        DWORD size = 0;
-        MakeSelfRelativeSD(attributes->lpSecurityDescriptor, nullptr, &size);
-        captured.descriptor.resize(size);
-        if (!MakeSelfRelativeSD(attributes->lpSecurityDescriptor, captured.descriptor.data(), &size))
-            captured.descriptor.clear();
-    }
-    capturedDirectories->push_back(captured);
-    return realCreateDirectory(path, attributes);
-}
-
-struct AceSummary {
-    std::wstring sid;
-    BYTE flags;
-    ACCESS_MASK mask;
-    bool operator==(const AceSummary& o) const { return sid == o.sid && flags == o.flags && mask == o.mask; }
-};
-
-std::vector<AceSummary> DaclOf(const std::vector<BYTE>& descriptor, bool& isProtected)
-{
-    std::vector<AceSummary> aces;
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    GetSecurityDescriptorControl(PSECURITY_DESCRIPTOR(descriptor.data()), &control, &revision);
-    isProtected = (control & SE_DACL_PROTECTED) != 0;
-    BOOL present = FALSE, defaulted = FALSE;
-    PACL dacl = nullptr;
-    if (!GetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR(descriptor.data()), &present, &dacl, &defaulted) || !dacl)
-        return aces;
-    for (DWORD i = 0; i < dacl->AceCount; ++i) {
-        void* ace = nullptr;
-        GetAce(dacl, i, &ace);
-        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
-        LPWSTR sidText = nullptr;
-        ConvertSidToStringSidW(PSID(&allowed->SidStart), &sidText);
-        aces.push_back({sidText ? sidText : L"?", allowed->Header.AceFlags, allowed->Mask});
-        LocalFree(sidText);
-    }
-    return aces;
-}
-
 class CopyUninstallerToTempTest : public ::testing::Test {
 protected:
     CopyUninstallerToTempTest() : tmp_(L"TMP", temp_.Path()), temp2_(L"TEMP", temp_.Path()) {}
@@ -107,20 +57,24 @@ protected:
     ScopedVariable temp2_;
 };
 
-TN_SEAM_CALL TempUninstaller CopyWithCapturedDirectories(std::vector<CapturedDirectory>& captured)
+TN_SEAM_CALL TempUninstaller Copy() { return CopyUninstallerToTemp(); }
+
+bool ScheduledForDeletion(const std::vector<std::wstring>& pending, const std::wstring& path, size_t& at)
 {
-    capturedDirectories = &captured;
-    testsupport::ImportHook<decltype(&::CreateDirectoryW)> hook("CreateDirectoryW", &CaptureCreateDirectory);
-    realCreateDirectory = hook.Original();
-    return CopyUninstallerToTemp();
+    for (size_t i = 0; i + 1 < pending.size(); i += 2)
+        if (_wcsicmp(pending[i].c_str(), (L"\\??\\" + path).c_str()) == 0 && pending[i + 1].empty()) {
+            at = i;
+            return true;
+        }
+    return false;
 }
 
 TEST_F(CopyUninstallerToTempTest, UnpacksOnlyTheUninstallerIntoANewProtectedFolderAndStopsDecodingAfterIt)
 {
     const std::vector<BYTE> stream = CutPackage();
     PackageResource resource(stream);
-    std::vector<CapturedDirectory> captured;
-    const TempUninstaller copy = CopyWithCapturedDirectories(captured);
+    testsupport::DirectoryCreations created;
+    const TempUninstaller copy = Copy();
 
     EXPECT_TRUE(std::regex_match(copy.tempDir, std::wregex(std::regex_replace(TempPath(), std::wregex(LR"(\\)"),
                                                                               L"\\\\") +
@@ -131,23 +85,23 @@ TEST_F(CopyUninstallerToTempTest, UnpacksOnlyTheUninstallerIntoANewProtectedFold
     EXPECT_EQ(std::string(content.begin(), content.end()), UninstallerContent);
     EXPECT_EQ(GetFileAttributesW((copy.tempDir + L"\\Draxel32.dll").c_str()), INVALID_FILE_ATTRIBUTES);
 
-    ASSERT_EQ(captured.size(), 1u);
-    EXPECT_EQ(captured[0].path, copy.tempDir);
-    bool isProtected = false;
+    ASSERT_EQ(created.Calls().size(), 1u);
+    EXPECT_EQ(created.Calls()[0].path, copy.tempDir);
     const BYTE inherited = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
-    EXPECT_EQ(DaclOf(captured[0].descriptor, isProtected),
-              (std::vector<AceSummary>{{L"S-1-3-0", inherited, FILE_ALL_ACCESS},
-                                       {L"S-1-5-32-544", inherited, FILE_ALL_ACCESS},
-                                       {L"S-1-5-18", inherited, FILE_ALL_ACCESS}}));
-    EXPECT_TRUE(isProtected);
+    EXPECT_EQ(created.Calls()[0].allowed,
+              (std::vector<testsupport::AllowedAce>{{L"S-1-3-0", inherited, FILE_ALL_ACCESS},
+                                                    {L"S-1-5-32-544", inherited, FILE_ALL_ACCESS},
+                                                    {L"S-1-5-18", inherited, FILE_ALL_ACCESS}}));
+    EXPECT_TRUE(created.Calls()[0].daclProtected);
 
-    // The file goes at the next restart; the folder stays.
+    // The file goes at the next restart, and its folder after it.
     const std::vector<std::wstring> pending = testsupport::PendingFileRenameOperations();
-    bool scheduled = false;
-    for (size_t i = 0; i + 1 < pending.size(); i += 2)
-        scheduled |= _wcsicmp(pending[i].c_str(), (L"\\??\\" + copy.uninstallerPath).c_str()) == 0 &&
-                     pending[i + 1].empty();
-    EXPECT_TRUE(scheduled);
+    size_t fileAt = 0;
+    size_t folderAt = 0;
+    EXPECT_TRUE(ScheduledForDeletion(pending, copy.uninstallerPath, fileAt));
+    EXPECT_TRUE(ScheduledForDeletion(pending, copy.tempDir, folderAt));
+    EXPECT_LT(fileAt, folderAt);
+    Ravix::CancelDeleteOnReboot(copy.tempDir);
     Ravix::CancelDeleteOnReboot(copy.uninstallerPath);
 
     // The same stream cannot be unpacked as a whole.
@@ -183,6 +137,45 @@ TEST_F(CopyUninstallerToTempTest, FailuresNameTheStepAndTheCause)
                                LR"(\\Tandrel-[0-9A-F]{4}' failed: CreateDirectory\(\) failed: Windows error 3: .+)");
         EXPECT_TRUE(std::regex_match(error, form)) << error;
     }
+}
+
+// The temporary folder as GetTempPathW gives it when it is longer than the first buffer: the size it needs.
+std::wstring longTempPath;
+
+DWORD WINAPI LongTempPath(DWORD size, LPWSTR buffer)
+{
+    if (longTempPath.size() + 1 > size)
+        return static_cast<DWORD>(longTempPath.size() + 1);
+    std::memcpy(buffer, longTempPath.c_str(), (longTempPath.size() + 1) * sizeof(wchar_t));
+    return static_cast<DWORD>(longTempPath.size());
+}
+
+TN_SEAM_CALL TempUninstaller CopyWithLongTempPath()
+{
+    testsupport::ImportHook<decltype(&::GetTempPathW)> hook("GetTempPathW", &LongTempPath);
+    return CopyUninstallerToTemp();
+}
+
+// A temporary folder longer than the 265 characters of the first buffer is used in full.
+TEST_F(CopyUninstallerToTempTest, ATemporaryFolderLongerThanThePathBufferIsUsedInFull)
+{
+    std::wstring longTemp = TempPath();
+    while (longTemp.size() < 300) {
+        longTemp += L"\\" + std::wstring(40, L'd');
+        ASSERT_TRUE(CreateDirectoryW(longTemp.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    }
+    longTempPath = longTemp + L"\\";
+    const std::vector<BYTE> stream = CutPackage();
+    PackageResource resource(stream);
+
+    const TempUninstaller copy = CopyWithLongTempPath();
+
+    EXPECT_EQ(copy.tempDir.substr(0, longTemp.size() + 9), longTemp + L"\\Tandrel-") << copy.tempDir;
+    EXPECT_EQ(copy.tempDir.size(), longTemp.size() + 13);
+    const std::vector<BYTE> content = ReadFileBytes(copy.uninstallerPath);
+    EXPECT_EQ(std::string(content.begin(), content.end()), UninstallerContent);
+    Ravix::CancelDeleteOnReboot(copy.uninstallerPath);
+    Ravix::CancelDeleteOnReboot(copy.tempDir);
 }
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }

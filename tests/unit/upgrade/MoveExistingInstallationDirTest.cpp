@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "UpgradeTestSupport.h"
+#include "core/SilentExit.h"
 #include "foundation/WException.h"
-#include "installer/SilentExit.h"
 #include "testsupport/ConsoleCapture.h"
 #include "testsupport/MachineRead.h"
 #include "upgrade/MoveExistingInstallationDir.h"

@@ -7,7 +7,7 @@
 #include <regex>
 
 #include "UpgradeTestSupport.h"
-#include "installer/SilentExit.h"
+#include "core/SilentExit.h"
 #include "testsupport/ConsoleCapture.h"
 #include "tests/fixtures/lzmaenc/TestContainer.h"
 #include "tests/unit/sites/RegistryRedirect.h"

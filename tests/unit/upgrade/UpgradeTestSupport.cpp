@@ -4,16 +4,7 @@
 
 namespace {
 
-const std::vector<BYTE>* servedStream = nullptr;
-const HRSRC ServedResource = reinterpret_cast<HRSRC>(0x130);
-const HGLOBAL ServedLoaded = reinterpret_cast<HGLOBAL>(0x131);
 SleepSeam* activeSleep = nullptr;
-
-bool IsPackage(LPCWSTR name, LPCWSTR type)
-{
-    return IS_INTRESOURCE(name) && reinterpret_cast<ULONG_PTR>(name) == 130 && !IS_INTRESOURCE(type) &&
-           std::wstring(type) == L"BINARY";
-}
 
 }  // namespace
 
@@ -34,40 +25,6 @@ std::vector<std::wstring> FakeUninstaller::CommandLines() const
         lines.push_back(wide);
     }
     return lines;
-}
-
-PackageResource::PackageResource(const std::vector<BYTE>& stream)
-    : find_("FindResourceW", &Find),
-      load_("LoadResource", &Load),
-      lock_("LockResource", &Lock),
-      size_("SizeofResource", &Size)
-{
-    servedStream = &stream;
-}
-
-PackageResource::~PackageResource() { servedStream = nullptr; }
-
-HRSRC WINAPI PackageResource::Find(HMODULE module, LPCWSTR name, LPCWSTR type)
-{
-    if (servedStream && module == GetModuleHandleW(nullptr) && IsPackage(name, type))
-        return ServedResource;
-    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
-    return nullptr;
-}
-
-HGLOBAL WINAPI PackageResource::Load(HMODULE, HRSRC resource)
-{
-    return resource == ServedResource ? ServedLoaded : nullptr;
-}
-
-LPVOID WINAPI PackageResource::Lock(HGLOBAL loaded)
-{
-    return loaded == ServedLoaded ? const_cast<BYTE*>(servedStream->data()) : nullptr;
-}
-
-DWORD WINAPI PackageResource::Size(HMODULE, HRSRC resource)
-{
-    return resource == ServedResource ? DWORD(servedStream->size()) : 0;
 }
 
 std::vector<BYTE> ReadFileBytes(const std::wstring& path)

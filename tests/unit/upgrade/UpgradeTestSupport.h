@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "installer/InstallerState.h"
+#include "core/InstallerState.h"
 #include "testsupport/ImportSeam.h"
+#include "tests/fixtures/lzmaenc/ServedPackage.h"
+#include "testsupport/ScopedVariable.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TestEnv.h"
 
@@ -37,28 +39,7 @@ private:
     TssInstallerStateFields savedTss_;
 };
 
-// Sets an environment variable of this process (inherited by the programs it starts) for a scope.
-class ScopedVariable
-{
-public:
-    ScopedVariable(const wchar_t* name, const std::wstring& value) : name_(name)
-    {
-        wchar_t buffer[4096];
-        const DWORD length = GetEnvironmentVariableW(name, buffer, 4096);
-        had_ = length > 0 && length < 4096;
-        if (had_)
-            old_.assign(buffer, length);
-        SetEnvironmentVariableW(name, value.c_str());
-    }
-    ~ScopedVariable() { SetEnvironmentVariableW(name_, had_ ? old_.c_str() : nullptr); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const wchar_t* name_;
-    bool had_ = false;
-    std::wstring old_;
-};
+using testsupport::ScopedVariable;
 
 inline std::wstring FakeUninstallerPath() { return testsupport::TestEnv::TestProgram(L"tn-fake-uninst.exe"); }
 
@@ -82,24 +63,10 @@ private:
 };
 
 // Serves a stream as the executable's resource "BINARY"/130 while it lives.
-class PackageResource
+class PackageResource : public ServedPackage
 {
 public:
-    explicit PackageResource(const std::vector<BYTE>& stream);
-    ~PackageResource();
-    PackageResource(const PackageResource&) = delete;
-    PackageResource& operator=(const PackageResource&) = delete;
-
-private:
-    static HRSRC WINAPI Find(HMODULE module, LPCWSTR name, LPCWSTR type);
-    static HGLOBAL WINAPI Load(HMODULE module, HRSRC resource);
-    static LPVOID WINAPI Lock(HGLOBAL loaded);
-    static DWORD WINAPI Size(HMODULE module, HRSRC resource);
-
-    testsupport::ImportHook<decltype(&::FindResourceW)> find_;
-    testsupport::ImportHook<decltype(&::LoadResource)> load_;
-    testsupport::ImportHook<decltype(&::LockResource)> lock_;
-    testsupport::ImportHook<decltype(&::SizeofResource)> size_;
+    using ServedPackage::ServedPackage;
 };
 
 // The whole content of a file; throws std::runtime_error when it cannot be read.

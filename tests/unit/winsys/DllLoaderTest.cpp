@@ -5,6 +5,7 @@
 #include "foundation/WException.h"
 #include "winsys/Path.h"
 #include "winsys/SystemDlls.h"
+#include "winsys/RichEditDll.h"
 
 #include <gtest/gtest.h>
 

@@ -236,20 +236,21 @@ TEST(RegRead, RootAndSubKeyForm)
 
 TEST(RegRead, DataQueryFailureIsNamedRegQueryKeyEx)
 {
-    // The value grows between the size query and the data query.
+    // The value grows before every query, so that no read with the size of the one before fits.
     ScratchKey scratch;
     scratch.SetText(L"v", REG_SZ, L"a\0"s);
     static HKEY grownKey;
-    static int calls;
+    static std::wstring grown;
     grownKey = scratch.Key();
-    calls = 0;
+    grown = L"a";
     static decltype(&::RegQueryValueExW) original;
     struct Fake
     {
         static LONG WINAPI Query(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size)
         {
-            if (++calls == 2)
-                RegSetValueExW(grownKey, L"v", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"longer\0"), 16);
+            grown += L"longer";
+            RegSetValueExW(grownKey, L"v", 0, REG_SZ, reinterpret_cast<const BYTE*>(grown.c_str()),
+                           static_cast<DWORD>((grown.size() + 1) * sizeof(wchar_t)));
             return original(key, name, reserved, type, data, size);
         }
     };
@@ -260,4 +261,108 @@ TEST(RegRead, DataQueryFailureIsNamedRegQueryKeyEx)
     EXPECT_EQ(DWORD(ERROR_MORE_DATA), read.ErrorCode());
     EXPECT_EQ(L"RegQueryKeyEx()", read.FunctionName());
     EXPECT_EQ(L"unchanged", out);
+}
+
+namespace
+{
+
+StringList ListOf(size_t count, const std::wstring& element)
+{
+    return StringList(count, element);
+}
+
+std::vector<BYTE> Encoded(const StringList& list)
+{
+    return EncodeStringList(list);
+}
+
+// The value grows between the call that asks for its size and the one that reads it.
+HKEY growingKey = nullptr;
+std::vector<BYTE> grownData;
+decltype(&::RegQueryValueExW) realQuery = nullptr;
+
+LONG WINAPI GrowAfterSizeQuery(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size)
+{
+    const LONG status = realQuery(key, name, reserved, type, data, size);
+    if (!data && !grownData.empty())
+    {
+        RegSetValueExW(growingKey, name, 0, REG_MULTI_SZ, grownData.data(), static_cast<DWORD>(grownData.size()));
+        grownData.clear();
+    }
+    return status;
+}
+
+// Rewrites "list" with its two lists by turns until stopped.
+struct ListWriter
+{
+    HKEY key;
+    std::vector<BYTE> lists[2];
+    volatile LONG stop;
+};
+
+DWORD WINAPI RewriteByTurns(void* context)
+{
+    auto* writer = static_cast<ListWriter*>(context);
+    for (unsigned i = 0; !writer->stop; ++i)
+        RegSetValueExW(writer->key, L"list", 0, REG_MULTI_SZ, writer->lists[i % 2].data(),
+                       static_cast<DWORD>(writer->lists[i % 2].size()));
+    return 0;
+}
+
+TN_SEAM_CALL ReadFailure ReadWhileItGrows(const ScratchKey& scratch, StringList& out)
+{
+    testsupport::ImportHook<decltype(&::RegQueryValueExW)> hook("RegQueryValueExW", &GrowAfterSizeQuery);
+    realQuery = hook.Original();
+    return ReadFails(scratch, L"list", out);
+}
+
+}
+
+TEST(RegRead, AListThatGrowsBetweenSizeAndReadIsReadWhole)
+{
+    ScratchKey scratch;
+    scratch.SetRaw(L"list", REG_MULTI_SZ, Encoded(ListOf(1, L"short")));
+    growingKey = scratch.Key();
+    grownData = Encoded(ListOf(50, L"a longer element"));
+    StringList out;
+    const ReadFailure result = ReadWhileItGrows(scratch, out);
+    EXPECT_EQ(result.code, 0u) << std::string(result.function.begin(), result.function.end());
+    EXPECT_EQ(out, ListOf(50, L"a longer element"));
+}
+
+// Another thread rewrites the list, long and short by turns, while it is read many times: every read gives
+// one of the two lists whole.
+TEST(RegRead, AListChangedByAnotherThreadIsAlwaysReadWhole)
+{
+    ScratchKey scratch;
+    const StringList shortList = ListOf(1, L"short");
+    const StringList longList = ListOf(400, L"an element of the long list");
+    scratch.SetRaw(L"list", REG_MULTI_SZ, Encoded(shortList));
+    HKEY writerKey = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, scratch.SubKey().c_str(), 0, KEY_SET_VALUE, &writerKey), 0);
+    ListWriter writer{writerKey, {Encoded(shortList), Encoded(longList)}, 0};
+    HANDLE thread = CreateThread(nullptr, 0, &RewriteByTurns, &writer, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+
+    int failures = 0;
+    int torn = 0;
+    DWORD firstCode = 0;
+    for (int i = 0; i < 300; ++i)
+    {
+        StringList out;
+        const ReadFailure result = ReadFails(scratch, L"list", out);
+        if (result.code != 0)
+        {
+            ++failures;
+            firstCode = firstCode ? firstCode : result.code;
+        }
+        else if (out != shortList && out != longList)
+            ++torn;
+    }
+    InterlockedExchange(&writer.stop, 1);
+    WaitForSingleObject(thread, 10000);
+    CloseHandle(thread);
+    RegCloseKey(writerKey);
+    EXPECT_EQ(failures, 0) << "first error " << firstCode;
+    EXPECT_EQ(torn, 0);
 }

@@ -1,0 +1,13 @@
+#include "InstallLib/OperationList.h"
+
+OperationList::~OperationList()
+{
+    while (!operations.empty())
+        operations.pop_back();
+}
+
+void OperationList::Commit()
+{
+    for (auto operation = operations.rbegin(); operation != operations.rend(); ++operation)
+        (*operation)->Commit();
+}

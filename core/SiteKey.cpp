@@ -1,0 +1,37 @@
+#include "core/SiteKey.h"
+#include <string>
+#include "winsys/WinSecurity.h"
+#include "foundation/WException.h"
+#include "winsys/Path.h"
+
+namespace {
+constexpr std::wstring_view CreateCallPrefix = L"RegCreateKeyEx() for ";
+
+HKEY CreateKey(const std::wstring& path, SECURITY_ATTRIBUTES* attributes)
+{
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    LONG result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, attributes, &key,
+                                  &disposition);
+    if (result != ERROR_SUCCESS)
+        throw SystemError(std::wstring(CreateCallPrefix) + path, static_cast<DWORD>(result));
+    return key;
+}
+}
+
+HKEY OpenSiteKey(std::wstring_view name)
+{
+    const std::wstring path = JoinPath(ProductRegistryKey, name);
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) == ERROR_SUCCESS)
+        return key;
+
+    RegCloseKey(CreateKey(std::wstring(ProductRegistryKey), nullptr));
+
+    ExplicitAccessList entries;
+    entries.Add(LocalSystemSid(), KEY_ALL_ACCESS);
+    entries.Add(AdministratorsSid(), KEY_ALL_ACCESS);
+    const ProtectedDaclDescriptor descriptor(entries);
+    SECURITY_ATTRIBUTES attributes = descriptor.Attributes();
+    return CreateKey(path, &attributes);
+}

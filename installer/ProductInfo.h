@@ -1,8 +1,0 @@
-#pragma once
-// The product's name and version as the installer shows and registers them.
-#include <string_view>
-
-constexpr std::wstring_view ProductName = L"Tandrel SSH Server";
-constexpr std::wstring_view ProductVersion = L"6.31";
-// The product web page: named in the help text and behind the installer window's web page link.
-constexpr std::wstring_view ProductWebPage = L"https://www.tandrel.com/sshserver/";

@@ -1,0 +1,106 @@
+// The uninstaller's removal of files and folders never resolves a drive-relative path, never touches a root
+// and never schedules a folder that still holds something at restart.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "programs/uninst/PathRemoval.h"
+#include "testsupport/ConsoleCapture.h"
+#include "testsupport/ImportSeam.h"
+#include "testsupport/MachineRead.h"
+#include "testsupport/TempDir.h"
+#include "winsys/DeleteOnReboot.h"
+
+namespace {
+
+// The scheduled deletions that name a path below folder.
+size_t PendingBelow(const std::wstring& folder)
+{
+    const std::vector<std::wstring> pending = testsupport::PendingFileRenameOperations();
+    return std::count_if(pending.begin(), pending.end(), [&](const std::wstring& item) {
+        return !item.empty() && _wcsnicmp(item.c_str() + (item.rfind(L"\\??\\", 0) == 0 ? 4 : 0), folder.c_str(),
+                                          folder.size()) == 0;
+    });
+}
+
+// Restores the current folder on the way out.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::wstring& folder)
+    {
+        GetCurrentDirectoryW(MAX_PATH, saved_);
+        SetCurrentDirectoryW(folder.c_str());
+    }
+    ~CurrentFolder() { SetCurrentDirectoryW(saved_); }
+
+private:
+    wchar_t saved_[MAX_PATH] = {};
+};
+
+TEST(PathRemoval, DriveRelativePathsAndRootsAreNeverResolved)
+{
+    testsupport::TempDir dir;
+    const std::wstring current = dir.Join(L"current");
+    CreateDirectoryW(current.c_str(), nullptr);
+    testsupport::WriteFileBytes(dir.Join(L"current\\file.txt"), "kept");
+    const CurrentFolder inCurrent(current);
+    testsupport::ConsoleCapture console;
+    PathRemoval removal;
+    for (const wchar_t* folder : {L"C:", L"c:current", L"current", L"\\current", L"C:\\", L"C:\\\\", L"\\\\server\\share"})
+        EXPECT_EQ(removal.RemoveFolder(folder), RemovalOutcome::Failed) << folder;
+    for (const wchar_t* file : {L"C:file.txt", L"file.txt", L"..\\current\\file.txt"})
+        EXPECT_EQ(removal.RemoveFile(file), RemovalOutcome::Failed) << file;
+    EXPECT_TRUE(removal.AnythingFailed());
+    EXPECT_FALSE(removal.AnythingScheduled());
+    EXPECT_EQ(testsupport::ContentOf(dir.Join(L"current\\file.txt")), "kept");
+    EXPECT_EQ(PendingBelow(dir.Path()), 0u);
+    const std::vector<std::wstring> lines = console.Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), L"Cannot remove 'C:': not a full path");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), L"Cannot remove 'C:\\': the root of a drive or share"),
+              lines.end());
+}
+
+DWORD removeDirectoryError = 0;
+BOOL WINAPI FailingRemoveDirectory(LPCWSTR)
+{
+    SetLastError(removeDirectoryError);
+    return FALSE;
+}
+
+// A folder whose removal fails for another reason than "not empty" (a sharing violation) is kept when it
+// still holds something; only an empty one is scheduled.
+TEST(PathRemoval, AFolderThatStillHoldsSomethingIsNeverScheduled)
+{
+    testsupport::TempDir dir;
+    const std::wstring full = dir.Join(L"full");
+    const std::wstring empty = dir.Join(L"empty");
+    CreateDirectoryW(full.c_str(), nullptr);
+    CreateDirectoryW(empty.c_str(), nullptr);
+    testsupport::WriteFileBytes(full + L"\\foreign.txt", "not the installation's");
+    testsupport::ConsoleCapture console;
+    PathRemoval removal;
+    for (DWORD error : {DWORD(ERROR_SHARING_VIOLATION), DWORD(ERROR_ACCESS_DENIED), DWORD(ERROR_DIR_NOT_EMPTY)}) {
+        removeDirectoryError = error;
+        testsupport::ImportHook<decltype(&::RemoveDirectoryW)> hook("RemoveDirectoryW", &FailingRemoveDirectory);
+        EXPECT_EQ(removal.RemoveFolder(full), RemovalOutcome::Kept) << error;
+    }
+    EXPECT_FALSE(removal.AnythingScheduled());
+    EXPECT_EQ(PendingBelow(full), 0u);
+    {
+        removeDirectoryError = ERROR_SHARING_VIOLATION;
+        testsupport::ImportHook<decltype(&::RemoveDirectoryW)> hook("RemoveDirectoryW", &FailingRemoveDirectory);
+        EXPECT_EQ(removal.RemoveFolder(empty), RemovalOutcome::Scheduled);
+    }
+    EXPECT_EQ(PendingBelow(empty), 1u);
+    Ravix::CancelDeleteOnReboot(empty);  // the prefix is shared
+    RemoveDirectoryW(empty.c_str());
+    EXPECT_EQ(removal.RemoveFolder(full), RemovalOutcome::Kept);
+    EXPECT_EQ(testsupport::ContentOf(full + L"\\foreign.txt"), "not the installation's");
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+#include "winsys/DllServer.h"
+
+#include <windows.h>
+
+#include "foundation/TextConversion.h"
+#include "foundation/WException.h"
+#include "foundation/WindowsErrorText.h"
+#include "winsys/UniqueHandle.h"
+
+void CallDllServerEntry(const std::wstring& path, const char* exportName)
+{
+    using namespace DllServerText;
+    const Ravix::UniqueModule module(LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    if (!module)
+        throw InstallError(std::wstring(LoadLibraryFailed) + WindowsErrorText(GetLastError()));
+    using Entry = HRESULT(STDAPICALLTYPE*)();
+    const auto entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(module.get(), exportName)));
+    if (!entry)
+        throw InstallError(std::wstring(GetProcAddressFailed) + WindowsErrorText(GetLastError()));
+    const HRESULT result = entry();
+    if (FAILED(result))
+        throw InstallError(Utf8ToWide(exportName) + std::wstring(RoutineFailed) +
+                           WindowsErrorText(static_cast<DWORD>(result)));
+}

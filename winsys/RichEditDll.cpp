@@ -1,0 +1,11 @@
+#include "winsys/RichEditDll.h"
+
+namespace Ravix
+{
+
+RichEditDll& LoadRichEditDll()
+{
+    return LazySingleton<RichEditDll>::Instance();
+}
+
+}

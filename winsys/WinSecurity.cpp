@@ -1,0 +1,186 @@
+#include "winsys/WinSecurity.h"
+#include <string>
+#include "foundation/WException.h"
+
+namespace {
+constexpr int MaxSubAuthorities = 8;
+constexpr DWORD MaxTokenInformationRetries = 1000;
+
+Sid WellKnownSid(int count, BYTE authority, DWORD first, DWORD second = 0)
+{
+    Sid sid;
+    sid.Set(count, authority, first, second);
+    return sid;
+}
+}
+
+Sid& Sid::operator=(PSID sid)
+{
+    if (!sid) {
+        bytes_.clear();
+        return *this;
+    }
+    std::vector<BYTE> copy(GetLengthSid(sid));
+    if (!CopySid(static_cast<DWORD>(copy.size()), copy.data(), sid))
+        throw SystemError(L"CopySid()", GetLastError());
+    bytes_.swap(copy);
+    return *this;
+}
+
+void Sid::Set(int count, BYTE authority, DWORD first, DWORD second)
+{
+    if (count < 1 || count > MaxSubAuthorities)
+        throw WStrException(L"Sid::Set() - invalid subauthority count (" + std::to_wstring(count) + L")");
+    SID_IDENTIFIER_AUTHORITY identifierAuthority = {{0, 0, 0, 0, 0, authority}};
+    std::vector<BYTE> bytes(GetSidLengthRequired(static_cast<UCHAR>(count)));
+    InitializeSid(bytes.data(), &identifierAuthority, static_cast<BYTE>(count));
+    for (int i = 0; i < count; ++i)
+        *GetSidSubAuthority(bytes.data(), i) = i == 0 ? first : i == 1 ? second : 0;
+    bytes_.swap(bytes);
+}
+
+const Sid& LocalSystemSid()
+{
+    static const Sid sid = WellKnownSid(1, 5, SECURITY_LOCAL_SYSTEM_RID);
+    return sid;
+}
+
+const Sid& AdministratorsSid()
+{
+    static const Sid sid = WellKnownSid(2, 5, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS);
+    return sid;
+}
+
+const Sid& AuthenticatedUsersSid()
+{
+    static const Sid sid = WellKnownSid(1, 5, SECURITY_AUTHENTICATED_USER_RID);
+    return sid;
+}
+
+const Sid& EveryoneSid()
+{
+    static const Sid sid = WellKnownSid(1, 1, SECURITY_WORLD_RID);
+    return sid;
+}
+
+const Sid& CreatorOwnerSid()
+{
+    static const Sid sid = WellKnownSid(1, 3, SECURITY_CREATOR_OWNER_RID);
+    return sid;
+}
+
+void ExplicitAccessList::Add(const Sid& sid, DWORD accessMask)
+{
+    EXPLICIT_ACCESS_W entry = {};
+    entry.grfAccessPermissions = accessMask;
+    entry.grfAccessMode = SET_ACCESS;
+    entry.grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
+    entry.Trustee.pMultipleTrustee = nullptr;
+    entry.Trustee.MultipleTrusteeOperation = NO_MULTIPLE_TRUSTEE;
+    entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    entry.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+    entry.Trustee.ptstrName = static_cast<LPWSTR>(sid.Get());
+    entries_.push_back(entry);
+}
+
+void OwnedAcl::Build(ExplicitAccessList& entries)
+{
+    Release();
+    PACL acl = nullptr;
+    DWORD result = SetEntriesInAclW(entries.Count(), entries.Entries(), nullptr, &acl);
+    if (result != ERROR_SUCCESS)
+        throw SystemError(L"SetEntriesInAcl()", result);
+    acl_ = acl;
+}
+
+void OwnedAcl::Release()
+{
+    if (acl_)
+        LocalFree(acl_);
+    acl_ = nullptr;
+}
+
+SecurityDescriptor::SecurityDescriptor()
+{
+    descriptor_ = LocalAlloc(LPTR, SECURITY_DESCRIPTOR_MIN_LENGTH);
+    if (!descriptor_)
+        throw SystemError(L"SecurityDescriptor: LocalAlloc()", GetLastError());
+    if (!InitializeSecurityDescriptor(descriptor_, SECURITY_DESCRIPTOR_REVISION)) {
+        DWORD error = GetLastError();
+        LocalFree(descriptor_);
+        throw SystemError(L"InitializeSecurityDescriptor()", error);
+    }
+}
+
+SecurityDescriptor::~SecurityDescriptor()
+{
+    FillMemory(descriptor_, SECURITY_DESCRIPTOR_MIN_LENGTH, 0xFE);
+    LocalFree(descriptor_);
+}
+
+void SecurityDescriptor::SetDacl(PACL dacl)
+{
+    if (!SetSecurityDescriptorDacl(descriptor_, TRUE, dacl, FALSE))
+        throw SystemError(L"SetSecurityDescriptorDacl()", GetLastError());
+}
+
+void SecurityDescriptor::ProtectDacl()
+{
+    if (!SetSecurityDescriptorControl(descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
+        throw SystemError(L"SetSecurityDescriptorControl()", GetLastError());
+}
+
+SECURITY_DESCRIPTOR_CONTROL SecurityDescriptor::Control() const
+{
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (!GetSecurityDescriptorControl(descriptor_, &control, &revision))
+        throw SystemError(L"GetSecurityDescriptorControl()", GetLastError());
+    return control;
+}
+
+SECURITY_ATTRIBUTES SecurityDescriptor::Attributes() const
+{
+    SECURITY_ATTRIBUTES attributes = {};
+    attributes.nLength = sizeof(SECURITY_ATTRIBUTES);
+    attributes.lpSecurityDescriptor = descriptor_;
+    attributes.bInheritHandle = FALSE;
+    return attributes;
+}
+
+ProtectedDaclDescriptor::ProtectedDaclDescriptor(ExplicitAccessList& entries) : acl_(entries)
+{
+    descriptor_.SetDacl(acl_.Get());
+    descriptor_.ProtectDacl();
+}
+
+namespace {
+bool FailTokenInformation(const wchar_t* callName, DWORD error, std::vector<BYTE>& buffer, bool noThrow)
+{
+    buffer.clear();
+    if (!noThrow)
+        throw SystemError(callName, error);
+    SetLastError(error);
+    return false;
+}
+}
+
+bool ReadTokenInformation(TOKEN_INFORMATION_CLASS infoClass, HANDLE token, std::vector<BYTE>& buffer,
+                          bool noThrow)
+{
+    DWORD needed = 0;
+    if (!GetTokenInformation(token, infoClass, nullptr, 0, &needed)) {
+        DWORD error = GetLastError();
+        if (error != ERROR_INSUFFICIENT_BUFFER)
+            return FailTokenInformation(L"GetTokenInformation(first)", error, buffer, noThrow);
+    }
+    for (DWORD retries = 0;;) {
+        buffer.resize(needed);
+        if (GetTokenInformation(token, infoClass, buffer.empty() ? nullptr : buffer.data(),
+                                static_cast<DWORD>(buffer.size()), &needed))
+            return true;
+        DWORD error = GetLastError();
+        if (error != ERROR_INSUFFICIENT_BUFFER || ++retries > MaxTokenInformationRetries)
+            return FailTokenInformation(L"GetTokenInformation(second)", error, buffer, noThrow);
+    }
+}
