@@ -2,12 +2,11 @@
 
 #include <assert.h>
 
-namespace
-{
+namespace {
 // The runtime library's assertion, kept in release builds: a box must outlive its windows.
 constexpr const wchar_t* RunningAssertionModule = L"WindowsExt";
 constexpr unsigned RunningAssertionLine = 1925;
-}
+} // namespace
 
 DlgBox::DlgBox() : m_instance(GetModuleHandleW(nullptr)) {}
 
@@ -23,7 +22,10 @@ bool DlgBox::IsRunning() const
     return !m_running.empty();
 }
 
-INT_PTR DlgBox::OnMessage(HWND, UINT, WPARAM, LPARAM) { return 0; }
+INT_PTR DlgBox::OnMessage(HWND, UINT, WPARAM, LPARAM)
+{
+    return 0;
+}
 
 int DlgBox::Run()
 {
@@ -85,8 +87,7 @@ INT_PTR DlgBox::Handle(LaunchRecord& record, HWND dialog, UINT message, WPARAM w
             m_running.erase(dialog);
         }
         catch (...)
-        {
-        }
+        {}
         return FALSE;
     }
 }

@@ -27,14 +27,38 @@ public:
     void SetStyle(DWORD style) { m_style = style; }
     void SetExStyle(DWORD exStyle) { m_exStyle = exStyle; }
     void SetId(WORD id) { m_id = id; }
-    void SetPos(int16_t x, int16_t y) { m_x = x; m_y = y; }
-    void SetSize(int16_t cx, int16_t cy) { m_cx = cx; m_cy = cy; }
+    void SetPos(int16_t x, int16_t y)
+    {
+        m_x = x;
+        m_y = y;
+    }
+    void SetSize(int16_t cx, int16_t cy)
+    {
+        m_cx = cx;
+        m_cy = cy;
+    }
     // The window class as a name ("RichEdit20W") or a predefined atom (0x0080 Button, 0x0082 Static).
-    void SetClassName(std::wstring name) { m_classIsName = true; m_className = std::move(name); }
-    void SetClassAtom(WORD atom) { m_classIsName = false; m_classAtom = atom; }
+    void SetClassName(std::wstring name)
+    {
+        m_classIsName = true;
+        m_className = std::move(name);
+    }
+    void SetClassAtom(WORD atom)
+    {
+        m_classIsName = false;
+        m_classAtom = atom;
+    }
     // The title as text, or as an ordinal (such as an icon resource of a static control).
-    void SetTitle(std::wstring title) { m_titleIsName = true; m_title = std::move(title); }
-    void SetTitleOrdinal(WORD ordinal) { m_titleIsName = false; m_titleOrdinal = ordinal; }
+    void SetTitle(std::wstring title)
+    {
+        m_titleIsName = true;
+        m_title = std::move(title);
+    }
+    void SetTitleOrdinal(WORD ordinal)
+    {
+        m_titleIsName = false;
+        m_titleOrdinal = ordinal;
+    }
     // The most creation data the length word describes (data of odd length is one zero byte longer).
     static constexpr size_t MaxCreationData = 0xFFFE;
     // Passed to the control with WM_CREATE (lpCreateParams points to the length word before the data);
@@ -76,7 +100,7 @@ private:
 namespace DlgItemClassAtom {
 constexpr WORD Button = 0x0080;
 constexpr WORD Static = 0x0082;
-}
+} // namespace DlgItemClassAtom
 
 class DlgBtnTmpl : public TNoClassTmpl<DlgItemTmpl>
 {

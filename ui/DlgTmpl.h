@@ -30,11 +30,27 @@ public:
     // DS_SETFONT in the image follows SetFont, whatever the style holds.
     void SetStyle(DWORD style) { m_style = style; }
     void SetExStyle(DWORD exStyle) { m_exStyle = exStyle; }
-    void SetPos(int16_t x, int16_t y) { m_x = x; m_y = y; }
-    void SetSize(int16_t cx, int16_t cy) { m_cx = cx; m_cy = cy; }
+    void SetPos(int16_t x, int16_t y)
+    {
+        m_x = x;
+        m_y = y;
+    }
+    void SetSize(int16_t cx, int16_t cy)
+    {
+        m_cx = cx;
+        m_cy = cy;
+    }
     void SetTitle(std::wstring title) { m_title = std::move(title); }
-    void SetMenuOrdinal(WORD ordinal) { m_menuIsOrdinal = true; m_menuOrdinal = ordinal; }
-    void SetClassOrdinal(WORD ordinal) { m_classIsOrdinal = true; m_classOrdinal = ordinal; }
+    void SetMenuOrdinal(WORD ordinal)
+    {
+        m_menuIsOrdinal = true;
+        m_menuOrdinal = ordinal;
+    }
+    void SetClassOrdinal(WORD ordinal)
+    {
+        m_classIsOrdinal = true;
+        m_classOrdinal = ordinal;
+    }
     // 8 points of faceName; adds DS_SETFONT to the style.
     void SetFont(std::wstring faceName);
 

@@ -1,110 +1,127 @@
 #pragma once
-// Scope holders of GDI resources: each releases its resource when the scope ends. One template,
-// GdiScope<Value, Releaser>, where Releaser is called with the value unless it is null.
+// Scope holders of GDI resources, each releasing its resource when the scope ends: policies of the one
+// handle owner, Ravix::UniqueAny (winsys/UniqueHandle.h). Get() gives the GDI handle.
 #include <windows.h>
-#include <utility>
 
-template <class Value, class Releaser>
-class GdiScope
-{
-public:
-    GdiScope(Value value, Releaser releaser) : m_value(value), m_releaser(std::move(releaser)) {}
-    ~GdiScope()
-    {
-        if (m_value)
-            m_releaser(m_value);
-    }
-    GdiScope(const GdiScope&) = delete;
-    GdiScope& operator=(const GdiScope&) = delete;
+#include "winsys/UniqueHandle.h"
 
-    Value Get() const { return m_value; }
-    explicit operator bool() const { return m_value != nullptr; }
-
-private:
-    Value m_value;
-    Releaser m_releaser;
-};
-
-namespace GdiRelease {
-struct ReleaseWindowDc
+namespace GdiPolicy {
+struct WindowDcValue
 {
     HWND window;
-    void operator()(HDC dc) const { ReleaseDC(window, dc); }
+    HDC dc;
 };
-struct SelectPrevious
+// A DC of a window, released with ReleaseDC.
+struct WindowDc
+{
+    using Type = WindowDcValue;
+    static Type Invalid() { return {nullptr, nullptr}; }
+    static bool IsValid(const Type& value) { return value.dc != nullptr; }
+    static void Close(const Type& value) { ReleaseDC(value.window, value.dc); }
+};
+
+struct SelectionValue
 {
     HDC dc;
-    void operator()(HGDIOBJ previous) const { SelectObject(dc, previous); }
+    HGDIOBJ previous;
 };
-struct EndPainting
+// An object selected into a DC: the object it replaced is selected again.
+struct Selection
+{
+    using Type = SelectionValue;
+    static Type Invalid() { return {nullptr, nullptr}; }
+    static bool IsValid(const Type& value) { return value.previous != nullptr && value.previous != HGDI_ERROR; }
+    static void Close(const Type& value) { SelectObject(value.dc, value.previous); }
+};
+
+struct PaintingValue
 {
     HWND window;
-    const PAINTSTRUCT* paint;
-    void operator()(HDC) const { EndPaint(window, paint); }
+    PAINTSTRUCT paint;
+    HDC dc;
 };
-struct PaintStorage
+// BeginPaint / EndPaint.
+struct Painting
 {
-    PAINTSTRUCT paint{};
+    using Type = PaintingValue;
+    static Type Invalid() { return {nullptr, {}, nullptr}; }
+    static bool IsValid(const Type& value) { return value.dc != nullptr; }
+    static void Close(const Type& value) { EndPaint(value.window, &value.paint); }
 };
-struct DeleteGdiObject
+
+inline void DeleteGdiObject(HGDIOBJ object)
 {
-    void operator()(HGDIOBJ object) const { DeleteObject(object); }
-};
-} // namespace GdiRelease
+    DeleteObject(object);
+}
+template <class Handle> using GdiObject = Ravix::HandlePolicy::Simple<Handle, nullptr, DeleteGdiObject>;
+} // namespace GdiPolicy
 
 // GetDC / ReleaseDC: the client-area DC.
-class AutoGetDC : public GdiScope<HDC, GdiRelease::ReleaseWindowDc>
+class AutoGetDC : public Ravix::UniqueAny<GdiPolicy::WindowDc>
 {
 public:
-    explicit AutoGetDC(HWND window) : GdiScope(GetDC(window), {window}) {}
+    explicit AutoGetDC(HWND window) : UniqueAny(GdiPolicy::WindowDcValue{window, GetDC(window)}) {}
+    HDC Get() const { return get().dc; }
 };
 
 // GetWindowDC / ReleaseDC: the DC of the whole window, frame included.
-class AutoReleaseDC : public GdiScope<HDC, GdiRelease::ReleaseWindowDc>
+class AutoReleaseDC : public Ravix::UniqueAny<GdiPolicy::WindowDc>
 {
 public:
-    explicit AutoReleaseDC(HWND window) : GdiScope(GetWindowDC(window), {window}) {}
+    explicit AutoReleaseDC(HWND window) : UniqueAny(GdiPolicy::WindowDcValue{window, GetWindowDC(window)}) {}
+    HDC Get() const { return get().dc; }
 };
 
 // SelectObject, then SelectObject of the object it replaced.
-class AutoSelectObject : public GdiScope<HGDIOBJ, GdiRelease::SelectPrevious>
+class AutoSelectObject : public Ravix::UniqueAny<GdiPolicy::Selection>
 {
 public:
-    AutoSelectObject(HDC dc, HGDIOBJ object) : GdiScope(SelectObject(dc, object), {dc}) {}
+    AutoSelectObject(HDC dc, HGDIOBJ object) : UniqueAny(GdiPolicy::SelectionValue{dc, SelectObject(dc, object)}) {}
+    // The object that was selected before.
+    HGDIOBJ Get() const { return get().previous; }
 };
 
 // BeginPaint / EndPaint.
-class PaintScope : private GdiRelease::PaintStorage, public GdiScope<HDC, GdiRelease::EndPainting>
+class PaintScope : public Ravix::UniqueAny<GdiPolicy::Painting>
 {
 public:
-    explicit PaintScope(HWND window) : GdiScope(BeginPaint(window, &paint), {window, &paint}) {}
-    const PAINTSTRUCT& Paint() const { return paint; }
+    explicit PaintScope(HWND window) : UniqueAny(Begin(window)) {}
+    HDC Get() const { return get().dc; }
+    PAINTSTRUCT Paint() const { return get().paint; }
+
+private:
+    static GdiPolicy::PaintingValue Begin(HWND window)
+    {
+        GdiPolicy::PaintingValue value{window, {}, nullptr};
+        value.dc = BeginPaint(window, &value.paint);
+        return value;
+    }
 };
 
 // GDI objects released with DeleteObject.
-template <class Handle>
-class GdiObject : public GdiScope<Handle, GdiRelease::DeleteGdiObject>
+template <class Handle> class GdiObjectScope : public Ravix::UniqueAny<GdiPolicy::GdiObject<Handle>>
 {
 public:
-    explicit GdiObject(Handle handle) : GdiScope<Handle, GdiRelease::DeleteGdiObject>(handle, {}) {}
+    explicit GdiObjectScope(Handle handle) : Ravix::UniqueAny<GdiPolicy::GdiObject<Handle>>(handle) {}
+    Handle Get() const { return this->get(); }
 };
 
-class AutoFont : public GdiObject<HFONT>
+class AutoFont : public GdiObjectScope<HFONT>
 {
 public:
-    explicit AutoFont(const LOGFONTW& font) : GdiObject(CreateFontIndirectW(&font)) {}
+    explicit AutoFont(const LOGFONTW& font) : GdiObjectScope(CreateFontIndirectW(&font)) {}
 };
 
-class AutoBrush : public GdiObject<HBRUSH>
+class AutoBrush : public GdiObjectScope<HBRUSH>
 {
 public:
-    explicit AutoBrush(const LOGBRUSH& brush) : GdiObject(CreateBrushIndirect(&brush)) {}
+    explicit AutoBrush(const LOGBRUSH& brush) : GdiObjectScope(CreateBrushIndirect(&brush)) {}
     // Takes an existing brush (such as CreatePatternBrush's).
-    explicit AutoBrush(HBRUSH brush) : GdiObject(brush) {}
+    explicit AutoBrush(HBRUSH brush) : GdiObjectScope(brush) {}
 };
 
-class AutoBitmap : public GdiObject<HBITMAP>
+class AutoBitmap : public GdiObjectScope<HBITMAP>
 {
 public:
-    explicit AutoBitmap(const BITMAP& bitmap) : GdiObject(CreateBitmapIndirect(&bitmap)) {}
+    explicit AutoBitmap(const BITMAP& bitmap) : GdiObjectScope(CreateBitmapIndirect(&bitmap)) {}
 };

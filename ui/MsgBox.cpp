@@ -11,8 +11,7 @@
 #include "ui/WindowGeometry.h"
 #include "winsys/WindowsVersion.h"
 
-namespace
-{
+namespace {
 constexpr int MarginDlu = 7;
 constexpr int IconGapDlu = 10;
 constexpr int ButtonGapDlu = 5;
@@ -48,7 +47,7 @@ int CaptionMinimumWidth(HWND dialog, const std::wstring& caption)
         width += captionButtons == 0 ? 10 : 5;
     return width + 2;
 }
-}
+} // namespace
 
 MsgBox::MsgBox()
 {
@@ -146,14 +145,15 @@ void MsgBox::Layout(HWND dialog)
     SIZE textSize = FitText(textControl, largestTextWidth);
 
     const int checkBoxBand = checkBoxShown ? units.Y(CheckBoxHeightDlu) + units.Y(MarginDlu) : 0;
-    const int besidesText =
-        units.Y(MarginDlu) + (buttonControls.empty() ? 0 : units.Y(ButtonRowGapDlu)) + row.cy + checkBoxBand + units.Y(MarginDlu);
+    const int besidesText = units.Y(MarginDlu) + (buttonControls.empty() ? 0 : units.Y(ButtonRowGapDlu)) + row.cy +
+                            checkBoxBand + units.Y(MarginDlu);
     // A message taller than the screen scrolls, so that the buttons stay on the screen.
     const int largestTextHeight = std::max<int>(largestClient.cy - besidesText, iconSize.cy);
     if (textSize.cy > largestTextHeight)
     {
         textSize.cy = largestTextHeight;
-        textSize.cx = std::min<LONG>(textSize.cx + GetSystemMetrics(SM_CXVSCROLL), std::max<LONG>(largestTextWidth, textSize.cx));
+        textSize.cx =
+            std::min<LONG>(textSize.cx + GetSystemMetrics(SM_CXVSCROLL), std::max<LONG>(largestTextWidth, textSize.cx));
         SetWindowLongPtrW(textControl, GWL_STYLE, GetWindowLongPtrW(textControl, GWL_STYLE) | WS_VSCROLL);
         SetWindowPos(textControl, nullptr, 0, 0, textSize.cx, textSize.cy,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);

@@ -32,16 +32,16 @@ public:
 
     MsgBoxStc icon = MsgBoxStc::None();
     MsgBoxRchEdt2 text;
-    bool detectUrls = false;           // EM_AUTOURLDETECT on the message
-    std::vector<MsgBoxBtn> buttons;    // left to right
+    bool detectUrls = false; // EM_AUTOURLDETECT on the message
+    std::vector<MsgBoxBtn> buttons; // left to right
     MsgBoxChkBx checkBox;
     bool checkBoxShown = false;
-    bool showAgain = true;             // false once the user ticked the check box
-    int result = NotEnded;             // the id the box ended with
-    WORD focusId = 0;                  // the control that gets the focus (0: the first tab stop)
-    bool closeAllowed = true;          // false removes Close from the system menu
+    bool showAgain = true; // false once the user ticked the check box
+    int result = NotEnded; // the id the box ended with
+    WORD focusId = 0; // the control that gets the focus (0: the first tab stop)
+    bool closeAllowed = true; // false removes Close from the system menu
     Placement placement = Placement::Parent;
-    int beepType = NoBeep;             // else the MessageBeep type played when the box opens
+    int beepType = NoBeep; // else the MessageBeep type played when the box opens
 
     // The last size request of the message control (EN_REQUESTRESIZE).
     RECT RequestedRect() const;

@@ -22,7 +22,10 @@ MsgBoxStc::MsgBoxStc(NoIcon)
     SetTitle({});
 }
 
-MsgBoxStc MsgBoxStc::None() { return MsgBoxStc(NoIcon{}); }
+MsgBoxStc MsgBoxStc::None()
+{
+    return MsgBoxStc(NoIcon{});
+}
 
 MsgBoxRchEdt2::MsgBoxRchEdt2(std::wstring message)
 {

@@ -27,7 +27,8 @@ public:
     static MsgBoxStc None();
 
 private:
-    struct NoIcon {};
+    struct NoIcon
+    {};
     explicit MsgBoxStc(NoIcon);
 };
 

@@ -7,13 +7,12 @@
 #include <shlguid.h>
 
 #include "winsys/ComCls.h"
+#include "winsys/UniqueHandle.h"
 #include "winsys/WindowsVersion.h"
 
-namespace
-{
+namespace {
 // An interface pointer filled by a call's out parameter; released with the COM wrappers' rule.
-template <class Interface>
-class ComOut : public Ravix::CComCls<Interface>
+template <class Interface> class ComOut : public Ravix::CComCls<Interface>
 {
 public:
     ComOut() = default;
@@ -27,25 +26,20 @@ HRESULT NullIsFalse(HRESULT result, const void* pointer)
     return SUCCEEDED(result) && !pointer ? S_FALSE : result;
 }
 
-class BStr
+// A BSTR of a text, freed with SysFreeString.
+class BStr : public Ravix::UniqueAny<Ravix::HandlePolicy::Simple<BSTR, nullptr, SysFreeString>>
 {
 public:
-    explicit BStr(const std::wstring& text) : m_text(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
-    ~BStr() { SysFreeString(m_text); }
-    BStr(const BStr&) = delete;
-    BStr& operator=(const BStr&) = delete;
-    BSTR Get() const { return m_text; }
-
-private:
-    BSTR m_text;
+    explicit BStr(const std::wstring& text) : UniqueAny(SysAllocStringLen(text.data(), static_cast<UINT>(text.size())))
+    {}
 };
-}
+} // namespace
 
 HRESULT OpenUrlThroughDesktopShell(const std::wstring& url)
 {
     ComOut<IShellWindows> windows;
-    HRESULT result = CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows,
-                                      windows.Out());
+    HRESULT result =
+        CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows, windows.Out());
     if (FAILED(result))
         return result;
     VARIANT desktop{};
@@ -85,12 +79,12 @@ HRESULT OpenUrlThroughDesktopShell(const std::wstring& url)
     none.vt = VT_EMPTY;
     VARIANT operation{};
     operation.vt = VT_BSTR;
-    operation.bstrVal = verb.Get();
+    operation.bstrVal = verb.get();
     // Shown normally, as ShellExecuteW is asked to: some shells read a missing show command as SW_HIDE.
     VARIANT show{};
     show.vt = VT_I4;
     show.lVal = SW_SHOWNORMAL;
-    return shell->ShellExecute(file.Get(), none, none, operation, show);
+    return shell->ShellExecute(file.get(), none, none, operation, show);
 }
 
 void OpenUrl(const std::wstring& url)

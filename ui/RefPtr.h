@@ -4,15 +4,13 @@
 
 #include "foundation/Assert.h"
 
-template <class T>
-class RefPtr
+template <class T> class RefPtr
 {
 public:
     RefPtr() = default;
     RefPtr(T* object) : m_ptr(object) { Take(); }
     RefPtr(const RefPtr& other) : m_ptr(other.m_ptr) { Take(); }
-    template <class U>
-    RefPtr(const RefPtr<U>& other) : m_ptr(other.Get()) { Take(); }
+    template <class U> RefPtr(const RefPtr<U>& other) : m_ptr(other.Get()) { Take(); }
     RefPtr(RefPtr&& other) noexcept : m_ptr(std::exchange(other.m_ptr, nullptr)) {}
     ~RefPtr() { Drop(); }
 

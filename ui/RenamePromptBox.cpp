@@ -4,12 +4,11 @@
 
 #include "upgrade/RenamePrompt.h"
 
-namespace
-{
+namespace {
 constexpr int16_t ButtonHeight = 14;
 constexpr int16_t ButtonWidth = 55;
 constexpr int16_t RebootButtonWidth = 77;
-}
+} // namespace
 
 void FillRenamePromptBox(MsgBox& box, std::wstring_view failureText)
 {

@@ -5,8 +5,7 @@
 #include "foundation/TextConversion.h"
 #include "ui/OpenUrl.h"
 
-namespace
-{
+namespace {
 constexpr const wchar_t* NarrowClassName = L"RichEdit20A";
 constexpr int ClassNameBuffer = 64;
 
@@ -16,7 +15,7 @@ bool IsNarrowRichEdit(HWND control)
     GetClassNameW(control, name, ClassNameBuffer);
     return lstrcmpW(name, NarrowClassName) == 0;
 }
-}
+} // namespace
 
 std::wstring RichEditLinkText(const ENLINK& link)
 {

@@ -6,8 +6,7 @@
 #include "foundation/TextConversion.h"
 #include "foundation/WException.h"
 
-namespace
-{
+namespace {
 constexpr std::wstring_view NoTextWhileStreaming =
     L"RichEdit_StreamCallback(): both m_pTextN and m_pTextW are null while streaming in";
 
@@ -15,7 +14,7 @@ bool StartsWith(std::wstring_view text, std::wstring_view prefix)
 {
     return text.substr(0, prefix.size()) == prefix;
 }
-}
+} // namespace
 
 UINT DetectRichTextFormat(std::wstring_view text)
 {
@@ -30,8 +29,7 @@ std::string RtfBytes(std::wstring_view text)
     return bytes;
 }
 
-namespace
-{
+namespace {
 void StreamIn(RichTextStream& stream, LPBYTE buffer, LONG size, LONG* transferred)
 {
     const BYTE* source;
@@ -55,7 +53,7 @@ void StreamIn(RichTextStream& stream, LPBYTE buffer, LONG size, LONG* transferre
     stream.consumed += count;
     *transferred = static_cast<LONG>(count);
 }
-}
+} // namespace
 
 DWORD CALLBACK RichEdit_StreamCallback(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* transferred)
 {

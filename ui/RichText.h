@@ -28,8 +28,8 @@ struct RichTextStream
     bool streamingIn = true;
     const std::string* textN = nullptr;
     const std::wstring* textW = nullptr;
-    size_t consumed = 0;           // bytes of the text already handed out
-    std::exception_ptr failure;    // what stopped the stream; SetRichText raises it
+    size_t consumed = 0; // bytes of the text already handed out
+    std::exception_ptr failure; // what stopped the stream; SetRichText raises it
 };
 
 // The EDITSTREAM callback of SetRichText. When neither text is present it records the WStrException

@@ -4,8 +4,7 @@
 #include <string>
 #include <utility>
 
-namespace
-{
+namespace {
 using Holder = RefPtr<SubWnd>;
 
 const char* SlotName(int slot)
@@ -23,10 +22,9 @@ Holder* SlotHolder(HWND window, int slot)
 {
     return static_cast<Holder*>(GetPropA(window, SlotName(slot)));
 }
-}
+} // namespace
 
-template <int Slot>
-LRESULT CALLBACK SubWndSlotProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+template <int Slot> LRESULT CALLBACK SubWndSlotProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Holder* holder = SlotHolder(window, Slot);
     if (!holder)
@@ -43,8 +41,7 @@ LRESULT CALLBACK SubWndSlotProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return keep->WndProc(window, message, wParam, lParam);
 }
 
-namespace
-{
+namespace {
 template <int... Slots>
 constexpr std::array<WNDPROC, sizeof...(Slots)> MakeSlotProcs(std::integer_sequence<int, Slots...>)
 {
@@ -52,7 +49,7 @@ constexpr std::array<WNDPROC, sizeof...(Slots)> MakeSlotProcs(std::integer_seque
 }
 constexpr std::array<WNDPROC, SubWndSlotCount> SlotProcs =
     MakeSlotProcs(std::make_integer_sequence<int, SubWndSlotCount>());
-}
+} // namespace
 
 void SubWnd::OnAttach(HWND) {}
 
@@ -72,8 +69,8 @@ bool AttachSubWnd(HWND window, const RefPtr<SubWnd>& object)
         delete holder;
         return false;
     }
-    const auto previous = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SlotProcs[slot])));
+    const auto previous =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SlotProcs[slot])));
     if (!previous)
     {
         const DWORD error = GetLastError();

@@ -37,12 +37,11 @@ private:
     friend bool AttachSubWnd(HWND window, const RefPtr<SubWnd>& object);
     friend bool DetachSubWnd(HWND window, const RefPtr<SubWnd>& object);
 
-// Takes object off window before the window ends, freeing its slot for the next AttachSubWnd. Only the
-// object attached last can be taken off (an object further down the chain is still called by the ones
-// above it): false otherwise.
-bool DetachSubWnd(HWND window, const RefPtr<SubWnd>& object);
-    template <int Slot>
-    friend LRESULT CALLBACK SubWndSlotProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // Takes object off window before the window ends, freeing its slot for the next AttachSubWnd. Only the
+    // object attached last can be taken off (an object further down the chain is still called by the ones
+    // above it): false otherwise.
+    bool DetachSubWnd(HWND window, const RefPtr<SubWnd>& object);
+    template <int Slot> friend LRESULT CALLBACK SubWndSlotProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     WNDPROC m_prevProc = nullptr;
 };

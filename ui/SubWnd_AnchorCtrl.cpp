@@ -2,8 +2,7 @@
 
 #include "ui/WindowGeometry.h"
 
-namespace
-{
+namespace {
 void Move(HWND dialog, HWND control, const Anchor& anchor, int clientWidth, int clientHeight)
 {
     if (!anchor.IsSet() || !IsWindow(control))
@@ -15,10 +14,9 @@ void Move(HWND dialog, HWND control, const Anchor& anchor, int clientWidth, int 
     if (anchor.repaint >= 0)
         InvalidateRect(control, nullptr, anchor.repaint > 0);
 }
-}
+} // namespace
 
-void SubWnd_AnchorCtrl::SetAnchor(WORD controlId, int left, int top, int right, int bottom, bool hasRepaint,
-                                  bool erase)
+void SubWnd_AnchorCtrl::SetAnchor(WORD controlId, int left, int top, int right, int bottom, bool hasRepaint, bool erase)
 {
     m_byId[controlId] = Anchor{left, top, right, bottom, !hasRepaint ? Anchor::None : (erase ? 1 : 0)};
 }

@@ -10,19 +10,24 @@
 #include "ui/WindowText.h"
 #include "winsys/WindowsVersion.h"
 
-namespace
-{
+namespace {
 constexpr DWORD TooltipStyle = WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP;
 // TOOLINFOW without lpReserved, for systems before Windows XP.
 constexpr UINT ToolInfoSizeBeforeXp = 44;
 constexpr UINT ToolInfoSizeXp = 48;
 constexpr WORD DottedRows[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
 
-constexpr LONG_PTR SimpleMask = 0x0B;       // style & 0x0B == SS_SIMPLE
-constexpr LONG_PTR NoWordWrapMask = 0x0C;   // style & 0x0C == SS_LEFTNOWORDWRAP
+constexpr LONG_PTR SimpleMask = 0x0B; // style & 0x0B == SS_SIMPLE
+constexpr LONG_PTR NoWordWrapMask = 0x0C; // style & 0x0C == SS_LEFTNOWORDWRAP
 
-bool IsSimple(LONG_PTR style) { return (style & SimpleMask) == SS_SIMPLE; }
-bool IsNoWordWrap(LONG_PTR style) { return !IsSimple(style) && (style & NoWordWrapMask) == SS_LEFTNOWORDWRAP; }
+bool IsSimple(LONG_PTR style)
+{
+    return (style & SimpleMask) == SS_SIMPLE;
+}
+bool IsNoWordWrap(LONG_PTR style)
+{
+    return !IsSimple(style) && (style & NoWordWrapMask) == SS_LEFTNOWORDWRAP;
+}
 
 // The DrawText format that draws the text as the static control would.
 UINT DrawFormat(LONG_PTR style)
@@ -42,15 +47,14 @@ UINT DrawFormat(LONG_PTR style)
         format |= DT_NOPREFIX;
     return format;
 }
-}
+} // namespace
 
 SubWnd_HyperLink::SubWnd_HyperLink(std::wstring tooltipAndUrl) : SubWnd_HyperLink(tooltipAndUrl, tooltipAndUrl) {}
 
 SubWnd_HyperLink::SubWnd_HyperLink(std::wstring tooltipText, std::wstring url)
     : m_handCursor(LoadCursorW(nullptr, IDC_HAND)), m_arrowCursor(LoadCursorW(nullptr, IDC_ARROW)),
       m_tooltipText(std::move(tooltipText)), m_url(std::move(url))
-{
-}
+{}
 
 SubWnd_HyperLink::~SubWnd_HyperLink() = default;
 
@@ -62,14 +66,14 @@ void SubWnd_HyperLink::OnAttach(HWND window)
     SetWindowLongPtrW(window, GWL_STYLE, GetWindowLongPtrW(window, GWL_STYLE) | SS_NOTIFY);
     SetClassLongPtrW(window, GCLP_HCURSOR, 0);
     const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window, GWLP_HINSTANCE));
-    m_tooltip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, TooltipStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                                CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr, instance, nullptr);
+    m_tooltip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, TooltipStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                CW_USEDEFAULT, window, nullptr, instance, nullptr);
     if (!m_tooltip)
         return;
     SetWindowPos(m_tooltip, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     TOOLINFOW tool{};
-    tool.cbSize = IsAtLeast(CurrentWindowsVersion(), VER_PLATFORM_WIN32_NT, 5, 1) ? ToolInfoSizeXp
-                                                                                 : ToolInfoSizeBeforeXp;
+    tool.cbSize =
+        IsAtLeast(CurrentWindowsVersion(), VER_PLATFORM_WIN32_NT, 5, 1) ? ToolInfoSizeXp : ToolInfoSizeBeforeXp;
     tool.hwnd = window;
     tool.uId = 0;
     GetClientRect(window, &tool.rect);
@@ -120,9 +124,8 @@ void SubWnd_HyperLink::Paint(HWND window)
     const bool enabled = IsWindowEnabled(window) != FALSE;
     RECT client{};
     GetClientRect(window, &client);
-    const auto background = reinterpret_cast<HBRUSH>(
-        SendMessageW(GetParent(window), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                     reinterpret_cast<LPARAM>(window)));
+    const auto background = reinterpret_cast<HBRUSH>(SendMessageW(
+        GetParent(window), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(window)));
     FillRect(dc, &client, background ? background : GetSysColorBrush(COLOR_BTNFACE));
 
     LOGFONTW logFont{};

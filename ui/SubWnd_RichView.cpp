@@ -3,8 +3,7 @@
 #include <richedit.h>
 #include <windowsx.h>
 
-namespace
-{
+namespace {
 bool IsLinkAt(HWND view, POINT client)
 {
     POINTL point{client.x, client.y};
@@ -17,7 +16,7 @@ bool IsLinkAt(HWND view, POINT client)
     SendMessageW(view, EM_SETSEL, 0, 0);
     return (format.dwEffects & CFE_LINK) != 0;
 }
-}
+} // namespace
 
 LRESULT SubWnd_RichView::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {

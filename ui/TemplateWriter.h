@@ -19,10 +19,7 @@ public:
         Word(value);
     }
     // The text and its terminating zero.
-    void String(const std::wstring& text)
-    {
-        Bytes(text.c_str(), (text.size() + 1) * sizeof(wchar_t));
-    }
+    void String(const std::wstring& text) { Bytes(text.c_str(), (text.size() + 1) * sizeof(wchar_t)); }
     void Bytes(const void* data, size_t size)
     {
         const BYTE* bytes = static_cast<const BYTE*>(data);

@@ -4,8 +4,7 @@
 // They add no data.
 
 // The window class of the item is fixed.
-template <class Item>
-class TNoClassTmpl : public Item
+template <class Item> class TNoClassTmpl : public Item
 {
 public:
     using Item::Item;
@@ -16,8 +15,7 @@ protected:
 };
 
 // The item's size is set by its owner.
-template <class Item>
-class TNoSizeTmpl : public Item
+template <class Item> class TNoSizeTmpl : public Item
 {
 public:
     using Item::Item;
@@ -27,8 +25,7 @@ protected:
 };
 
 // The position of the item or dialog is computed by the layout.
-template <class Item>
-class TNoPosTmpl : public Item
+template <class Item> class TNoPosTmpl : public Item
 {
 public:
     using Item::Item;
@@ -38,8 +35,7 @@ protected:
 };
 
 // The dialog manages its item list itself.
-template <class Dlg>
-class TNoItemTmpl : public Dlg
+template <class Dlg> class TNoItemTmpl : public Dlg
 {
 public:
     using Dlg::Dlg;
@@ -50,8 +46,7 @@ protected:
 };
 
 // The raw template image is not offered to the dialog's users.
-template <class Dlg>
-class TNoMakeTmpl : public Dlg
+template <class Dlg> class TNoMakeTmpl : public Dlg
 {
 public:
     using Dlg::Dlg;

@@ -14,5 +14,11 @@ bool WorkArea(RECT& area);
 SIZE WorkAreaSize(SIZE fallback);
 // A rectangle in screen coordinates converted to the client coordinates of window.
 RECT ScreenToClientRect(HWND window, RECT rect);
-inline int Width(const RECT& rect) { return rect.right - rect.left; }
-inline int Height(const RECT& rect) { return rect.bottom - rect.top; }
+inline int Width(const RECT& rect)
+{
+    return rect.right - rect.left;
+}
+inline int Height(const RECT& rect)
+{
+    return rect.bottom - rect.top;
+}

@@ -4,9 +4,11 @@
 
 #include "ui/WindowGeometry.h"
 
-namespace
+namespace {
+POINT CentreOf(const RECT& rect)
 {
-POINT CentreOf(const RECT& rect) { return {rect.left + Width(rect) / 2, rect.top + Height(rect) / 2}; }
+    return {rect.left + Width(rect) / 2, rect.top + Height(rect) / 2};
+}
 
 POINT CursorPoint(const RECT& area)
 {
@@ -28,8 +30,11 @@ bool ParentRect(HWND parent, RECT& rect)
     return true;
 }
 
-bool IsParentShown(HWND parent) { return parent && IsWindowVisible(parent) && !IsIconic(parent); }
+bool IsParentShown(HWND parent)
+{
+    return parent && IsWindowVisible(parent) && !IsIconic(parent);
 }
+} // namespace
 
 POINT PlacedCorner(POINT centre, SIZE size, const RECT& area)
 {

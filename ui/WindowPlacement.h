@@ -4,11 +4,11 @@
 
 enum class Placement : int
 {
-    WorkArea = 0,                // the centre of the work area
-    Cursor = 1,                  // the mouse cursor position
-    Parent = 2,                  // the centre of the parent's normal rectangle (or its window rectangle
-                                 // when maximised); without a parent as WorkArea
-    VisibleParent = 3,           // as Parent while the parent is neither hidden nor minimised, else WorkArea
+    WorkArea = 0, // the centre of the work area
+    Cursor = 1, // the mouse cursor position
+    Parent = 2, // the centre of the parent's normal rectangle (or its window rectangle
+    // when maximised); without a parent as WorkArea
+    VisibleParent = 3, // as Parent while the parent is neither hidden nor minimised, else WorkArea
     VisibleParentElseCursor = 4, // as VisibleParent, falling back to Cursor
 };
 

@@ -2,8 +2,7 @@
 
 #include <vector>
 
-namespace
-{
+namespace {
 constexpr size_t SpareCharacters = 4;
 }
 
@@ -19,8 +18,7 @@ bool GetWindowTextOf(HWND window, std::wstring& text)
     if (length <= 0)
         return false;
     std::vector<wchar_t> buffer(static_cast<size_t>(length) + SpareCharacters, L'\0');
-    const LRESULT copied =
-        SendMessageW(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
+    const LRESULT copied = SendMessageW(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
     if (copied <= 0)
         return false;
     text.assign(buffer.data(), static_cast<size_t>(copied));

@@ -21,22 +21,24 @@ TEST(Anchor, NewRectangleTable)
 {
     constexpr int N = Anchor::None;
     const RECT control{20, 30, 120, 50};
-    const struct {
+    const struct
+    {
         Anchor anchor;
         RECT expected;
     } cases[] = {
-        {{N, N, N, N}, {20, 30, 120, 50}},          // not anchored: unchanged
-        {{5, N, N, N}, {5, 30, 105, 50}},           // left only: moves, keeps its width
-        {{N, 8, N, N}, {20, 8, 120, 28}},           // top only
-        {{N, N, 10, N}, {290, 30, 390, 50}},        // right only: follows the right edge
-        {{N, N, N, 10}, {20, 270, 120, 290}},       // bottom only
-        {{20, N, 10, N}, {20, 30, 390, 50}},        // left and right: stretches
-        {{N, 30, N, 40}, {20, 30, 120, 260}},       // top and bottom: stretches
-        {{N, N, 10, 10}, {290, 270, 390, 290}},     // right and bottom: moves with the corner
-        {{7, 7, 7, 7}, {7, 7, 393, 293}},           // all four
-        {{0, 0, N, N}, {0, 0, 100, 20}},            // a distance of 0 is an anchor
+        {{N, N, N, N}, {20, 30, 120, 50}}, // not anchored: unchanged
+        {{5, N, N, N}, {5, 30, 105, 50}}, // left only: moves, keeps its width
+        {{N, 8, N, N}, {20, 8, 120, 28}}, // top only
+        {{N, N, 10, N}, {290, 30, 390, 50}}, // right only: follows the right edge
+        {{N, N, N, 10}, {20, 270, 120, 290}}, // bottom only
+        {{20, N, 10, N}, {20, 30, 390, 50}}, // left and right: stretches
+        {{N, 30, N, 40}, {20, 30, 120, 260}}, // top and bottom: stretches
+        {{N, N, 10, 10}, {290, 270, 390, 290}}, // right and bottom: moves with the corner
+        {{7, 7, 7, 7}, {7, 7, 393, 293}}, // all four
+        {{0, 0, N, N}, {0, 0, 100, 20}}, // a distance of 0 is an anchor
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         const RECT moved = AnchoredRect(c.anchor, control, 400, 300);
         EXPECT_TRUE(moved == c.expected) << c.anchor.left << "," << c.anchor.top << "," << c.anchor.right << ","
                                          << c.anchor.bottom << " -> " << moved.left << "," << moved.top << ","
@@ -47,7 +49,8 @@ TEST(Anchor, NewRectangleTable)
 constexpr WORD StretchedId = 400;
 constexpr WORD CornerId = 401;
 
-class AnchoredBox : public DlgBox {
+class AnchoredBox : public DlgBox
+{
 public:
     AnchoredBox()
     {
@@ -55,7 +58,7 @@ public:
         SetFont(L"MS Shell Dlg");
         SetSize(200, 120);
         DlgItemTmpl stretched;
-        stretched.SetClassAtom(0x0081);  // Edit
+        stretched.SetClassAtom(0x0081); // Edit
         stretched.SetStyle(WS_CHILD | WS_VISIBLE | WS_BORDER);
         stretched.SetId(StretchedId);
         stretched.SetPos(7, 7);
@@ -83,12 +86,12 @@ protected:
         clientBefore = ClientSize(dialog);
         stretchedBefore = uitest::ClientRectOf(dialog, stretched);
         cornerBefore = uitest::ClientRectOf(dialog, corner);
-        anchors->AnchorOf(stretched) = Anchor{stretchedBefore.left, stretchedBefore.top,
-                                              clientBefore.cx - stretchedBefore.right, Anchor::None, 1};
+        anchors->AnchorOf(stretched) =
+            Anchor{stretchedBefore.left, stretchedBefore.top, clientBefore.cx - stretchedBefore.right, Anchor::None, 1};
         anchors->SetAnchor(CornerId, Anchor::None, Anchor::None, clientBefore.cx - cornerBefore.right,
                            clientBefore.cy - cornerBefore.bottom, false, false);
         AttachSubWnd(dialog, anchors);
-        SetClientSize(dialog, {clientBefore.cx - 80, clientBefore.cy - 40});  // WM_SIZE applies the anchors
+        SetClientSize(dialog, {clientBefore.cx - 80, clientBefore.cy - 40}); // WM_SIZE applies the anchors
         clientAfter = ClientSize(dialog);
         stretchedAfter = uitest::ClientRectOf(dialog, stretched);
         cornerAfter = uitest::ClientRectOf(dialog, corner);
@@ -113,4 +116,4 @@ TEST(Anchor, ShrinkingADialogNarrowsTheStretchedControlAndMovesTheCornerOne)
     EXPECT_EQ(Height(box.cornerAfter), Height(box.cornerBefore));
 }
 
-}  // namespace
+} // namespace

@@ -15,7 +15,8 @@ namespace {
 constexpr WORD ButtonId = 300;
 
 // A box with one button; what it saw is recorded.
-class ProbeBox : public DlgBox {
+class ProbeBox : public DlgBox
+{
 public:
     ProbeBox()
     {
@@ -47,7 +48,8 @@ protected:
     }
     INT_PTR OnMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM) override
     {
-        switch (message) {
+        switch (message)
+        {
         case WM_INITDIALOG: {
             window = dialog;
             propertyAtInit = GetPropA(dialog, LaunchProperty) != nullptr;
@@ -61,7 +63,8 @@ protected:
             return TRUE;
         }
         case WM_COMMAND:
-            if (LOWORD(wParam) == ButtonId) {
+            if (LOWORD(wParam) == ButtonId)
+            {
                 if (throwOnCommand)
                     throw std::runtime_error("handler failed");
                 EndDialog(dialog, 77);
@@ -116,7 +119,8 @@ TEST(DlgBox, AHandlerExceptionEndsTheDialogAndReachesTheCallerOfRun)
 }
 
 // A template the dialog manager rejects (an item of a class that does not exist).
-class BrokenBox : public DlgBox {
+class BrokenBox : public DlgBox
+{
 protected:
     void PrepareTemplate() override
     {
@@ -136,7 +140,8 @@ TEST(DlgBox, RunReturnsMinusOneWhenTheDialogCannotBeCreated)
 }
 
 // In a child run: a box destroyed while its window still exists.
-class DestroyedWhileOpen : public DlgBox {
+class DestroyedWhileOpen : public DlgBox
+{
 protected:
     INT_PTR OnMessage(HWND, UINT message, WPARAM, LPARAM) override
     {
@@ -161,7 +166,7 @@ TEST(DlgBox, DestroyingABoxWithAWindowFailsTheRuntimeAssertion)
     uitest::ChildProcess child(uitest::SelfWithFilter("DlgBoxChild.DestroyedWhileOpen"), uitest::ChildModeVariable,
                                L"1");
     ASSERT_TRUE(child.Started());
-    EXPECT_EQ(child.Wait(), 3u);  // abort()
+    EXPECT_EQ(child.Wait(), 3u); // abort()
     EXPECT_NE(child.Output().find("!IsRunning()"), std::string::npos) << child.Output();
     EXPECT_NE(child.Output().find("WindowsExt"), std::string::npos) << child.Output();
     EXPECT_NE(child.Output().find("1925"), std::string::npos) << child.Output();
@@ -181,4 +186,4 @@ TEST(WindowText, EmptyTextAndTextOfAWindow)
     EXPECT_FALSE(GetWindowTextOf(window, text));
 }
 
-}  // namespace
+} // namespace

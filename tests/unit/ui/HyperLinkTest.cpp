@@ -18,7 +18,8 @@ namespace {
 
 constexpr int LinkId = 500;
 
-struct CommandLog {
+struct CommandLog
+{
     int commands = 0;
     WPARAM wParam = 0;
     LPARAM lParam = 0;
@@ -27,7 +28,8 @@ CommandLog* g_log = nullptr;
 
 LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_COMMAND && g_log) {
+    if (message == WM_COMMAND && g_log)
+    {
         ++g_log->commands;
         g_log->wParam = wParam;
         g_log->lParam = lParam;
@@ -38,15 +40,20 @@ LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 void Pump()
 {
     MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+    {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
 }
 
-LPARAM Point(int x, int y) { return MAKELPARAM(x, y); }
+LPARAM Point(int x, int y)
+{
+    return MAKELPARAM(x, y);
+}
 
-class HyperLinkTest : public testing::Test {
+class HyperLinkTest : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -57,8 +64,8 @@ protected:
         windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
         RegisterClassW(&windowClass);
         g_log = &log;
-        parent = CreateWindowExW(0, L"TnLinkParent", L"Link parent", WS_POPUP | WS_VISIBLE, 100, 100, 300, 100,
-                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        parent = CreateWindowExW(0, L"TnLinkParent", L"Link parent", WS_POPUP | WS_VISIBLE, 100, 100, 300, 100, nullptr,
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(parent, nullptr);
         control = CreateWindowExW(0, L"STATIC", L"Show the package contents", WS_CHILD | WS_VISIBLE, 10, 10, 250, 20,
                                   parent, reinterpret_cast<HMENU>(LinkId), GetModuleHandleW(nullptr), nullptr);
@@ -100,7 +107,7 @@ TEST_F(HyperLinkTest, AttachingMakesTheStaticNotifyAndMeasuresTheText)
     EXPECT_TRUE(GetWindowLongPtrW(control, GWL_STYLE) & SS_NOTIFY);
     const RECT& text = link->TextRect();
     EXPECT_GT(text.right - text.left, 20);
-    EXPECT_LT(text.right - text.left, 250);  // the text, not the whole control
+    EXPECT_LT(text.right - text.left, 250); // the text, not the whole control
     EXPECT_GT(text.bottom - text.top, 5);
     ASSERT_NE(link->Tooltip(), nullptr);
     EXPECT_EQ(SendMessageW(link->Tooltip(), TTM_GETTOOLCOUNT, 0, 0), 1);
@@ -149,15 +156,18 @@ TEST_F(HyperLinkTest, TheCursorIsAHandOverTheTextAndAnArrowBesideIt)
     Attach(new SubWnd_HyperLink(L"Show the list", L""));
     const POINT on = TextCentre();
     const POINT beside{link->TextRect().right + 5, on.y};
-    const struct {
+    const struct
+    {
         POINT at;
         const wchar_t* cursor;
     } cases[] = {{on, IDC_HAND}, {beside, IDC_ARROW}, {on, IDC_HAND}};
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         SetCursor(nullptr);
         SendMessageW(control, WM_MOUSEMOVE, 0, Point(c.at.x, c.at.y));
-        EXPECT_EQ(SendMessageW(control, WM_SETCURSOR, reinterpret_cast<WPARAM>(control), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
-                  TRUE);
+        EXPECT_EQ(
+            SendMessageW(control, WM_SETCURSOR, reinterpret_cast<WPARAM>(control), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+            TRUE);
         EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, c.cursor)) << c.at.x;
     }
 }
@@ -176,14 +186,16 @@ TEST_F(HyperLinkTest, TheSpaceBarActivatesAndFocusIsTracked)
 }
 
 // The "URL" is a copy of a program that records how it was asked to show itself (tn-show-probe).
-class OpenedFile {
+class OpenedFile
+{
 public:
     OpenedFile() { CopyFileW(testsupport::TestEnv::TestProgram(L"tn-show-probe.exe").c_str(), program.c_str(), FALSE); }
     // The show command the program started with; empty when it did not start.
     std::string WaitForShowCommand() const
     {
         const std::wstring record = program + L".show";
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < 300; ++i)
+        {
             if (GetFileAttributesW(record.c_str()) != INVALID_FILE_ATTRIBUTES)
                 return testsupport::ContentOf(record);
             Sleep(100);
@@ -202,7 +214,7 @@ TEST_F(HyperLinkTest, ALinkWithUrlOpensItAndTurnsVisited)
         OpenedFile opened;
         Attach(new SubWnd_HyperLink(opened.program));
         Click(TextCentre());
-        EXPECT_EQ(log.commands, 0);  // a link with URL does not notify the parent
+        EXPECT_EQ(log.commands, 0); // a link with URL does not notify the parent
         EXPECT_TRUE(link->IsVisited());
         EXPECT_EQ(opened.WaitForShowCommand(), std::to_string(SW_SHOWNORMAL));
     }
@@ -240,4 +252,4 @@ TEST(OpenUrl, WhenTheDesktopShellCannotBeAskedShellExecuteOpensTheFile)
     EXPECT_EQ(opened.WaitForShowCommand(), std::to_string(SW_SHOWNORMAL));
 }
 
-}  // namespace
+} // namespace

@@ -36,7 +36,8 @@ void ExpectSoundLayout(const BoxLayout& layout)
         controls.push_back(layout.iconRect);
     if (layout.checkBox)
         controls.push_back(layout.checkBoxRect);
-    for (size_t i = 0; i < controls.size(); ++i) {
+    for (size_t i = 0; i < controls.size(); ++i)
+    {
         EXPECT_TRUE(Inside(controls[i], layout.client)) << "control " << i;
         for (size_t j = i + 1; j < controls.size(); ++j)
             EXPECT_FALSE(Overlap(controls[i], controls[j])) << "controls " << i << " and " << j;
@@ -64,7 +65,8 @@ TEST(MsgBox, DefaultsAndItemList)
 
 TEST(MsgBox, TheIconIsAddedUnlessNamedWithAnEmptyName)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         MsgBoxStc icon;
         bool shown;
@@ -73,7 +75,8 @@ TEST(MsgBox, TheIconIsAddedUnlessNamedWithAnEmptyName)
         {"warning icon", MsgBoxStc(), true},
         {"information icon by ordinal", MsgBoxStc(32516), true},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         InspectedMsgBox box;
         box.SetTitle(L"Icon case");
         box.icon = c.icon;
@@ -82,12 +85,15 @@ TEST(MsgBox, TheIconIsAddedUnlessNamedWithAnEmptyName)
         const BoxLayout layout = RunAndRead(box);
         SCOPED_TRACE(c.name);
         EXPECT_EQ(layout.icon != nullptr, c.shown);
-        if (c.shown) {
+        if (c.shown)
+        {
             EXPECT_EQ(layout.iconRect.left, layout.x7);
             EXPECT_EQ(layout.iconRect.top, layout.y7);
             EXPECT_GT(Width(layout.iconRect), 0);
             EXPECT_EQ(layout.textRect.left, layout.x7 + Width(layout.iconRect) + layout.x10);
-        } else {
+        }
+        else
+        {
             EXPECT_EQ(layout.textRect.left, layout.x7);
         }
         ExpectSoundLayout(layout);
@@ -106,7 +112,7 @@ TEST(MsgBox, ButtonsFormOneCentredRowAtTheBottom)
     ASSERT_EQ(layout.buttons.size(), 2u);
     const RECT& first = layout.buttons[0];
     const RECT& second = layout.buttons[1];
-    EXPECT_EQ(first.bottom, second.bottom);  // bottom-aligned
+    EXPECT_EQ(first.bottom, second.bottom); // bottom-aligned
     EXPECT_EQ(second.bottom, layout.client.bottom - layout.y7);
     EXPECT_EQ(second.left, first.right + layout.x5);
     const int rowWidth = second.right - first.left;
@@ -177,11 +183,12 @@ TEST(MsgBox, AMessageTallerThanTheWorkAreaScrollsInsideABoxThatFitsTheScreen)
     };
     box.Run();
     EXPECT_TRUE(Inside(layout.window, layout.workArea));
-    EXPECT_GT(Width(layout.window), Width(layout.workArea) * 3 / 4);  // widened as far as it helps
+    EXPECT_GT(Width(layout.window), Width(layout.workArea) * 3 / 4); // widened as far as it helps
     EXPECT_GT(Height(layout.window), Height(layout.workArea) * 9 / 10);
     EXPECT_TRUE(textStyle & WS_VSCROLL);
     EXPECT_GT(layout.requiredTextHeight, Height(layout.textRect));
-    EXPECT_GT(scroll.nMax - scroll.nMin + 1, int(scroll.nPage)) << scroll.nMin << " " << scroll.nMax << " " << scroll.nPage;
+    EXPECT_GT(scroll.nMax - scroll.nMin + 1, int(scroll.nPage))
+        << scroll.nMin << " " << scroll.nMax << " " << scroll.nPage;
     for (const RECT& button : layout.buttons)
         EXPECT_TRUE(Inside(button, layout.client));
 }
@@ -244,7 +251,8 @@ TEST(MsgBox, TheBoxIsCentredOnTheWorkArea)
     EXPECT_LE(std::abs(vertical), 1);
 }
 
-struct HelpLog {
+struct HelpLog
+{
     int requests = 0;
     HELPINFO info{};
 };
@@ -252,7 +260,8 @@ HelpLog* g_help = nullptr;
 
 LRESULT CALLBACK HelpParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_HELP && g_help) {
+    if (message == WM_HELP && g_help)
+    {
         ++g_help->requests;
         g_help->info = *reinterpret_cast<const HELPINFO*>(lParam);
         return TRUE;
@@ -260,7 +269,8 @@ LRESULT CALLBACK HelpParentProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-class ParentWindow {
+class ParentWindow
+{
 public:
     ParentWindow()
     {
@@ -317,14 +327,21 @@ TEST(MsgBox, WithAParentTheBoxIsCentredOnIt)
 }
 
 // How a box ends: what is sent to it, and what it returns.
-enum class Action { Escape, SystemClose, ClickId2, HelpButton };
+enum class Action
+{
+    Escape,
+    SystemClose,
+    ClickId2,
+    HelpButton
+};
 
-struct EndCase {
+struct EndCase
+{
     const char* name;
     bool closeAllowed;
     bool hasCancelButton;
     Action action;
-    int expected;  // 1000: the box stayed open (ended afterwards by the test)
+    int expected; // 1000: the box stayed open (ended afterwards by the test)
 };
 
 int RunWith(const EndCase& c)
@@ -337,7 +354,8 @@ int RunWith(const EndCase& c)
         box.buttons.push_back(MsgBoxBtn(IDCANCEL, L"Cancel", 50, 14));
     box.closeAllowed = c.closeAllowed;
     box.onOpen = [&](HWND dialog) {
-        switch (c.action) {
+        switch (c.action)
+        {
         case Action::Escape:
             // As the keyboard delivers it: to the control with the focus, through the dialog's loop.
             PostMessageW(GetDlgItem(dialog, IDOK), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
@@ -379,7 +397,8 @@ TEST(MsgBox, EscapeCloseAndCancel)
 
 TEST(MsgBox, FocusIdGetsTheFocusOtherwiseTheFirstButtonHasIt)
 {
-    for (const WORD focusId : {WORD(0), WORD(IDCANCEL)}) {
+    for (const WORD focusId : {WORD(0), WORD(IDCANCEL)})
+    {
         InspectedMsgBox box;
         box.SetTitle(L"Focus");
         box.text = MsgBoxRchEdt2(L"Which button has the focus?");
@@ -402,7 +421,8 @@ TEST(MsgBox, FocusIdGetsTheFocusOtherwiseTheFirstButtonHasIt)
 
 TEST(MsgBox, RunFailsWithMinusOneWithoutADialog)
 {
-    class Unbuildable : public MsgBox {
+    class Unbuildable : public MsgBox
+    {
     protected:
         void CreateItems() override
         {
@@ -416,4 +436,4 @@ TEST(MsgBox, RunFailsWithMinusOneWithoutADialog)
     EXPECT_EQ(box.Run(), -1);
 }
 
-}  // namespace
+} // namespace

@@ -11,27 +11,30 @@ namespace {
 TEST(Placement, CornerKeptInsideTheWorkArea)
 {
     const RECT area{0, 40, 1000, 800};
-    const struct {
+    const struct
+    {
         POINT centre;
         SIZE size;
         POINT corner;
     } cases[] = {
-        {{500, 420}, {200, 100}, {400, 370}},   // centred
-        {{50, 420}, {200, 100}, {0, 370}},      // not left of the area
-        {{500, 50}, {200, 100}, {400, 40}},     // not above it
-        {{950, 420}, {200, 100}, {800, 370}},   // moved left to fit
-        {{500, 790}, {200, 100}, {400, 700}},   // moved up to fit
-        {{500, 420}, {1200, 100}, {0, 370}},    // wider than the area: its left edge stays on the area's
-        {{500, 420}, {200, 2000}, {400, 40}},   // taller: its top edge stays on the area's
+        {{500, 420}, {200, 100}, {400, 370}}, // centred
+        {{50, 420}, {200, 100}, {0, 370}}, // not left of the area
+        {{500, 50}, {200, 100}, {400, 40}}, // not above it
+        {{950, 420}, {200, 100}, {800, 370}}, // moved left to fit
+        {{500, 790}, {200, 100}, {400, 700}}, // moved up to fit
+        {{500, 420}, {1200, 100}, {0, 370}}, // wider than the area: its left edge stays on the area's
+        {{500, 420}, {200, 2000}, {400, 40}}, // taller: its top edge stays on the area's
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         const POINT corner = PlacedCorner(c.centre, c.size, area);
         EXPECT_EQ(corner.x, c.corner.x) << c.centre.x << "," << c.centre.y;
         EXPECT_EQ(corner.y, c.corner.y) << c.centre.x << "," << c.centre.y;
     }
 }
 
-class PlacementCentreTest : public testing::Test {
+class PlacementCentreTest : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -48,7 +51,10 @@ protected:
     const POINT parentCentre{250, 280};
 };
 
-bool Same(POINT a, POINT b) { return a.x == b.x && a.y == b.y; }
+bool Same(POINT a, POINT b)
+{
+    return a.x == b.x && a.y == b.y;
+}
 
 TEST_F(PlacementCentreTest, ShownParent)
 {
@@ -90,4 +96,4 @@ TEST_F(PlacementCentreTest, MaximisedParentUsesItsWindowRectangle)
     EXPECT_TRUE(Same(PlacementCentre(Placement::Parent, parent, area), centre));
 }
 
-}  // namespace
+} // namespace

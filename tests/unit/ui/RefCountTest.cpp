@@ -12,11 +12,11 @@
 
 namespace {
 
-struct Tracked : RefCountable {
+struct Tracked : RefCountable
+{
     explicit Tracked(LONG* countAtDestruction = nullptr, int* deletions = nullptr)
         : countAtDestruction_(countAtDestruction), deletions_(deletions)
-    {
-    }
+    {}
     ~Tracked() override
     {
         if (countAtDestruction_)
@@ -76,7 +76,7 @@ TEST(RefCount, HoldersShareTheObjectUntilTheLastGoes)
             EXPECT_FALSE(third);
         }
         EXPECT_EQ(object->RefCount(), 1);
-        first = first;  // self-assignment keeps the reference
+        first = first; // self-assignment keeps the reference
         EXPECT_EQ(object->RefCount(), 1);
         EXPECT_EQ(deletions, 0);
     }
@@ -86,10 +86,13 @@ TEST(RefCount, HoldersShareTheObjectUntilTheLastGoes)
 TEST(RefCount, DroppingANewObjectFailsTheCountAssertion)
 {
     Tracked object;
-    try {
+    try
+    {
         object.Release();
         FAIL() << "no assertion";
-    } catch (const StrAssertionFailed& e) {
+    }
+    catch (const StrAssertionFailed& e)
+    {
         EXPECT_NE(DescriptionOf(e).find(L"m_refCount > 0 && m_refCount < INIT_REFCOUNT"), std::wstring::npos)
             << DescriptionOf(e);
     }
@@ -99,10 +102,13 @@ TEST(RefCount, DroppingANewObjectFailsTheCountAssertion)
 TEST(RefCount, AnEmptyHolderFailsItsAssertionWhenUsed)
 {
     RefPtr<Tracked> empty;
-    try {
+    try
+    {
         (void)empty->RefCount();
         FAIL() << "no assertion";
-    } catch (const StrAssertionFailed& e) {
+    }
+    catch (const StrAssertionFailed& e)
+    {
         EXPECT_NE(DescriptionOf(e).find(L"m_ptr != 0"), std::wstring::npos) << DescriptionOf(e);
     }
     EXPECT_THROW((void)*empty, StrAssertionFailed);
@@ -126,9 +132,8 @@ TEST(RefCount, DestroyingAHeldObjectReportsWithoutThrowingAndEndsTheProcess)
                                L"1");
     ASSERT_TRUE(child.Started());
     EXPECT_EQ(child.Wait(), AssertionExitCode);
-    EXPECT_NE(child.Output().find("m_refCount == DESTROY_REFCOUNT || m_refCount == INIT_REFCOUNT"),
-              std::string::npos)
+    EXPECT_NE(child.Output().find("m_refCount == DESTROY_REFCOUNT || m_refCount == INIT_REFCOUNT"), std::string::npos)
         << child.Output();
 }
 
-}  // namespace
+} // namespace

@@ -16,7 +16,8 @@ namespace {
 
 const std::wstring Failure = L"MoveFileEx() failed: Windows error 32: The process cannot access the file.";
 
-struct Prompt {
+struct Prompt
+{
     uitest::ChildProcess program{L"\"" + testsupport::TestEnv::TestProgram(L"tn-rename-prompt.exe") + L"\" \"" +
                                  Failure + L"\""};
     HWND window = uitest::WaitForWindow(program.Id(), std::wstring(RenamePromptText::Caption));
@@ -34,19 +35,21 @@ TEST(RenamePromptBox, ShowsTheCaptionTheWarningTheTextAndThreeButtons)
         expected += c == L'\n' ? std::wstring(L"\r\n") : std::wstring(1, c);
     EXPECT_EQ(text, expected);
     EXPECT_NE(GetDlgItem(prompt.window, MsgBoxStc::ItemId), nullptr);
-    const struct {
+    const struct
+    {
         int id;
         const wchar_t* text;
     } buttons[] = {{2, L"Abort"}, {10, L"Retry"}, {11, L"Reboot Windows"}};
     RECT previous{};
-    for (const auto& b : buttons) {
+    for (const auto& b : buttons)
+    {
         const HWND button = GetDlgItem(prompt.window, b.id);
         ASSERT_NE(button, nullptr) << b.id;
         std::wstring label;
         GetWindowTextOf(button, label);
         EXPECT_EQ(label, b.text);
         RECT rect = uitest::ClientRectOf(prompt.window, button);
-        EXPECT_GT(rect.left, previous.right) << b.text;  // left to right, apart
+        EXPECT_GT(rect.left, previous.right) << b.text; // left to right, apart
         previous = rect;
     }
     PostMessageW(GetDlgItem(prompt.window, 2), BM_CLICK, 0, 0);
@@ -55,7 +58,8 @@ TEST(RenamePromptBox, ShowsTheCaptionTheWarningTheTextAndThreeButtons)
 
 TEST(RenamePromptBox, EachButtonEscapeAndCloseGiveTheirAnswer)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         int answer;
         bool isButton;
@@ -68,7 +72,8 @@ TEST(RenamePromptBox, EachButtonEscapeAndCloseGiveTheirAnswer)
         {"Escape", RenamePromptAnswer::Abort, false, WM_KEYDOWN, VK_ESCAPE},
         {"Close", RenamePromptAnswer::Abort, false, WM_SYSCOMMAND, SC_CLOSE},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         Prompt prompt;
         ASSERT_NE(prompt.window, nullptr) << c.name;
         if (c.isButton)
@@ -81,4 +86,4 @@ TEST(RenamePromptBox, EachButtonEscapeAndCloseGiveTheirAnswer)
     }
 }
 
-}  // namespace
+} // namespace

@@ -15,13 +15,14 @@
 
 namespace {
 
-class RichEditLinkTest : public testing::TestWithParam<const wchar_t*> {
+class RichEditLinkTest : public testing::TestWithParam<const wchar_t*>
+{
 protected:
     void SetUp() override
     {
         DlgRchEdt2Tmpl loadsTheLibrary;
-        edit = CreateWindowExW(0, GetParam(), L"", WS_POPUP | ES_MULTILINE, 0, 0, 300, 60, nullptr, nullptr,
-                               nullptr, nullptr);
+        edit = CreateWindowExW(0, GetParam(), L"", WS_POPUP | ES_MULTILINE, 0, 0, 300, 60, nullptr, nullptr, nullptr,
+                               nullptr);
         ASSERT_NE(edit, nullptr);
         SetWindowTextW(edit, L"Visit www.example.com or \x00E9t\x00E9.");
     }
@@ -40,7 +41,8 @@ protected:
 
 TEST_P(RichEditLinkTest, TheTextOfTheRange)
 {
-    const struct {
+    const struct
+    {
         LONG from, to;
         const wchar_t* text;
     } cases[] = {
@@ -60,13 +62,14 @@ TEST(RichEditLink, AReleaseOfTheLeftButtonOpensTheLinkOtherMouseMessagesDoNot)
         const std::wstring program = dir.Join(L"linked.exe");
         CopyFileW(testsupport::TestEnv::TestProgram(L"tn-show-probe.exe").c_str(), program.c_str(), FALSE);
         DlgRchEdt2Tmpl loadsTheLibrary;
-        HWND edit = CreateWindowExW(0, L"RichEdit20W", (L"Open " + program).c_str(), WS_POPUP | ES_MULTILINE, 0, 0,
-                                    300, 60, nullptr, nullptr, nullptr, nullptr);
+        HWND edit = CreateWindowExW(0, L"RichEdit20W", (L"Open " + program).c_str(), WS_POPUP | ES_MULTILINE, 0, 0, 300,
+                                    60, nullptr, nullptr, nullptr, nullptr);
         ENLINK link{};
         link.nmhdr.hwndFrom = edit;
         link.chrg = {5, LONG(5 + program.size())};
         const std::wstring record = program + L".show";
-        for (const UINT message : {UINT(WM_LBUTTONDOWN), UINT(WM_MOUSEMOVE), UINT(WM_RBUTTONUP)}) {
+        for (const UINT message : {UINT(WM_LBUTTONDOWN), UINT(WM_MOUSEMOVE), UINT(WM_RBUTTONUP)})
+        {
             link.msg = message;
             EXPECT_FALSE(OnRichEditLink(link));
         }
@@ -82,4 +85,4 @@ TEST(RichEditLink, AReleaseOfTheLeftButtonOpensTheLinkOtherMouseMessagesDoNot)
     CoUninitialize();
 }
 
-}  // namespace
+} // namespace

@@ -16,20 +16,15 @@ namespace {
 
 TEST(RichText, FormatDetection)
 {
-    const struct {
+    const struct
+    {
         const wchar_t* text;
         UINT format;
     } cases[] = {
-        {L"{\\rtf1 text}", SF_RTF},
-        {L"{\\rtf", SF_RTF},
-        {L"{\\r text}", SF_RTF},
-        {L"{\\rtx text}", SF_TEXT},
-        {L"{\\r", SF_TEXT},          // the short header needs its space
-        {L"{\\RTF1 text}", SF_TEXT},  // case-sensitive
-        {L" {\\rtf1 text}", SF_TEXT},
-        {L"{\\r\ttext}", SF_TEXT},
-        {L"plain", SF_TEXT},
-        {L"", SF_TEXT},
+        {L"{\\rtf1 text}", SF_RTF},   {L"{\\rtf", SF_RTF},       {L"{\\r text}", SF_RTF}, {L"{\\rtx text}", SF_TEXT},
+        {L"{\\r", SF_TEXT}, // the short header needs its space
+        {L"{\\RTF1 text}", SF_TEXT}, // case-sensitive
+        {L" {\\rtf1 text}", SF_TEXT}, {L"{\\r\ttext}", SF_TEXT}, {L"plain", SF_TEXT},     {L"", SF_TEXT},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DetectRichTextFormat(c.text), c.format) << testing::PrintToString(std::wstring(c.text));
@@ -39,16 +34,17 @@ TEST(RichText, TheShortHeaderIsExpandedAndTheRestLeftAlone)
 {
     EXPECT_EQ(RtfBytes(L"{\\r {\\b x}}"), "{\\rtf {\\b x}}");
     EXPECT_EQ(RtfBytes(L"{\\rtf1 {\\r x}}"), "{\\rtf1 {\\r x}}");
-    EXPECT_EQ(RtfBytes(L"{\\r\xE9}"), "{\\r\xE9}");  // ANSI code page
+    EXPECT_EQ(RtfBytes(L"{\\r\xE9}"), "{\\r\xE9}"); // ANSI code page
 }
 
-class RichEditTest : public testing::Test {
+class RichEditTest : public testing::Test
+{
 protected:
     void SetUp() override
     {
         DlgRchEdt2Tmpl loadsTheLibrary;
-        edit = CreateWindowExW(0, DlgRchEdt2Tmpl::ClassName, L"", WS_POPUP | ES_MULTILINE | ES_READONLY, 0, 0, 300,
-                               60, nullptr, nullptr, nullptr, nullptr);
+        edit = CreateWindowExW(0, DlgRchEdt2Tmpl::ClassName, L"", WS_POPUP | ES_MULTILINE | ES_READONLY, 0, 0, 300, 60,
+                               nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(edit, nullptr);
         // A regular font: without one the control writes in the bold system font.
         SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
@@ -61,8 +57,8 @@ protected:
         const LRESULT count = SendMessageW(edit, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
         text.resize(static_cast<size_t>(count) + 1);
         GETTEXTEX get{static_cast<DWORD>(text.size() * sizeof(wchar_t)), GT_DEFAULT, 1200, nullptr, nullptr};
-        const LRESULT copied = SendMessageW(edit, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&get),
-                                            reinterpret_cast<LPARAM>(text.data()));
+        const LRESULT copied =
+            SendMessageW(edit, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&get), reinterpret_cast<LPARAM>(text.data()));
         text.resize(static_cast<size_t>(copied));
         return text;
     }
@@ -105,7 +101,7 @@ TEST_F(RichEditTest, PlainTextKeepsEveryCharacterAndReplacesTheContent)
 {
     std::wstring text(5000, L'x');
     for (size_t i = 0; i < text.size(); i += 97)
-        text[i] = wchar_t(0x3B1 + i % 20);  // beyond the ANSI code page
+        text[i] = wchar_t(0x3B1 + i % 20); // beyond the ANSI code page
     SetRichText(edit, L"old content");
     SetRichText(edit, text);
     EXPECT_EQ(Text(), text);
@@ -154,12 +150,15 @@ TEST(RichEditStream, NoTextStopsTheStreamWithTheFailureRecorded)
     EXPECT_NE(RichEdit_StreamCallback(reinterpret_cast<DWORD_PTR>(&stream), buffer, 8, &transferred), 0u);
     EXPECT_EQ(transferred, 0);
     ASSERT_TRUE(stream.failure);
-    try {
+    try
+    {
         std::rethrow_exception(stream.failure);
-    } catch (const WStrException& e) {
+    }
+    catch (const WStrException& e)
+    {
         EXPECT_EQ(e.Description(),
                   L"RichEdit_StreamCallback(): both m_pTextN and m_pTextW are null while streaming in");
     }
 }
 
-}  // namespace
+} // namespace

@@ -13,7 +13,8 @@ namespace {
 constexpr UINT ProbeMessage = WM_APP + 1;
 
 // Appends its number to a shared trace for every ProbeMessage, then passes it on.
-class TracingSubWnd : public SubWnd {
+class TracingSubWnd : public SubWnd
+{
 public:
     TracingSubWnd(int number, std::vector<int>& trace, int& alive) : number_(number), trace_(trace), alive_(alive)
     {
@@ -35,7 +36,8 @@ private:
     int& alive_;
 };
 
-class SubWndTest : public testing::Test {
+class SubWndTest : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -57,7 +59,8 @@ protected:
     std::vector<std::string> SlotsInUse() const
     {
         std::vector<std::string> used;
-        for (int slot = 0; slot < SubWndSlotCount; ++slot) {
+        for (int slot = 0; slot < SubWndSlotCount; ++slot)
+        {
             const std::string name = "TANDREL_SUBWND_" + std::to_string(slot);
             if (GetPropA(window, name.c_str()))
                 used.push_back(name);
@@ -73,7 +76,8 @@ protected:
 TEST_F(SubWndTest, TenObjectsEachInItsSlotTheLastAttachedFirst)
 {
     std::vector<RefPtr<SubWnd>> objects;
-    for (int i = 0; i < SubWndSlotCount; ++i) {
+    for (int i = 0; i < SubWndSlotCount; ++i)
+    {
         objects.push_back(Make(i));
         ASSERT_TRUE(AttachSubWnd(window, objects.back())) << i;
         EXPECT_EQ(static_cast<TracingSubWnd*>(objects.back().Get())->attached, 1);
@@ -94,7 +98,7 @@ TEST_F(SubWndTest, AnEleventhObjectFailsWithOutOfStructuresAndTheControlKeepsIts
     SetLastError(0);
     EXPECT_FALSE(AttachSubWnd(window, eleventh));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_OUT_OF_STRUCTURES));
-    EXPECT_EQ(eleventh->RefCount(), 1);  // only ours: the window holds none
+    EXPECT_EQ(eleventh->RefCount(), 1); // only ours: the window holds none
     EXPECT_EQ(static_cast<TracingSubWnd*>(eleventh.Get())->attached, 0);
     SendMessageW(window, ProbeMessage, 0, 0);
     EXPECT_EQ(trace.size(), 10u);
@@ -105,7 +109,8 @@ TEST_F(SubWndTest, AnEleventhObjectFailsWithOutOfStructuresAndTheControlKeepsIts
 TEST_F(SubWndTest, AFreedSlotIsReusedByTheNextAttach)
 {
     std::vector<RefPtr<SubWnd>> objects;
-    for (int i = 0; i < SubWndSlotCount; ++i) {
+    for (int i = 0; i < SubWndSlotCount; ++i)
+    {
         objects.push_back(Make(i));
         ASSERT_TRUE(AttachSubWnd(window, objects.back()));
     }
@@ -143,4 +148,4 @@ TEST_F(SubWndTest, AnObjectHeldElsewhereOutlivesItsWindow)
     EXPECT_EQ(alive, 1);
 }
 
-}  // namespace
+} // namespace

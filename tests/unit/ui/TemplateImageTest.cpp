@@ -14,7 +14,10 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-void PutWord(Bytes& out, WORD value) { out.insert(out.end(), {BYTE(value & 0xFF), BYTE(value >> 8)}); }
+void PutWord(Bytes& out, WORD value)
+{
+    out.insert(out.end(), {BYTE(value & 0xFF), BYTE(value >> 8)});
+}
 void PutDword(Bytes& out, DWORD value)
 {
     PutWord(out, WORD(value & 0xFFFF));
@@ -27,8 +30,14 @@ void PutString(Bytes& out, const wchar_t* text)
     PutWord(out, 0);
 }
 
-WORD WordAt(const Bytes& image, size_t offset) { return WORD(image[offset] | (image[offset + 1] << 8)); }
-DWORD DwordAt(const Bytes& image, size_t offset) { return WordAt(image, offset) | (DWORD(WordAt(image, offset + 2)) << 16); }
+WORD WordAt(const Bytes& image, size_t offset)
+{
+    return WORD(image[offset] | (image[offset + 1] << 8));
+}
+DWORD DwordAt(const Bytes& image, size_t offset)
+{
+    return WordAt(image, offset) | (DWORD(WordAt(image, offset + 2)) << 16);
+}
 
 TEST(TemplateImage, DialogWithFontAndTwoItemsByteForByte)
 {
@@ -57,23 +66,23 @@ TEST(TemplateImage, DialogWithFontAndTwoItemsByteForByte)
     Bytes expected;
     PutDword(expected, WS_POPUP | WS_CAPTION | DS_SETFONT);
     PutDword(expected, WS_EX_TOPMOST);
-    PutWord(expected, 2);  // items
+    PutWord(expected, 2); // items
     for (WORD value : {1, 2, 100, 50})
         PutWord(expected, value);
-    PutWord(expected, 0);  // no menu
-    PutWord(expected, 0);  // standard class
+    PutWord(expected, 0); // no menu
+    PutWord(expected, 0); // standard class
     PutString(expected, L"Ab");
     PutWord(expected, 8);
     PutString(expected, L"F");
     ASSERT_EQ(expected.size(), 34u);
-    expected.insert(expected.end(), {0, 0});  // to 36
+    expected.insert(expected.end(), {0, 0}); // to 36
     PutDword(expected, WS_CHILD | WS_VISIBLE);
     PutDword(expected, 0);
     for (WORD value : {WORD(-3), WORD(4), WORD(30), WORD(10), WORD(7)})
         PutWord(expected, value);
     PutString(expected, L"C");
     PutString(expected, L"t");
-    PutWord(expected, 4);  // odd data gets a zero byte more
+    PutWord(expected, 4); // odd data gets a zero byte more
     expected.insert(expected.end(), {0x11, 0x22, 0x33, 0x00});
     ASSERT_EQ(expected.size(), 68u);
     PutDword(expected, SS_ICON);
@@ -93,12 +102,14 @@ TEST(TemplateImage, DialogWithFontAndTwoItemsByteForByte)
 // item on a multiple of 4, a one-character caption needs two bytes of padding.
 TEST(TemplateImage, ItemsStartOnMultiplesOfFour)
 {
-    const struct {
+    const struct
+    {
         const wchar_t* caption;
         size_t headerSize;
         size_t itemOffset;
     } cases[] = {{L"", 24, 24}, {L"x", 26, 28}, {L"xyz", 30, 32}, {L"wxyz", 32, 32}};
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         DlgTmpl dialog;
         dialog.SetTitle(c.caption);
         DlgBtnTmpl button;
@@ -122,14 +133,14 @@ TEST(TemplateImage, SetFontStyleFollowsTheFontNotTheStyleField)
 {
     DlgTmpl withFont;
     withFont.SetFont(L"MS Shell Dlg 2");
-    withFont.SetStyle(WS_POPUP);  // set after the font, without DS_SETFONT
+    withFont.SetStyle(WS_POPUP); // set after the font, without DS_SETFONT
     EXPECT_EQ(DwordAt(withFont.Build(), 0), DWORD(WS_POPUP | DS_SETFONT));
 
     DlgTmpl withoutFont;
     withoutFont.SetStyle(WS_POPUP | DS_SETFONT);
     const Bytes image = withoutFont.Build();
     EXPECT_EQ(DwordAt(image, 0), DWORD(WS_POPUP));
-    EXPECT_EQ(image.size(), 24u);  // no point size, no face name
+    EXPECT_EQ(image.size(), 24u); // no point size, no face name
 }
 
 TEST(TemplateImage, MenuAndClassOrdinals)
@@ -142,18 +153,20 @@ TEST(TemplateImage, MenuAndClassOrdinals)
     EXPECT_EQ(WordAt(image, 20), 101);
     EXPECT_EQ(WordAt(image, 22), 0xFFFF);
     EXPECT_EQ(WordAt(image, 24), 202);
-    EXPECT_EQ(WordAt(image, 26), 0);  // empty caption
+    EXPECT_EQ(WordAt(image, 26), 0); // empty caption
 }
 
 TEST(TemplateImage, CreationDataIsEvenAndWhatTheLengthWordCannotExpressIsLeftOutWithLengthZero)
 {
-    const struct {
+    const struct
+    {
         size_t size;
         WORD lengthWord;
         size_t dataWritten;
-    } cases[] = {{0, 0, 0},         {1, 2, 2},         {2, 2, 2},         {65533, 65534, 65534},
-                 {65534, 65534, 65534}, {65535, 0, 0}, {65536, 0, 0}, {100000, 0, 0}};
-    for (const auto& c : cases) {
+    } cases[] = {{0, 0, 0},     {1, 2, 2},     {2, 2, 2},     {65533, 65534, 65534}, {65534, 65534, 65534},
+                 {65535, 0, 0}, {65536, 0, 0}, {100000, 0, 0}};
+    for (const auto& c : cases)
+    {
         DlgItemTmpl item;
         item.SetCreationData(Bytes(c.size, 0xAB));
         const Bytes image = item.Image();
@@ -177,29 +190,33 @@ TEST(TemplateImage, MoreThan65535ItemsFailAnAssertion)
 
 // The dialog manager creates what the image describes: a control of a registered class receives its
 // creation data, and the item after it is read correctly, for data of 1 to 8 bytes.
-struct CreationRecord {
+struct CreationRecord
+{
     std::vector<Bytes> received;
 };
 CreationRecord* g_record = nullptr;
 
 LRESULT CALLBACK DataControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_CREATE) {
+    if (message == WM_CREATE)
+    {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         const auto* data = static_cast<const BYTE*>(create->lpCreateParams);
         Bytes received;
-        if (data) {
+        if (data)
+        {
             const WORD length = WORD(data[0] | (data[1] << 8));
             received.assign(data + 2, data + 2 + length);
             if (length % 2 == 0 && !received.empty() && received.back() == 0)
-                received.pop_back();  // the padding of odd data
+                received.pop_back(); // the padding of odd data
         }
         g_record->received.push_back(received);
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-class ItemsBox : public DlgBox {
+class ItemsBox : public DlgBox
+{
 public:
     std::vector<std::wstring> buttonTexts;
 
@@ -209,7 +226,8 @@ protected:
         if (message != WM_INITDIALOG)
             return 0;
         for (int id = 100; id < 108; ++id)
-            if (HWND button = GetDlgItem(dialog, id)) {
+            if (HWND button = GetDlgItem(dialog, id))
+            {
                 wchar_t text[64] = {};
                 GetWindowTextW(button, text, 64);
                 buttonTexts.emplace_back(text);
@@ -234,13 +252,14 @@ TEST(TemplateImage, TheDialogManagerReadsCreationDataAndTheFollowingItems)
     box.SetFont(L"MS Shell Dlg");
     box.SetSize(200, 100);
     std::vector<Bytes> sent;
-    for (int id = 100; id < 108; ++id) {
+    for (int id = 100; id < 108; ++id)
+    {
         DlgItemTmpl data;
         data.SetStyle(WS_CHILD);
         data.SetClassName(L"TnDataControl");
         Bytes bytes;
         for (int i = 0; i < (id - 99); ++i)
-            bytes.push_back(BYTE(id + i));  // never 0
+            bytes.push_back(BYTE(id + i)); // never 0
         data.SetCreationData(bytes);
         sent.push_back(bytes);
         box.AddItem(data);
@@ -259,4 +278,4 @@ TEST(TemplateImage, TheDialogManagerReadsCreationDataAndTheFollowingItems)
     EXPECT_EQ(box.buttonTexts, expectedTexts);
 }
 
-}  // namespace
+} // namespace

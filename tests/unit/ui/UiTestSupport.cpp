@@ -86,47 +86,39 @@ ChildProcess::ChildProcess(const std::wstring& commandLine, const std::wstring& 
                            const std::wstring& environmentValue)
 {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE outWrite = nullptr, inRead = nullptr, inWrite = nullptr;
-    CreatePipe(&outRead_, &outWrite, &inherit, 0);
-    SetHandleInformation(outRead_, HANDLE_FLAG_INHERIT, 0);
+    Ravix::UniqueHandle outWrite, inRead, inWrite;
+    CreatePipe(outRead_.put(), outWrite.put(), &inherit, 0);
+    SetHandleInformation(outRead_.get(), HANDLE_FLAG_INHERIT, 0);
     // A key for a report that waits for one.
-    CreatePipe(&inRead, &inWrite, &inherit, 0);
-    SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+    CreatePipe(inRead.put(), inWrite.put(), &inherit, 0);
+    SetHandleInformation(inWrite.get(), HANDLE_FLAG_INHERIT, 0);
     DWORD written = 0;
-    WriteFile(inWrite, "k", 1, &written, nullptr);
-    CloseHandle(inWrite);
+    WriteFile(inWrite.get(), "k", 1, &written, nullptr);
+    inWrite.reset();
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = inRead;
-    startup.hStdOutput = outWrite;
-    startup.hStdError = outWrite;
+    startup.hStdInput = inRead.get();
+    startup.hStdOutput = outWrite.get();
+    startup.hStdError = outWrite.get();
     PROCESS_INFORMATION info{};
     std::wstring line = commandLine;
     if (!environmentName.empty())
         SetEnvironmentVariableW(environmentName.c_str(), environmentValue.c_str());
     if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info))
     {
-        process_ = info.hProcess;
-        processId_ = info.dwProcessId;
-        CloseHandle(info.hThread);
+        Ravix::UniqueProcessInformation started(info); // the thread's handle is closed here
+        process_ = std::move(started.process);
+        processId_ = started.processId;
     }
     if (!environmentName.empty())
         SetEnvironmentVariableW(environmentName.c_str(), nullptr);
-    CloseHandle(outWrite);
-    CloseHandle(inRead);
 }
 
 ChildProcess::~ChildProcess()
 {
-    if (process_)
-    {
-        if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT)
-            TerminateProcess(process_, 1);
-        CloseHandle(process_);
-    }
-    if (outRead_)
-        CloseHandle(outRead_);
+    if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT)
+        TerminateProcess(process_.get(), 1);
 }
 
 DWORD ChildProcess::Wait(DWORD timeoutMs)
@@ -135,25 +127,30 @@ DWORD ChildProcess::Wait(DWORD timeoutMs)
         return 0xFFFFFFFF;
     const auto drain = [this] {
         DWORD available = 0;
-        while (PeekNamedPipe(outRead_, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+        while (PeekNamedPipe(outRead_.get(), nullptr, 0, nullptr, &available, nullptr) && available > 0)
+        {
             char buffer[4096];
             DWORD read = 0;
-            if (!ReadFile(outRead_, buffer, std::min<DWORD>(available, sizeof buffer), &read, nullptr) || read == 0)
+            if (!ReadFile(outRead_.get(), buffer, std::min<DWORD>(available, sizeof buffer), &read, nullptr) ||
+                read == 0)
                 return;
             output_.append(buffer, read);
         }
     };
     const DWORD start = GetTickCount();
-    for (;;) {
+    for (;;)
+    {
         drain();
-        if (WaitForSingleObject(process_, 50) == WAIT_OBJECT_0) {
+        if (WaitForSingleObject(process_.get(), 50) == WAIT_OBJECT_0)
+        {
             drain();
             DWORD code = 0;
-            GetExitCodeProcess(process_, &code);
+            GetExitCodeProcess(process_.get(), &code);
             return code;
         }
-        if (GetTickCount() - start > timeoutMs) {
-            TerminateProcess(process_, 0xFFFFFFFF);
+        if (GetTickCount() - start > timeoutMs)
+        {
+            TerminateProcess(process_.get(), 0xFFFFFFFF);
             return 0xFFFFFFFF;
         }
     }
@@ -167,7 +164,8 @@ std::wstring SelfWithFilter(const std::string& testName)
 }
 
 namespace {
-struct WindowSearch {
+struct WindowSearch
+{
     DWORD processId;
     const std::wstring* caption;
     HWND found;
@@ -180,14 +178,16 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter)
     GetWindowThreadProcessId(window, &owner);
     std::wstring text;
     if (owner == search.processId && IsWindowVisible(window) && GetWindowTextOf(window, text) &&
-        text == *search.caption) {
+        text == *search.caption)
+    {
         search.found = window;
         return FALSE;
     }
     return TRUE;
 }
 
-struct ChildSearch {
+struct ChildSearch
+{
     const std::wstring* text;
     HWND found;
 };
@@ -196,18 +196,20 @@ BOOL CALLBACK MatchChild(HWND window, LPARAM parameter)
 {
     auto& search = *reinterpret_cast<ChildSearch*>(parameter);
     std::wstring text;
-    if (GetWindowTextOf(window, text) && text == *search.text) {
+    if (GetWindowTextOf(window, text) && text == *search.text)
+    {
         search.found = window;
         return FALSE;
     }
     return TRUE;
 }
-}  // namespace
+} // namespace
 
 HWND WaitForWindow(DWORD processId, const std::wstring& caption, DWORD timeoutMs)
 {
     const DWORD start = GetTickCount();
-    do {
+    do
+    {
         WindowSearch search{processId, &caption, nullptr};
         EnumWindows(&MatchWindow, reinterpret_cast<LPARAM>(&search));
         if (search.found)
@@ -224,4 +226,4 @@ HWND ChildWithText(HWND dialog, const std::wstring& text)
     return search.found;
 }
 
-}  // namespace uitest
+} // namespace uitest

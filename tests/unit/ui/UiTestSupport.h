@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/MsgBox.h"
+#include "winsys/UniqueHandle.h"
 
 namespace uitest {
 
@@ -19,7 +20,8 @@ bool Inside(const RECT& inner, const RECT& outer);
 // A MsgBox that calls onOpen with its window once its layout is done (after WM_INITDIALOG), and afterOpen
 // when it receives AfterOpenMessage (post it from onOpen to act once the dialog is shown).
 constexpr UINT AfterOpenMessage = WM_APP + 7;
-class InspectedMsgBox : public MsgBox {
+class InspectedMsgBox : public MsgBox
+{
 public:
     std::function<void(HWND)> onOpen;
     std::function<void(HWND)> afterOpen;
@@ -29,7 +31,8 @@ protected:
 };
 
 // What a person sees of an open message box.
-struct BoxLayout {
+struct BoxLayout
+{
     RECT window{};
     RECT client{};
     RECT workArea{};
@@ -40,7 +43,7 @@ struct BoxLayout {
     HWND checkBox = nullptr;
     RECT checkBoxRect{};
     int x7 = 0, y7 = 0, x5 = 0, x10 = 0, y10 = 0, y8 = 0;
-    int requiredTextHeight = 0;  // EN_REQUESTRESIZE at the text's final width
+    int requiredTextHeight = 0; // EN_REQUESTRESIZE at the text's final width
 };
 BoxLayout ReadLayout(HWND dialog, const MsgBox& box);
 
@@ -48,7 +51,8 @@ BoxLayout ReadLayout(HWND dialog, const MsgBox& box);
 BoxLayout RunAndRead(InspectedMsgBox& box, int endId = 1000);
 
 // A program started with its standard output in a pipe that Wait collects.
-class ChildProcess {
+class ChildProcess
+{
 public:
     explicit ChildProcess(const std::wstring& commandLine, const std::wstring& environmentName = {},
                           const std::wstring& environmentValue = {});
@@ -56,14 +60,14 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
     DWORD Id() const { return processId_; }
-    bool Started() const { return process_ != nullptr; }
+    bool Started() const { return static_cast<bool>(process_); }
     // The exit code; 0xFFFFFFFF after timeoutMs (the process is then terminated).
     DWORD Wait(DWORD timeoutMs = 60000);
     const std::string& Output() const { return output_; }
 
 private:
-    HANDLE process_ = nullptr;
-    HANDLE outRead_ = nullptr;
+    Ravix::UniqueHandle process_;
+    Ravix::UniqueHandle outRead_;
     DWORD processId_ = 0;
     std::string output_;
 };
@@ -77,4 +81,4 @@ HWND WaitForWindow(DWORD processId, const std::wstring& caption, DWORD timeoutMs
 // The child of dialog whose text is text; null when none.
 HWND ChildWithText(HWND dialog, const std::wstring& text);
 
-}  // namespace uitest
+} // namespace uitest
