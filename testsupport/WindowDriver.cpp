@@ -64,7 +64,7 @@ public:
         DWORD processId = 0;
         GetWindowThreadProcessId(window, &processId);
         process_.reset(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId));
-        if (!Valid(process_))
+        if (!process_)
             Fail(L"WindowDriver: OpenProcess failed");
         address_ = VirtualAllocEx(process_.get(), nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
         if (!address_)
@@ -220,7 +220,7 @@ InteractiveProgram::InteractiveProgram(const std::wstring& commandLine)
                                     CREATE_ALWAYS, 0, nullptr));
     ScopedHandle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
                                    0, nullptr));
-    if (!Valid(output) || !Valid(input))
+    if (!output || !input)
         Fail(L"InteractiveProgram: cannot open the output file");
     job_.reset(CreateJobObjectW(nullptr, nullptr));
     STARTUPINFOW startup{};
