@@ -3,6 +3,8 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include <cstddef>
+
 #include "ui/ControlFont.h"
 #include "ui/GdiScope.h"
 #include "ui/OpenUrl.h"
@@ -13,8 +15,8 @@
 namespace {
 constexpr DWORD TooltipStyle = WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP;
 // TOOLINFOW without lpReserved, for systems before Windows XP.
-constexpr UINT ToolInfoSizeBeforeXp = 44;
-constexpr UINT ToolInfoSizeXp = 48;
+constexpr UINT ToolInfoSizeBeforeXp = offsetof(TOOLINFOW, lpReserved); // 44 bytes in a 32-bit process
+constexpr UINT ToolInfoSizeXp = sizeof(TOOLINFOW); // 48 bytes in a 32-bit process
 constexpr WORD DottedRows[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
 
 constexpr LONG_PTR SimpleMask = 0x0B; // style & 0x0B == SS_SIMPLE
