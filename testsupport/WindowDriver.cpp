@@ -508,14 +508,4 @@ LRESULT SendWithRemoteString(HWND window, UINT message, WPARAM wParam, const std
     return SendAndWait(window, message, wParam, reinterpret_cast<LPARAM>(memory.Address()));
 }
 
-bool TakeScreenshot(const std::wstring& linuxPngPath)
-{
-    // Wine starts a Unix program given by its path on the Unix file system drive.
-    const std::wstring command = L"Z:\\usr\\bin\\import -window root " + QuoteArgument(linuxPngPath);
-    ProcessOptions options;
-    options.timeoutMs = 60000;
-    const ProcessResult result = RunCaptured(command, options);
-    return !result.timedOut && result.exitCode == 0;
-}
-
 }  // namespace testsupport

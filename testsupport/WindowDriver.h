@@ -8,7 +8,8 @@
 //     AnswerMessageBox(installer.ProcessId(), L"Installation completed", L"OK");
 //     EXPECT_EQ(installer.Wait(), 0u);
 //
-// Everything runs under the test harness's virtual display (DISPLAY, see tests/wine/run-test.sh).
+// Everything runs under the test harness's virtual display (DISPLAY, see tests/wine/run-test.sh). Pictures
+// are taken from Linux (scripts/screenshots.sh): a Unix program started from Wine is not reliably waited for.
 // The target is a separate process: list-view items are read through memory allocated in it.
 #pragma once
 
@@ -111,7 +112,5 @@ HWND FindButton(HWND dialog, const std::wstring& text);
 // does not marshal, such as a folder picker's BFFM_SETSELECTIONW).
 LRESULT SendWithRemoteString(HWND window, UINT message, WPARAM wParam, const std::wstring& text);
 
-// A PNG of the whole virtual display (ImageMagick's import), written to the Linux path given.
-bool TakeScreenshot(const std::wstring& linuxPngPath);
 
 }  // namespace testsupport
