@@ -15,6 +15,7 @@
 set -euo pipefail
 action=$1 arch=$2 root=$(realpath -m "$3")
 . "$(dirname "$0")/xvfb.sh"
+. "$(dirname "$0")/leftovers.sh"
 export WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d LC_ALL=C
 template=$root/template-$arch
 ready=$template.ready
@@ -64,6 +65,7 @@ case $action in
     shared=$root/shared-$arch
     WINEPREFIX=$shared wineserver -k >/dev/null 2>&1 || true
     WINEPREFIX=$shared wineserver -w >/dev/null 2>&1 || true
+    end_leftover_processes "$shared"
     xvfb_stop "$shared.xvfb"
     [ -n "${TN_KEEP_PREFIX:-}" ] || rm -rf "$shared" "$shared.xvfb"
     ;;

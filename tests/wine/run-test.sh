@@ -14,6 +14,7 @@ set -uo pipefail
 arch=$1 mode=$2 name=$3 root=$4; shift 4
 export WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
 . "$(dirname "$0")/xvfb.sh"
+. "$(dirname "$0")/leftovers.sh"
 if [ "$mode" = shared ]; then
   export WINEPREFIX=$root/shared-$arch
   xvfb_use "$root/shared-$arch.xvfb"
@@ -48,6 +49,7 @@ fi
 if [ "$mode" = private ]; then
   wineserver -k >/dev/null 2>&1 || true
   wineserver -w >/dev/null 2>&1 || true
+  end_leftover_processes "$WINEPREFIX"
   xvfb_stop "$root/run-$name.xvfb"
   [ -n "${TN_KEEP_PREFIX:-}" ] || rm -rf "$WINEPREFIX" "$root/run-$name.xvfb"
 fi
