@@ -819,5 +819,8 @@ INT_PTR ShowInstallerWindow(InstallerWindowData& data)
                                            InstallerWindowProc, reinterpret_cast<LPARAM>(&data));
     if (State().failure)
         std::rethrow_exception(std::exchange(State().failure, nullptr));
+    // A window that could not be made is a failure, not the user's Cancel.
+    if (result == -1)
+        throw SystemError(L"DialogBoxParamW()", GetLastError());
     return result;
 }

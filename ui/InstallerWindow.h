@@ -15,5 +15,5 @@ struct InstallerWindowData
 
 // Shows the window modally (dialog resource 103, no owner): IDOK after an Install click whose choice passed
 // the checks, IDCANCEL after Cancel, Escape or the close box. An exception raised while the window handles
-// a message ends the window and is raised again here.
+// a message ends the window and is raised again here; a window that cannot be created raises SystemError.
 INT_PTR ShowInstallerWindow(InstallerWindowData& data);
