@@ -4,7 +4,8 @@
 Layers from the bottom: foundation, winsys, core, InstallLib, upgrade, ui, installer. A layer may include
 its own headers and those of the layers below it. The package's programs may use foundation, winsys, core
 and their own folder; the host-side package builder its own folder and the plain C++ headers of core
-and foundation that describe the package.
+and foundation that describe the package. The resource identifiers (package/ResourceIds.h) are shared by the
+resource script and the code that loads the resources: the interface and the installer may include them.
 """
 import re
 import sys
@@ -15,7 +16,8 @@ ALLOWED = {layer: set(LAYERS[: i + 1]) for i, layer in enumerate(LAYERS)}
 ALLOWED["programs"] = {"foundation", "winsys", "core", "programs"}
 ALLOWED["packager"] = {"packager", "core", "foundation"}
 KNOWN_FOLDERS = set(ALLOWED) | {"package", "testsupport", "tests", "benchmarks"}
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/')
+SHARED_HEADERS = {"package/ResourceIds.h": {"ui", "installer"}}
+INCLUDE = re.compile(r'^\s*#\s*include\s+"(([^"/]+)/[^"]*)"')
 
 
 def violations(root: Path):
@@ -28,8 +30,10 @@ def violations(root: Path):
                 continue
             for number, line in enumerate(path.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
                 match = INCLUDE.match(line)
-                if match and match.group(1) in KNOWN_FOLDERS and match.group(1) not in allowed:
-                    yield f"{path.relative_to(root)}:{number}: {folder}/ may not include {match.group(1)}/"
+                if not match or folder in SHARED_HEADERS.get(match.group(1), ()):
+                    continue
+                if match.group(2) in KNOWN_FOLDERS and match.group(2) not in allowed:
+                    yield f"{path.relative_to(root)}:{number}: {folder}/ may not include {match.group(2)}/"
 
 
 def main() -> int:

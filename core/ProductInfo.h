@@ -5,6 +5,8 @@
 
 constexpr std::wstring_view ProductName = L"Tandrel SSH Server";
 constexpr std::wstring_view ProductVersion = L"6.31";
+// The product web page: named in the help text and behind the installer window's web page link.
+constexpr std::wstring_view ProductWebPage = L"https://www.tandrel.com/sshserver/";
 
 // "Tandrel SSH Server 6.31 installation completed."
 inline std::wstring CompletionText()

@@ -3,8 +3,6 @@
 
 namespace
 {
-constexpr const wchar_t* ProductWebPage = L"https://www.tandrel.com/sshserver/";
-
 constexpr const wchar_t* Usage =
     L"Usage:\n"
     L" TnSshServer-Inst -installDir=directory OR -defaultSite OR -site=site-name\n"

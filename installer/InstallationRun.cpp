@@ -7,7 +7,6 @@
 #include "core/ExitCodes.h"
 #include "core/InstallerState.h"
 #include "installer/Options.h"
-#include "installer/PendingSteps.h"
 #include "installer/PostInstallation.h"
 #include "installer/Preconditions.h"
 #include "installer/ServiceControl.h"
@@ -38,6 +37,9 @@
 #include "upgrade/RenameExistingDirCheck.h"
 #include "core/SiteDirectory.h"
 #include "upgrade/UninstallExisting.h"
+#include "ui/InstallerWindow.h"
+#include "ui/RenamePromptBox.h"
+#include "upgrade/RenamePrompt.h"
 #include "winsys/ComResult.h"
 #include "winsys/Path.h"
 #include "winsys/UniqueHandle.h"
@@ -118,10 +120,6 @@ bool ServiceWasRunning(const std::wstring& normalisedSiteName)
     try
     {
         return IsServiceRunning(ServiceNameForSite(normalisedSiteName));
-    }
-    catch (const PendingStepError&)
-    {
-        throw;
     }
     catch (...)
     {
@@ -230,6 +228,7 @@ void RunInstallation()
 {
     ComApartment com;
     DefaultSiteNames();
+    SetRenamePrompt(ShowRenamePromptBox);
 
     CmdLine cmdLine(GetCommandLineW(), CmdLine::InstallerFlags);
     ReadInstallerOptions(cmdLine);

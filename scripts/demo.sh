@@ -4,10 +4,20 @@
 # installation changed on the machine (files, system directory, shortcuts, services, registry).
 #   scripts/demo.sh [INSTALLER OPTIONS...]     (default options: -acceptEULA -defaultSite)
 #   DEMO_ARCH=win32 for a 32-bit prefix (default win64); DEMO_PREFIX=DIR for the prefix's folder.
+#   scripts/demo.sh --window    the interactive installer: its window on your display when DISPLAY is set,
+#                               otherwise screenshots of it taken on a virtual display (docs/screenshots/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh >/dev/null
+window=0
+if [ "${1:-}" = --window ]; then
+  window=1; shift
+  if [ -z "${DISPLAY:-}" ]; then
+    echo "== No DISPLAY: taking pictures of the installer window on a virtual display"
+    exec scripts/screenshots.sh
+  fi
+fi
 build=$(realpath "${BUILD_DIR:-build}")
 prefix=${DEMO_PREFIX:-$build/demo-prefix}
 arch=${DEMO_ARCH:-win64}
@@ -23,7 +33,8 @@ rm -rf "$prefix" "$work"; mkdir -p "$work"; cp -a "$build/wine/template-$arch" "
 wine cmd /c exit </dev/null >/dev/null 2>&1
 snapshot save "$(to_windows "$work/before.snapshot")"
 
-options=("$@"); [ ${#options[@]} -gt 0 ] || options=(-acceptEULA -defaultSite)
+options=("$@"); [ ${#options[@]} -gt 0 ] || [ "$window" = 1 ] || options=(-acceptEULA -defaultSite)
+[ "$window" = 1 ] && echo "== The installer window is on display $DISPLAY: choose, then Install or Cancel"
 echo "== Running: TnSshServer-Inst.exe ${options[*]}"
 set +e
 wine "$build/TnSshServer-Inst.exe" "${options[@]}" </dev/null

@@ -1,6 +1,13 @@
 #include "upgrade/RenamePrompt.h"
 
-int AskAfterFailedRename(std::wstring_view)
+namespace
 {
-    throw RenamePromptUnavailable();
+RenamePrompt installedPrompt = nullptr;
+}
+
+void SetRenamePrompt(RenamePrompt prompt) { installedPrompt = prompt; }
+
+int AskAfterFailedRename(std::wstring_view failureText)
+{
+    return installedPrompt ? installedPrompt(failureText) : RenamePromptAnswer::Abort;
 }

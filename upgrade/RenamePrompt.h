@@ -2,7 +2,6 @@
 // The question after a failed move of the existing installation directory: Abort, Retry or Reboot Windows.
 #include <string>
 #include <string_view>
-#include "foundation/WException.h"
 
 namespace RenamePromptText {
 inline constexpr std::wstring_view Caption = L"Renaming installation directory failed";
@@ -22,15 +21,10 @@ constexpr int Retry = 10;
 constexpr int RebootWindows = 11;
 } // namespace RenamePromptAnswer
 
-// Raised while the message box with buttons of its own, which the prompt needs, does not exist yet.
-class RenamePromptUnavailable : public WStrException
-{
-public:
-    static constexpr std::wstring_view Text =
-        L"Installation step not available yet: rename prompt (message box with buttons of its own)";
-    RenamePromptUnavailable() : WStrException(std::wstring(Text)) {}
-};
+// Shows the prompt with the failure text and returns one of RenamePromptAnswer. The box with buttons of its
+// own belongs to the user interface above this layer; the installer installs it at start.
+using RenamePrompt = int (*)(std::wstring_view failureText);
+void SetRenamePrompt(RenamePrompt prompt);
 
-// Shows the prompt with the failure text; returns one of RenamePromptAnswer (Abort also for Escape and
-// the Close button).
+// The installed prompt's answer (Abort also for Escape and the Close button); Abort when none is installed.
 int AskAfterFailedRename(std::wstring_view failureText);

@@ -10,12 +10,18 @@
 # and tables (listed in ROOT/template-ARCH.shared), which Wine never writes in a prefix, and which are
 # read-only, so that a write into one fails (no-write-override.sh); every other file gets a copy of its own
 # (ROOT/template-ARCH.copied), since Wine rewrites registry files and overwritten files in place. ROOT/template-ARCH.md5 holds the checksums of every file as made, for the check.
+# The shared prefix has a virtual display of its own (xvfb.sh, recorded in ROOT/shared-ARCH.xvfb) for as long
+# as its server runs.
 set -euo pipefail
 source "$(dirname "$0")/no-write-override.sh"
 action=$1 arch=$2 root=$(realpath -m "$3")
+. "$(dirname "$0")/xvfb.sh"
+. "$(dirname "$0")/leftovers.sh"
 export WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d LC_ALL=C
 template=$root/template-$arch
 ready=$template.ready
+# What the template was made by: a template of another Wine or of an earlier form of this script is made again.
+made_by="$(wine --version), unmanaged windows, shared files read-only"
 scripts=$(dirname "$0")
 
 copy_template() {  # destination
@@ -26,8 +32,7 @@ copy_template() {  # destination
 
 case $action in
   template)
-    stamp="shared files read-only, $(wine --version)"
-    if [ -f "$ready" ] && [ "$(cat "$ready")" = "$stamp" ]; then exit 0; fi
+    if [ -f "$ready" ] && [ "$(cat "$ready")" = "$made_by" ]; then exit 0; fi
     rm -rf "$template" "$template".{shared,copied,md5,ready}; mkdir -p "$root"
     if [ "$arch" = win32 ]; then export WINEARCH=win32; else export WINEARCH=win64; fi
     # Output to a file: Wine's background processes would otherwise hold the caller's pipe open.
@@ -35,12 +40,16 @@ case $action in
     # Windows always lists its own authentication package; a new Wine prefix has no such value.
     WINEPREFIX=$template wine reg add 'HKLM\SYSTEM\CurrentControlSet\Control\Lsa' /v 'Authentication Packages' \
       /t REG_MULTI_SZ /d msv1_0 /f </dev/null >>"$root/template-$arch.log" 2>&1
+    # No window manager runs on the test display: with Wine's windows managed, every hidden or closed window
+    # waits two seconds for a window manager to withdraw it.
+    WINEPREFIX=$template wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
+      </dev/null >>"$root/template-$arch.log" 2>&1
     WINEPREFIX=$template wineserver -w
     python3 "$scripts/wine-own-files.py" "$template" > "$template.shared"
     (cd "$template" && xargs -d '\n' -a "$template.shared" chmod a-w)
     (cd "$template" && find . -type f -printf '%P\n' | sort | comm -23 - "$template.shared") > "$template.copied"
     (cd "$template" && find . -type f -print0 | sort -z | xargs -0 md5sum) > "$template.md5"
-    echo "$stamp" > "$ready"
+    echo "$made_by" > "$ready"
     ;;
   copy)
     copy_template "$(realpath -m "$4")"
@@ -48,6 +57,8 @@ case $action in
   shared)
     shared=$root/shared-$arch
     WINEPREFIX=$shared wineserver -k >/dev/null 2>&1 || true
+    WINEPREFIX=$shared wineserver -w >/dev/null 2>&1 || true
+    xvfb_start "$shared.xvfb"
     copy_template "$shared"
     WINEPREFIX=$shared wineserver -p </dev/null >/dev/null 2>&1
     WINEPREFIX=$shared wine cmd /c exit </dev/null >/dev/null 2>&1
@@ -55,7 +66,10 @@ case $action in
   stop)
     shared=$root/shared-$arch
     WINEPREFIX=$shared wineserver -k >/dev/null 2>&1 || true
-    [ -n "${TN_KEEP_PREFIX:-}" ] || rm -rf "$shared"
+    WINEPREFIX=$shared wineserver -w >/dev/null 2>&1 || true
+    end_leftover_processes "$shared"
+    xvfb_stop "$shared.xvfb"
+    [ -n "${TN_KEEP_PREFIX:-}" ] || rm -rf "$shared" "$shared.xvfb"
     ;;
   check)
     [ -f "$template.md5" ] || { echo "prefix.sh: $template has no checksums"; exit 1; }

@@ -10,15 +10,21 @@
 # 76 asks the same after tests had failed: the run then fails whatever the later phases find.
 # TN_PREFIX_SETUP (private mode): a script run as `SCRIPT start PREFIX` once the prefix is made and as
 # `SCRIPT stop PREFIX` before it is removed (an e2e folder's prefix-setup.sh, e.g. a small drive).
+# Windows appear on a virtual display (xvfb.sh): the shared prefix's own (prefix.sh), or in private mode one
+# started for this run and stopped after the prefix's wineserver.
 set -uo pipefail
 source "$(dirname "$0")/no-write-override.sh"
 arch=$1 mode=$2 name=$3 root=$4; shift 4
 export WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
+. "$(dirname "$0")/xvfb.sh"
+. "$(dirname "$0")/leftovers.sh"
 if [ "$mode" = shared ]; then
   export WINEPREFIX=$root/shared-$arch
+  xvfb_use "$root/shared-$arch.xvfb"
 else
   export WINEPREFIX=$root/run-$name
   WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true
+  xvfb_start "$root/run-$name.xvfb" || exit 1
   bash "$(dirname "$0")/prefix.sh" copy "$arch" "$root" "$WINEPREFIX"
   # Start the prefix with output on /dev/null so its background processes do not hold our pipes.
   wine cmd /c exit </dev/null >/dev/null 2>&1
@@ -47,7 +53,10 @@ if [ "$failed_before" = 1 ] && [ "$rc" = 0 ]; then
 fi
 if [ "$mode" = private ]; then
   wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
+  end_leftover_processes "$WINEPREFIX"
+  xvfb_stop "$root/run-$name.xvfb"
   [ -n "$prefix_setup" ] && bash "$prefix_setup" stop "$WINEPREFIX"
-  [ -n "${TN_KEEP_PREFIX:-}" ] || rm -rf "$WINEPREFIX"
+  [ -n "${TN_KEEP_PREFIX:-}" ] || rm -rf "$WINEPREFIX" "$root/run-$name.xvfb"
 fi
 exit $rc

@@ -51,13 +51,15 @@ TEST_F(SnapshotTest, DescribesValuesByTypeAndData)
     const wchar_t multi[] = L"\\??\\C:\\old\0\0!\\??\\C:\\new\0";
     const DWORD number = 300;
     const BYTE binary[] = {0x01, 0xAB};
-    const wchar_t unterminated[] = {L'a', L'b'};
+    // The character after the data is not NUL: RegSetValueExW counts a NUL found there as the terminator
+    // the caller forgot.
+    const wchar_t unterminated[] = {L'a', L'b', L'x'};
     SetText(L"", L"default text");
     SetText(L"Path", L"%SystemRoot%\\x \"q\"", REG_EXPAND_SZ);
     Set(L"Pending", REG_MULTI_SZ, multi, sizeof(multi));
     Set(L"Count", REG_DWORD, &number, sizeof(number));
     Set(L"Blob", REG_BINARY, binary, sizeof(binary));
-    Set(L"Raw", REG_SZ, unterminated, sizeof(unterminated));
+    Set(L"Raw", REG_SZ, unterminated, 2 * sizeof(wchar_t));
 
     const MachineSnapshot snapshot = Take();
     const std::wstring key = KeyItem();

@@ -1,11 +1,15 @@
-// Moving the existing installation's directory, unattended, and what an interactive run needs for it.
+// Moving the existing installation's directory: unattended, and interactive with the prompt's three answers.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <functional>
+
 #include "UpgradeTestSupport.h"
 #include "core/SilentExit.h"
+#include "foundation/WException.h"
 #include "testsupport/ConsoleCapture.h"
+#include "testsupport/MachineRead.h"
 #include "upgrade/MoveExistingInstallationDir.h"
 #include "upgrade/RenamePrompt.h"
 
@@ -125,12 +129,125 @@ TEST_F(MoveDirTest, UnattendedFailureGivesThreeLinesAndAborts)
     EXPECT_NE(GetFileAttributesW(oldDir.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-TEST_F(MoveDirTest, InteractiveFailureNeedsThePromptThatIsNotBuiltYet)
+// The prompt as the user answers it: each call records the failure text shown and runs the next step.
+struct PromptScript {
+    std::vector<std::wstring> shown;
+    std::vector<std::function<int()>> answers;
+};
+PromptScript* script = nullptr;
+int ScriptedPrompt(std::wstring_view failureText)
 {
-    InstallerState().interactive = true;
-    InstallerState().installDir = root.Join(L"missing\\Tandrel SSH Server - MoveUnit");
+    script->shown.emplace_back(failureText);
+    const size_t index = script->shown.size() - 1;
+    return index < script->answers.size() ? script->answers[index]() : RenamePromptAnswer::Abort;
+}
+
+class InteractiveMoveTest : public MoveDirTest {
+protected:
+    void SetUp() override
+    {
+        MoveDirTest::SetUp();
+        InstallerState().interactive = true;
+        // The new folder's parent is missing, so the first move fails.
+        InstallerState().installDir = root.Join(L"missing\\Tandrel SSH Server - MoveUnit");
+        newDir = InstallerState().installDir;
+        script = &prompt;
+        SetRenamePrompt(ScriptedPrompt);
+    }
+    void TearDown() override
+    {
+        SetRenamePrompt(nullptr);
+        script = nullptr;
+    }
+    PromptScript prompt;
+};
+
+TEST_F(InteractiveMoveTest, AbortEndsTheRunWith116AndLeavesTheDirectory)
+{
+    prompt.answers = {[] { return RenamePromptAnswer::Abort; }};
     const MoveOutcome outcome = Move();
-    EXPECT_EQ(outcome.error, RenamePromptUnavailable::Text);
+    EXPECT_EQ(outcome.exitCode, 116u);
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].rfind(L"MoveFileEx() failed: Windows error 3: ", 0), 0u) << prompt.shown[0];
+    std::vector<std::wstring> expected = Announced();
+    expected.insert(expected.end(), {L"Aborting...", L""});
+    EXPECT_EQ(outcome.lines, expected);
+    EXPECT_NE(GetFileAttributesW(oldDir.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(InteractiveMoveTest, RetryAfterTheObstacleIsGoneMovesLikeAFirstSuccess)
+{
+    const std::wstring parent = root.Join(L"missing");
+    prompt.answers = {[] { return RenamePromptAnswer::Retry; },
+                      [parent] {
+                          CreateDirectoryW(parent.c_str(), nullptr);
+                          return RenamePromptAnswer::Retry;
+                      }};
+    const MoveOutcome outcome = Move();
+    EXPECT_EQ(outcome.exitCode, 0u);
+    EXPECT_TRUE(outcome.error.empty()) << outcome.error;
+    EXPECT_EQ(prompt.shown.size(), 2u);
+    EXPECT_EQ(outcome.lines, Announced());
+    EXPECT_EQ(GetFileAttributesW(oldDir.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(testsupport::ContentOf(newDir + L"\\file.txt"), "kept");
+}
+
+// The restart itself and the move at restart are recorded, not done: the unit tests share one prefix.
+struct RestartRecord {
+    std::vector<std::pair<std::wstring, std::wstring>> delayedMoves;
+    int restarts = 0;
+};
+RestartRecord* restartRecord = nullptr;
+decltype(&::MoveFileExW) realMove = nullptr;
+BOOL WINAPI RecordDelayedMove(LPCWSTR from, LPCWSTR to, DWORD flags)
+{
+    if ((flags & MOVEFILE_DELAY_UNTIL_REBOOT) == 0)
+        return realMove(from, to, flags);
+    restartRecord->delayedMoves.emplace_back(from, to ? to : L"");
+    return TRUE;
+}
+BOOL WINAPI RecordRestart(UINT, DWORD)
+{
+    ++restartRecord->restarts;
+    return TRUE;
+}
+
+TN_SEAM_CALL MoveOutcome MoveWithRestartRecorded(RestartRecord& record)
+{
+    restartRecord = &record;
+    testsupport::ImportHook<decltype(&::MoveFileExW)> move("MoveFileExW", &RecordDelayedMove);
+    testsupport::ImportHook<decltype(&::ExitWindowsEx)> restart("ExitWindowsEx", &RecordRestart);
+    realMove = move.Original();
+    return Move();
+}
+
+std::wstring UserRunValue(const std::wstring& name)
+{
+    wchar_t buffer[2048] = {};
+    DWORD size = sizeof(buffer);
+    if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", name.c_str(),
+                     RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
+        return L"(absent)";
+    return buffer;
+}
+
+TEST_F(InteractiveMoveTest, RebootWindowsSchedulesTheMoveRegistersTheContinuationAndRestarts)
+{
+    const std::wstring valueName = L"Tandrel SSH Server - MoveUnit Installer";
+    prompt.answers = {[] { return RenamePromptAnswer::RebootWindows; }};
+    RestartRecord record;
+    const MoveOutcome outcome = MoveWithRestartRecorded(record);
+    const std::wstring runValue = UserRunValue(valueName);
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", valueName.c_str());
+
+    EXPECT_EQ(outcome.exitCode, 116u);
+    EXPECT_EQ(outcome.lines, Announced());
+    EXPECT_EQ(record.delayedMoves, (std::vector<std::pair<std::wstring, std::wstring>>{{oldDir, newDir}}));
+    EXPECT_EQ(record.restarts, 1);
+    // The continuation does not move the directory again: Windows has done it during the restart.
+    EXPECT_NE(runValue.find(L" -interactive -acceptEULA -installDir=\"" + newDir + L"\""), std::wstring::npos)
+        << runValue;
+    EXPECT_EQ(runValue.find(L"-renameExistingDir"), std::wstring::npos) << runValue;
 }
 
 }  // namespace

@@ -1,0 +1,266 @@
+// The interactive questions that can end in a Windows restart: the rename prompt's Abort, Retry and Reboot
+// Windows (after which Windows moves the folder and the installer continues by itself), and the offer to
+// restart when the previous uninstaller needs one.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "tests/e2e/sitelife/SiteMachine.h"
+#include "testsupport/ProcessRunner.h"
+#include "testsupport/Restart.h"
+#include "testsupport/TestEnv.h"
+#include "testsupport/WindowDriver.h"
+
+namespace {
+
+using namespace testsupport;
+
+const std::wstring PromptCaption = L"Renaming installation directory failed";
+const std::wstring CompletedCaption = L"Installation completed - Windows restart is recommended";
+const std::wstring UninstallRoot = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+const std::wstring RunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr DWORD RenameRejected = 116;
+constexpr DWORD RestartRequired = 300;
+constexpr DWORD RestartRecommended = 16;
+constexpr DWORD LongWaitMs = 240000;
+
+void SetString(HKEY key, const wchar_t* name, const std::wstring& value)
+{
+    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   DWORD((value.size() + 1) * sizeof(wchar_t)));
+}
+
+// An uninstall entry; without an uninstall command nothing is removed before the move.
+void WriteEntry(const std::wstring& site, const std::wstring& dir, const std::wstring& uninstallString = L"")
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (UninstallRoot + L"\\" + site).c_str(), 0, nullptr, 0,
+                              KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    SetString(key, L"Version", L"6.31");
+    SetString(key, L"InstallDir", dir);
+    if (!uninstallString.empty()) {
+        SetString(key, L"UninstallString", uninstallString);
+        SetString(key, L"UninstallParam", L"-delRegKey=x");
+    }
+    RegCloseKey(key);
+}
+
+void DeleteEntry(const std::wstring& site)
+{
+    HKEY root = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, UninstallRoot.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &root) == 0) {
+        SHDeleteKeyW(root, site.c_str());
+        RegCloseKey(root);
+    }
+}
+
+std::wstring RunValue(const std::wstring& name)
+{
+    wchar_t buffer[4096];
+    DWORD size = sizeof buffer;
+    if (RegGetValueW(HKEY_CURRENT_USER, RunKey.c_str(), name.c_str(), RRF_RT_REG_SZ, nullptr, buffer, &size) != 0)
+        return L"(absent)";
+    return buffer;
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+void CreateDirectories(const std::wstring& path)
+{
+    for (size_t i = 3; i <= path.size(); ++i)
+        if (i == path.size() || path[i] == L'\\')
+            CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
+}
+
+void CloseControlPanel(const std::wstring& site)
+{
+    if (HWND panel = FindTopWindow(0, L"#32770", site + L" Control Panel", 20000)) {
+        PressCloseBox(panel);
+        WaitUntilGone(panel);
+    }
+}
+
+// A site whose folder is to be moved while the test holds the old folder open, so the move fails.
+class RenamePrompt : public ::testing::Test {
+protected:
+    void Name(const std::wstring& id)
+    {
+        site = L"Tandrel SSH Server - " + id;
+        oldDir = L"C:\\TnOld\\" + site;
+        newDir = L"C:\\TnNew\\" + site;
+    }
+    void Prepare(const std::wstring& id)
+    {
+        Name(id);
+        CreateDirectories(oldDir);
+        CreateDirectories(L"C:\\TnNew");
+        WriteEntry(site, oldDir);
+        held = CreateFileW(oldDir.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        installer = std::make_unique<InteractiveProgram>(
+            QuoteArgument(TestEnv::InstallerPath()) + L" -interactive -acceptEULA " +
+            QuoteArgument(L"-installDir=" + newDir) + L" " + QuoteArgument(L"-renameExistingDir=" + oldDir));
+    }
+    void SetUp() override
+    {
+        // After the restart only the test that asked for it goes on.
+        if (RestartPhase() > 0 && !IsRestartTest())
+            GTEST_SKIP();
+    }
+    static bool IsRestartTest()
+    {
+        return std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()).rfind("Reboot", 0) == 0;
+    }
+    void TearDown() override
+    {
+        if (site.empty())
+            return;
+        Release();
+        installer.reset();
+        CloseControlPanel(site);
+        if (sitelife::UninstallValue(site, L"UninstallString"))
+            sitelife::RunUninstallEntry(site);
+        DeleteEntry(site);
+    }
+    void Release()
+    {
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
+        held = INVALID_HANDLE_VALUE;
+    }
+    // The prompt, checked for its buttons and text.
+    HWND Prompt()
+    {
+        HWND box = FindTopWindow(installer->ProcessId(), L"#32770", PromptCaption, LongWaitMs);
+        EXPECT_NE(box, nullptr) << installer->Output() << DescribeWindows(installer->ProcessId());
+        if (!box)
+            return nullptr;
+        EXPECT_EQ(ButtonTexts(box), (std::vector<std::wstring>{L"Abort", L"Retry", L"Reboot Windows"}));
+        const std::wstring text = MessageBoxText(box);
+        EXPECT_NE(text.find(L"Unable to rename Tandrel SSH Server installation directory:"), std::wstring::npos)
+            << text;
+        EXPECT_NE(text.find(L"MoveFileEx() failed: Windows error "), std::wstring::npos) << text;
+        return box;
+    }
+    void Answer(const std::wstring& button) { AnswerMessageBox(installer->ProcessId(), PromptCaption, button); }
+
+    std::wstring site, oldDir, newDir;
+    HANDLE held = INVALID_HANDLE_VALUE;
+    std::unique_ptr<InteractiveProgram> installer;
+};
+
+TEST_F(RenamePrompt, AbortEndsWith116AndLeavesTheFolder)
+{
+    Prepare(L"Abort");
+    ASSERT_NE(Prompt(), nullptr);
+    Answer(L"Abort");
+    EXPECT_EQ(installer->Wait(), RenameRejected) << installer->Output();
+    const std::vector<std::wstring> lines = installer->OutputLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(std::vector<std::wstring>(lines.end() - 2, lines.end()), (std::vector<std::wstring>{L"Aborting...", L""}));
+    EXPECT_TRUE(Exists(oldDir));
+    EXPECT_FALSE(Exists(newDir));
+    EXPECT_EQ(RunValue(site + L" Installer"), L"(absent)");
+}
+
+TEST_F(RenamePrompt, RetryAfterTheFolderIsLetGoMovesItAndInstalls)
+{
+    Prepare(L"Retry");
+    ASSERT_NE(Prompt(), nullptr);
+    Answer(L"Retry");
+    // Still held: the prompt comes again.
+    ASSERT_NE(Prompt(), nullptr);
+    Release();
+    Answer(L"Retry");
+    AnswerMessageBox(installer->ProcessId(), CompletedCaption, L"OK", LongWaitMs);
+    EXPECT_EQ(installer->Wait(), RestartRecommended) << installer->Output();
+    EXPECT_FALSE(Exists(oldDir));
+    EXPECT_TRUE(Exists(newDir + L"\\uninst.exe"));
+    EXPECT_NE(sitelife::UninstallValue(site, L"UninstallString").value_or(L"").find(newDir), std::wstring::npos);
+}
+
+TEST_F(RenamePrompt, RebootWindowsMovesTheFolderAtTheRestartAndTheInstallerContinues)
+{
+    if (RestartPhase() == 0) {
+        Prepare(L"Reboot");
+        ASSERT_NE(Prompt(), nullptr);
+        // The restart ends every program, and with it the handle on the folder.
+        Release();
+        Answer(L"Reboot Windows");
+        EXPECT_EQ(installer->Wait(), RenameRejected) << installer->Output();
+        // The continuation does not move the folder again: Windows does that during the restart.
+        const std::wstring continuation = RunValue(site + L" Installer");
+        EXPECT_NE(continuation.find(L" -interactive -acceptEULA -installDir=\"" + newDir + L"\""), std::wstring::npos)
+            << continuation;
+        EXPECT_EQ(continuation.find(L"-renameExistingDir"), std::wstring::npos) << continuation;
+        const std::vector<std::wstring> lines = installer->OutputLines();
+        EXPECT_EQ(std::find(lines.begin(), lines.end(), L"Aborting..."), lines.end()) << installer->Output();
+        installer.reset();
+        // The existing site's uninstaller, run before the move, removes its entry; this stand-in site has
+        // none, so its entry goes here (else the continuation finds the site registered elsewhere).
+        DeleteEntry(site);
+        RequestRestartAndRerun();
+    }
+    // After the restart and the logon, which starts the registered continuation.
+    Name(L"Reboot");
+    // The continuation is an interactive run without the window, which ends with the completion box.
+    HWND completed = FindTopWindow(0, L"#32770", CompletedCaption, LongWaitMs);
+    ASSERT_NE(completed, nullptr) << DescribeWindows(0) << "old " << Exists(oldDir) << " new " << Exists(newDir)
+                                  << " run " << RunValue(site + L" Installer");
+    EXPECT_EQ(FindTopWindow(0, L"#32770", L"Tandrel SSH Server 6.31 Installer", 0), nullptr);
+    DWORD continuation = 0;
+    GetWindowThreadProcessId(completed, &continuation);
+    ScopedHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, continuation));
+    AnswerMessageBox(continuation, CompletedCaption, L"OK");
+    ASSERT_TRUE(process && WaitForSingleObject(process.get(), LongWaitMs) == WAIT_OBJECT_0);
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process.get(), &exitCode);
+    EXPECT_EQ(exitCode, RestartRecommended);
+
+    EXPECT_FALSE(Exists(oldDir));
+    EXPECT_TRUE(Exists(newDir + L"\\uninst.exe"));
+    EXPECT_NE(sitelife::UninstallValue(site, L"UninstallString").value_or(L"").find(newDir), std::wstring::npos);
+    // The continuation removes its Run value when it starts.
+    EXPECT_EQ(RunValue(site + L" Installer"), L"(absent)");
+}
+
+TEST(RestartOffer, UninstallerNeedingARestartRegistersTheContinuationAndAsks)
+{
+    if (RestartPhase() > 0)
+        GTEST_SKIP();
+    const std::wstring site = L"Tandrel SSH Server - Offer";
+    const std::wstring dir = L"C:\\TnOffer\\" + site;
+    CreateDirectories(dir);
+    WriteEntry(site, dir, L"\"" + TestEnv::TestProgram(L"tn-fake-uninst.exe") + L"\"");
+    SetEnvironmentVariableW(L"TN_FAKE_UNINST_MODE", L"exit:4");
+    InteractiveProgram installer(QuoteArgument(TestEnv::InstallerPath()) + L" -interactive -acceptEULA " +
+                                 QuoteArgument(L"-installDir=" + dir));
+    SetEnvironmentVariableW(L"TN_FAKE_UNINST_MODE", nullptr);
+    HWND box = FindTopWindow(installer.ProcessId(), L"#32770", L"Windows restart is required", LongWaitMs);
+    ASSERT_NE(box, nullptr) << installer.Output();
+    EXPECT_EQ(ButtonTexts(box), (std::vector<std::wstring>{L"Yes", L"No"}));
+    EXPECT_NE(MessageBoxText(box).find(L"Windows restart is required before " + site +
+                                       L" reinstallation can be completed. Tandrel SSH Server reinstallation will "
+                                       L"continue automatically when you log in again, after Windows restart."),
+              std::wstring::npos)
+        << MessageBoxText(box);
+    const std::wstring registered = RunValue(site + L" Installer");
+    AnswerMessageBox(installer.ProcessId(), L"Windows restart is required", L"No");
+    EXPECT_EQ(installer.Wait(), RestartRequired) << installer.Output();
+    EXPECT_NE(registered.find(L" -interactive -acceptEULA -installDir=\"" + dir + L"\""), std::wstring::npos)
+        << registered;
+    EXPECT_NE(installer.Output().find("ERROR: Windows restart is required before Tandrel SSH Server - Offer "
+                                      "reinstallation can be completed"),
+              std::string::npos)
+        << installer.Output();
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, RunKey.c_str(), (site + L" Installer").c_str());
+    DeleteEntry(site);
+}
+
+}  // namespace

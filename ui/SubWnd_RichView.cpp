@@ -1,0 +1,48 @@
+#include "ui/SubWnd_RichView.h"
+
+#include <richedit.h>
+#include <windowsx.h>
+
+namespace {
+bool IsLinkAt(HWND view, POINT client)
+{
+    POINTL point{client.x, client.y};
+    const auto character = static_cast<LONG>(SendMessageW(view, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&point)));
+    SendMessageW(view, EM_SETSEL, character, character + 1);
+    CHARFORMATW format{};
+    format.cbSize = sizeof format;
+    format.dwMask = CFM_LINK;
+    SendMessageW(view, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+    SendMessageW(view, EM_SETSEL, 0, 0);
+    return (format.dwEffects & CFE_LINK) != 0;
+}
+} // namespace
+
+LRESULT SubWnd_RichView::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message)
+    {
+    case WM_SETFOCUS:
+        return 0;
+    case WM_MOUSEWHEEL:
+        if (GET_KEYSTATE_WPARAM(wParam) == MK_CONTROL)
+            return 0;
+        break;
+    case WM_SETCURSOR: {
+        if (const LRESULT answer = SendMessageW(GetParent(window), WM_SETCURSOR, wParam, lParam))
+            return answer;
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        ScreenToClient(window, &cursor);
+        HCURSOR shape = LoadCursorW(nullptr, IDC_ARROW);
+        if (IsLinkAt(window, cursor))
+            if (HCURSOR hand = LoadCursorW(nullptr, IDC_HAND))
+                shape = hand;
+        SetCursor(shape);
+        return TRUE;
+    }
+    default:
+        break;
+    }
+    return CallPrevProc(window, message, wParam, lParam);
+}
