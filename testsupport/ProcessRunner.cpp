@@ -3,6 +3,7 @@
 #include "testsupport/ScopedHandles.h"
 
 #include <algorithm>
+#include <mutex>
 #include <stdexcept>
 
 namespace testsupport {
@@ -14,16 +15,25 @@ struct Pipe {
     ScopedHandle write;  // inheritable, handed to the child
 };
 
+// Only the writing end is inheritable, and it is made so only once the pipe exists.
 Pipe MakePipe()
 {
-    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
     HANDLE read = nullptr;
     HANDLE write = nullptr;
-    if (!CreatePipe(&read, &write, &inherit, 0))
+    if (!CreatePipe(&read, &write, nullptr, 0))
         throw std::runtime_error("RunCaptured: CreatePipe failed");
     Pipe pipe{ScopedHandle(read), ScopedHandle(write)};
-    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(write, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     return pipe;
+}
+
+// Programs started at once from several threads would each inherit the pipes made for the others: a
+// grandchild holding another run's pipe open keeps that run's children writing into a pipe nobody reads.
+// Making the inheritable handles, starting the program and closing our copies happen under this lock.
+std::mutex& InheritableHandlesLock()
+{
+    static std::mutex lock;
+    return lock;
 }
 
 ScopedHandle OpenNulForInput()
@@ -87,6 +97,7 @@ std::wstring EnvironmentBlock(const std::vector<std::pair<std::wstring, std::wst
 
 ProcessResult RunCaptured(const std::wstring& commandLine, const ProcessOptions& options)
 {
+    std::unique_lock<std::mutex> inheriting(InheritableHandlesLock());
     Pipe output = MakePipe();
     Pipe error;
     if (!options.mergeErrorIntoOutput)
@@ -122,6 +133,8 @@ ProcessResult RunCaptured(const std::wstring& commandLine, const ProcessOptions&
     // Our copies of the writing ends would keep the pipes open after the child exits.
     output.write.reset();
     error.write.reset();
+    input.reset();
+    inheriting.unlock();
 
     ProcessResult result;
     const ULONGLONG deadline = GetTickCount64() + options.timeoutMs;

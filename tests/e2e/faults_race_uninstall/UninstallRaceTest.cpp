@@ -38,8 +38,10 @@ std::vector<Removal> RemoveTwiceAtOnce(bool withResultChannel)
     }
     const auto firsts = AtOnce<ProcessResult>([] { return StartUninstallAsAdministrator(LabSite); },
                                               [] { return StartUninstallAsAdministrator(LabSite); });
+    // The working copies write to the first processes' output.
+    const std::string output = Printable(firsts.first) + "\n" + Printable(firsts.second);
     for (DWORD result : WaitForWorkingCopies())
-        removals.push_back({result, "(working copy)"});
+        removals.push_back({result, "(working copy) " + output});
     for (const ProcessResult* first : {&firsts.first, &firsts.second})
         if (first->exitCode != ResultFollows) // the entry was gone when this one looked
             removals.push_back({first->exitCode, Printable(*first)});
