@@ -12,8 +12,7 @@
 
 using namespace CreateShortcutText;
 
-namespace
-{
+namespace {
 constexpr std::wstring_view Blanks = L" \t\r\n";
 
 // The reason as the message box shows it: without surrounding blanks and line breaks, ending in a period.
@@ -27,7 +26,7 @@ std::wstring BoxReason(std::wstring_view reason)
         trimmed += L'.';
     return trimmed;
 }
-}
+} // namespace
 
 CreateShortcut::CreateShortcut(const std::wstring& link, const std::wstring& target, const std::wstring& arguments,
                                const std::wstring& workingDirectory, const std::wstring& description,

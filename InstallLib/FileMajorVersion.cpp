@@ -6,17 +6,15 @@
 #include "winsys/SystemDlls.h"
 #include "winsys/SystemFunction.h"
 
-namespace
-{
+namespace {
 constexpr UINT FixedFileInfoSize = 52;
 static_assert(sizeof(VS_FIXEDFILEINFO) == FixedFileInfoSize, "VS_FIXEDFILEINFO is 52 bytes");
 
-template <class Function>
-Function VersionFunction(const char* functionName, const wchar_t* callName)
+template <class Function> Function VersionFunction(const char* functionName, const wchar_t* callName)
 {
     return Ravix::SystemFunctionOrRaise<Function>(&Ravix::DelayLoadVersionDll, functionName, callName);
 }
-}
+} // namespace
 
 DWORD FileMajorVersion(const std::wstring& path)
 {

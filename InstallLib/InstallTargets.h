@@ -4,7 +4,7 @@
 
 struct InstallTargets
 {
-    std::wstring targetDir;  // entries without a fixed path: targetDir joined with the entry's name
+    std::wstring targetDir; // entries without a fixed path: targetDir joined with the entry's name
     std::wstring group1Path; // fixed full paths for the entry of group 1, 2 and 4; empty = the target directory
     std::wstring group2Path;
     std::wstring group4Path;

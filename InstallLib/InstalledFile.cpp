@@ -29,9 +29,11 @@ void PrepareInstalledFile(const std::wstring& path, OverwrittenFiles* overwritte
     const bool exists = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
     const DWORD lookupError = GetLastError();
     const bool absent = !exists && (lookupError == ERROR_FILE_NOT_FOUND || lookupError == ERROR_PATH_NOT_FOUND);
-    if (exists) {
+    if (exists)
+    {
         ConfirmOverwrite(path);
-        if (overwritten) {
+        if (overwritten)
+        {
             if (const DWORD code = overwritten->MoveAside(path))
                 FailCreatingInstalledFile(path, SystemError(std::wstring(OverwrittenFilesText::MoveAsideCall), code));
         }

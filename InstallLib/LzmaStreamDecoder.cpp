@@ -34,7 +34,8 @@ void* SdkAlloc(void* allocator, size_t size)
 void SdkFree(void* allocator, void* address)
 {
     DecoderAllocator& owner = *static_cast<DecoderAllocator*>(allocator);
-    if (address && address == owner.pageBlock) {
+    if (address && address == owner.pageBlock)
+    {
         VirtualFree(address, 0, MEM_RELEASE);
         owner.pageBlock = nullptr;
         return;

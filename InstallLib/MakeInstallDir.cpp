@@ -19,7 +19,10 @@ std::wstring_view ParentOf(std::wstring_view path)
     return slash == std::wstring_view::npos ? path : trimmed.substr(0, slash);
 }
 
-bool IsDrive(std::wstring_view path) { return path.size() == 2 && path[1] == L':'; }
+bool IsDrive(std::wstring_view path)
+{
+    return path.size() == 2 && path[1] == L':';
+}
 
 bool IsServerName(std::wstring_view path)
 {
@@ -40,8 +43,8 @@ MakeInstallDir::MakeInstallDir(std::wstring_view dirPath, SECURITY_ATTRIBUTES* s
     const std::wstring_view parentPath = ParentOf(path);
     const bool parentIsRoot =
         parentPath.empty() || parentPath == path || IsDrive(parentPath) || IsServerName(parentPath);
-    if (!parentIsRoot && !IsDirectory(GetFileAttributesW(std::wstring(parentPath).c_str())) &&
-        (flags & NoParents) == 0) {
+    if (!parentIsRoot && !IsDirectory(GetFileAttributesW(std::wstring(parentPath).c_str())) && (flags & NoParents) == 0)
+    {
         SECURITY_ATTRIBUTES* parentSecurity = (flags & SecurityOnlyHere) ? nullptr : securityAttributes;
         parent = std::make_unique<MakeInstallDir>(parentPath, parentSecurity, flags);
     }
@@ -49,14 +52,18 @@ MakeInstallDir::MakeInstallDir(std::wstring_view dirPath, SECURITY_ATTRIBUTES* s
     const std::wstring boxStart =
         std::wstring(MakeInstallDirText::Creating) + path + std::wstring(MakeInstallDirText::BoxFailed);
     const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+    {
         if (!IsDirectory(attributes))
             FailInstallation(ExitCode::TargetDirIsFile, MakeInstallDirText::FailedTitle,
                              boxStart + std::wstring(MakeInstallDirText::NotADirectory),
                              MakeInstallDirText::NotADirectory);
-    } else {
+    }
+    else
+    {
         RunJournal::Record(UninstallCommand::DelDir, path);
-        if (!CreateDirectoryW(path.c_str(), securityAttributes)) {
+        if (!CreateDirectoryW(path.c_str(), securityAttributes))
+        {
             const SystemError error(L"CreateDirectory()", GetLastError());
             FailInstallation(ExitCode::TargetDirNotCreated, MakeInstallDirText::FailedTitle,
                              boxStart + std::wstring(error.Description()),
@@ -72,7 +79,8 @@ MakeInstallDir::~MakeInstallDir()
 {
     if (!RollbackDue(done))
         return;
-    try {
+    try
+    {
         PrintLine(std::wstring(MakeInstallDirText::RollbackRemoving) + path + L"'");
         if (RemoveDirectoryW(path.c_str()))
             return;
@@ -81,7 +89,9 @@ MakeInstallDir::~MakeInstallDir()
         PrintLine(error.Description());
         PrintLine(MakeInstallDirText::RollbackScheduling);
         Ravix::ScheduleDeleteOnReboot(path);
-    } catch (...) {
+    }
+    catch (...)
+    {
         // A rollback reports what it can and goes on.
     }
 }

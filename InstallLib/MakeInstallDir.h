@@ -22,7 +22,7 @@ class MakeInstallDir : public OperationWithRollback
 {
 public:
     // Construction flags.
-    static constexpr DWORD NoParents = 2;        // do not create missing parent directories
+    static constexpr DWORD NoParents = 2; // do not create missing parent directories
     static constexpr DWORD SecurityOnlyHere = 4; // parents created for the directory get no security attributes
 
     // Creates the directory, or leaves an existing one as it is; ends the run with 101 when the path is a

@@ -17,15 +17,13 @@ public:
     ~OperationList();
 
     // Makes an operation (its constructor performs the change) and appends it.
-    template <class Operation, class... Args>
-    Operation& Add(Args&&... args)
+    template <class Operation, class... Args> Operation& Add(Args&&... args)
     {
         return Adopt(std::make_unique<Operation>(std::forward<Args>(args)...));
     }
 
     // Appends an operation made elsewhere.
-    template <class Operation>
-    Operation& Adopt(std::unique_ptr<Operation> operation)
+    template <class Operation> Operation& Adopt(std::unique_ptr<Operation> operation)
     {
         Operation& added = *operation;
         operations.push_back(std::move(operation));

@@ -12,7 +12,8 @@ DWORD OutputFile::Create(const std::wstring& path)
 DWORD OutputFile::Write(const void* data, size_t size)
 {
     const BYTE* next = static_cast<const BYTE*>(data);
-    while (size != 0) {
+    while (size != 0)
+    {
         const DWORD request = static_cast<DWORD>(std::min<size_t>(size, 0x40000000));
         DWORD written = 0;
         if (!WriteFile(handle_.get(), next, request, &written, nullptr))

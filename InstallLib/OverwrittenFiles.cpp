@@ -10,14 +10,14 @@
 DWORD OverwrittenFiles::MoveAside(const std::wstring& path)
 {
     const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-        WasMovedAside(path))
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || WasMovedAside(path))
         return 0;
     const std::wstring folder = SplitPath(path).parent;
     wchar_t aside[MAX_PATH];
     if (!GetTempFileNameW(folder.c_str(), std::wstring(OverwrittenFilesText::AsidePrefix).c_str(), 0, aside))
         return GetLastError();
-    if (!MoveFileExW(path.c_str(), aside, MOVEFILE_REPLACE_EXISTING)) {
+    if (!MoveFileExW(path.c_str(), aside, MOVEFILE_REPLACE_EXISTING))
+    {
         const DWORD error = GetLastError();
         DeleteFileW(aside);
         return error;
@@ -34,8 +34,10 @@ bool OverwrittenFiles::WasMovedAside(const std::wstring& path) const
 
 void OverwrittenFiles::RestoreAll() noexcept
 {
-    for (auto entry = moved_.rbegin(); entry != moved_.rend(); ++entry) {
-        try {
+    for (auto entry = moved_.rbegin(); entry != moved_.rend(); ++entry)
+    {
+        try
+        {
             PrintLine(std::wstring(OverwrittenFilesText::Restoring) + entry->first + L"'");
             if (MoveFileExW(entry->second.c_str(), entry->first.c_str(), MOVEFILE_REPLACE_EXISTING))
                 continue;
@@ -43,7 +45,9 @@ void OverwrittenFiles::RestoreAll() noexcept
             PrintLine(OverwrittenFilesText::RestoreFailed);
             PrintLine(error.Description());
             PrintLine(std::wstring(OverwrittenFilesText::KeptAs) + entry->second + L"'");
-        } catch (...) {
+        }
+        catch (...)
+        {
             // A rollback reports what it can and goes on.
         }
     }
@@ -52,11 +56,15 @@ void OverwrittenFiles::RestoreAll() noexcept
 
 void OverwrittenFiles::Discard() noexcept
 {
-    for (const auto& [path, aside] : moved_) {
-        try {
+    for (const auto& [path, aside] : moved_)
+    {
+        try
+        {
             if (!DeleteFileW(aside.c_str()))
                 Ravix::ScheduleDeleteOnReboot(aside);
-        } catch (...) {
+        }
+        catch (...)
+        {
             // Left for the user; the installation itself is complete.
         }
     }

@@ -34,5 +34,5 @@ public:
     void Discard() noexcept;
 
 private:
-    std::vector<std::pair<std::wstring, std::wstring>> moved_;  // path, where it was moved
+    std::vector<std::pair<std::wstring, std::wstring>> moved_; // path, where it was moved
 };

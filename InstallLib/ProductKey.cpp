@@ -55,13 +55,17 @@ void HandleProductKeyFailure(std::wstring message, bool keyCreated)
     const bool administrator = IsAdministrator(false);
     const std::wstring_view title = keyCreated ? ProductKeyText::SecureFailedTitle : ProductKeyText::CreateFailedTitle;
     bool abort = !(administrator && state.force);
-    if (abort && state.interactive) {
+    if (abort && state.interactive)
+    {
         std::wstring text = std::wstring(title).append(L".\n").append(message);
-        if (administrator) {
+        if (administrator)
+        {
             text.append(NotRecommendedQuestion);
             abort = MessageBoxW(nullptr, text.c_str(), ProductKeyText::BoxCaption.data(), MB_YESNO | MB_ICONWARNING) !=
                     IDYES;
-        } else {
+        }
+        else
+        {
             text.append(ProductKeyText::RunAsAdministratorBox);
             MessageBoxW(nullptr, text.c_str(), ProductKeyText::BoxCaption.data(), MB_OK | MB_ICONWARNING);
         }
@@ -69,7 +73,8 @@ void HandleProductKeyFailure(std::wstring message, bool keyCreated)
             message.push_back(L'.');
     }
     PrintLine(std::wstring(abort ? L"ERROR: " : L"Warning: ").append(title).append(L": ").append(message));
-    if (!abort) {
+    if (!abort)
+    {
         InstallerState().warnings |= WarningBit::ForcedContinue;
         return;
     }
@@ -79,15 +84,18 @@ void HandleProductKeyFailure(std::wstring message, bool keyCreated)
     PrintLine();
     throw SilentExit{ExitCode::RegistryKeyFailed};
 }
-}
+} // namespace
 
 void CreateProductKey()
 {
     PrintLine(ProductKeyText::Creating);
     bool keyCreated = false;
-    try {
+    try
+    {
         CreateKeyWithSoftwareDacl(keyCreated);
-    } catch (const std::exception& error) {
+    }
+    catch (const std::exception& error)
+    {
         HandleProductKeyFailure(FailureMessage(error), keyCreated);
     }
 }

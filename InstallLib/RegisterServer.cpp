@@ -19,8 +19,7 @@
 
 using namespace RegisterServerText;
 
-namespace
-{
+namespace {
 constexpr const char* RegisterExport = "DllRegisterServer";
 constexpr const char* UnregisterExport = "DllUnregisterServer";
 
@@ -40,7 +39,7 @@ std::wstring WithPeriod(std::wstring text)
         text += L'.';
     return text;
 }
-}
+} // namespace
 
 RegisterServer::RegisterServer(const std::wstring& serverPath) : path(serverPath), isExe(IsExecutablePath(serverPath))
 {

@@ -6,15 +6,14 @@
 #include "InstallLib/OperationWithRollback.h"
 #include "core/ProgramSwitches.h"
 
-namespace RegisterServerText
-{
+namespace RegisterServerText {
 inline constexpr std::wstring_view Registering = L"Registering server '";
 inline constexpr std::wstring_view FailedTitle = L"Registering server failed";
 inline constexpr std::wstring_view BoxFailed = L"' failed.\n";
 inline constexpr std::wstring_view FailedConsole = L"Registering server failed: ";
 inline constexpr std::wstring_view RollbackUnregistering = L"Rollback: unregistering previously registered server '";
 inline constexpr std::wstring_view RollbackFailed = L"Rollback: unregistering server failed";
-}
+} // namespace RegisterServerText
 
 class RegisterServer : public OperationWithRollback
 {

@@ -14,8 +14,7 @@
 
 using namespace RegisterServiceText;
 
-namespace
-{
+namespace {
 // Runs the executable with the switch: empty on exit code 0, otherwise the reason of the failure.
 std::wstring RunServiceSwitch(const std::wstring& path, std::wstring_view switchText)
 {
@@ -36,7 +35,7 @@ std::wstring WithPeriod(std::wstring text)
         text += L'.';
     return text;
 }
-}
+} // namespace
 
 RegisterService::RegisterService(const std::wstring& servicePath) : path(servicePath)
 {

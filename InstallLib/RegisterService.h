@@ -6,15 +6,14 @@
 #include "InstallLib/OperationWithRollback.h"
 #include "core/ProgramSwitches.h"
 
-namespace RegisterServiceText
-{
+namespace RegisterServiceText {
 inline constexpr std::wstring_view Registering = L"Registering service '";
 inline constexpr std::wstring_view FailedTitle = L"Registering service failed";
 inline constexpr std::wstring_view BoxFailed = L"' failed.\n";
 inline constexpr std::wstring_view FailedConsole = L"Registering service failed: ";
 inline constexpr std::wstring_view RollbackUnregistering = L"Rollback: unregistering previously registered service '";
 inline constexpr std::wstring_view RollbackFailed = L"Rollback: unregistering service failed";
-}
+} // namespace RegisterServiceText
 
 class RegisterService : public OperationWithRollback
 {

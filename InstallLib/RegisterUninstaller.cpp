@@ -17,14 +17,13 @@
 
 using namespace RegisterUninstallerText;
 
-namespace
-{
+namespace {
 // One create-and-write of a string value under HKEY_LOCAL_MACHINE; raises the registry layer's exception.
 void WriteString(const std::wstring& keyPath, std::wstring_view name, std::wstring_view value)
 {
     const Ravix::CRegWrite<1, 0> write(HKEY_LOCAL_MACHINE, keyPath, name, value);
 }
-}
+} // namespace
 
 RegisterUninstaller::RegisterUninstaller(const std::wstring& keyName, const std::wstring& displayName,
                                          const std::wstring& productName, const std::wstring& version,
@@ -57,7 +56,8 @@ void RegisterUninstaller::WriteValues(const std::wstring& keyName, const std::ws
     const InstallerStateRecord& state = InstallerState();
     WriteString(keyPath, L"DisplayName", displayName);
     WriteString(keyPath, L"DisplayIcon", state.uninstallerPath);
-    const std::wstring uninstallString = QuoteArgument(state.uninstallerPath, Quoting::Always) + L" " + QuoteArgument(keyName, Quoting::Always);
+    const std::wstring uninstallString =
+        QuoteArgument(state.uninstallerPath, Quoting::Always) + L" " + QuoteArgument(keyName, Quoting::Always);
     AppendUninstallCommand(UninstallCommand::DelRegKey, keyPath);
     WriteString(keyPath, L"UninstallString", uninstallString);
     WriteString(keyPath, L"UninstallParam", state.uninstallCommands);

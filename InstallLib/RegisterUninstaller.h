@@ -5,15 +5,14 @@
 
 #include "InstallLib/OperationWithRollback.h"
 
-namespace RegisterUninstallerText
-{
+namespace RegisterUninstallerText {
 inline constexpr std::wstring_view Registering = L"Registering uninstaller";
 inline constexpr std::wstring_view FailedTitle = L"Registering uninstaller failed";
 inline constexpr std::wstring_view BoxFailed = L"Registering uninstaller failed.\n";
 inline constexpr std::wstring_view FailedConsole = L"Registering uninstaller failed: ";
 inline constexpr std::wstring_view RollbackUnregistering = L"Rollback: unregistering uninstaller";
 inline constexpr std::wstring_view RollbackFailed = L"Rollback: unregistering uninstaller failed";
-}
+} // namespace RegisterUninstallerText
 
 class RegisterUninstaller : public OperationWithRollback
 {

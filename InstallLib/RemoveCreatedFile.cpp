@@ -8,7 +8,8 @@
 
 void RemoveCreatedFile(const std::wstring& path) noexcept
 {
-    try {
+    try
+    {
         PrintLine(std::wstring(RemoveCreatedFileText::Removing) + path + L"'");
         if (DeleteFileW(path.c_str()))
             return;
@@ -17,7 +18,9 @@ void RemoveCreatedFile(const std::wstring& path) noexcept
         PrintLine(error.Description());
         PrintLine(RemoveCreatedFileText::Scheduling);
         Ravix::ScheduleDeleteOnReboot(path);
-    } catch (...) {
+    }
+    catch (...)
+    {
         // A rollback reports what it can and goes on.
     }
 }

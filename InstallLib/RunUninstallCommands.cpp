@@ -16,7 +16,7 @@ void AppendAndJournal(const UninstallCommandForm& form, std::wstring_view value)
     AppendUninstallCommand(form, value);
     RunJournal::Record(form, value);
 }
-}
+} // namespace
 
 void RecordRunUninstallCommands(std::wstring_view serviceName)
 {

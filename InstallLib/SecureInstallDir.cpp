@@ -38,7 +38,8 @@ void DecideReplace(const std::wstring& path, bool& replace)
         throw SystemError(L"GetSecurityDescriptorControl()", GetLastError());
     if (!(control & SE_DACL_AUTO_INHERITED))
         return;
-    if (control & SE_DACL_PROTECTED) {
+    if (control & SE_DACL_PROTECTED)
+    {
         replace = false;
         return;
     }
@@ -51,14 +52,16 @@ void DecideReplace(const std::wstring& path, bool& replace)
         throw SystemError(L"GetExplicitEntriesFromAcl()", result);
     const Ravix::UniqueLocal entriesMemory(entries);
     // Inherited entries may be listed too, marked as such: only the others are explicit.
-    for (ULONG i = 0; i < count; ++i) {
-        if (!(entries[i].grfInheritance & INHERITED_ACCESS_ENTRY)) {
+    for (ULONG i = 0; i < count; ++i)
+    {
+        if (!(entries[i].grfInheritance & INHERITED_ACCESS_ENTRY))
+        {
             replace = false;
             return;
         }
     }
 }
-}
+} // namespace
 
 void SecureInstallDir::BuildInstallDirDacl(OwnedAcl& acl)
 {
@@ -73,11 +76,14 @@ void SecureInstallDir::CheckFileSystem()
 {
     if (failed)
         return;
-    try {
+    try
+    {
         if (Ravix::VolumeFlagsOf(InstallerState().installDir.c_str()) & FILE_PERSISTENT_ACLS)
             return;
         Fail(SecureInstallDirText::NoPersistentAcls);
-    } catch (const std::exception&) {
+    }
+    catch (const std::exception&)
+    {
         // A volume that cannot be queried is not reported.
     }
 }
@@ -87,8 +93,10 @@ std::unique_ptr<MakeInstallDir> SecureInstallDir::MakeSecuredDir()
     CheckFileSystem();
     std::unique_ptr<MakeInstallDir> dirOperation;
     const std::wstring& path = InstallerState().installDir;
-    if (!failed) {
-        try {
+    if (!failed)
+    {
+        try
+        {
             OwnedAcl acl;
             BuildInstallDirDacl(acl);
             SecurityDescriptor descriptor;
@@ -96,7 +104,9 @@ std::unique_ptr<MakeInstallDir> SecureInstallDir::MakeSecuredDir()
             descriptor.ProtectDacl();
             SECURITY_ATTRIBUTES attributes = descriptor.Attributes();
             dirOperation = std::make_unique<MakeInstallDir>(path, &attributes, MakeInstallDir::SecurityOnlyHere);
-        } catch (const std::exception& error) {
+        }
+        catch (const std::exception& error)
+        {
             Fail(FailureMessage(error));
         }
     }
@@ -112,22 +122,28 @@ void SecureInstallDir::ApplyToExistingDir()
         return;
     const std::wstring& path = InstallerState().installDir;
     bool replace = true;
-    try {
+    try
+    {
         DecideReplace(path, replace);
-    } catch (const std::exception&) {
+    }
+    catch (const std::exception&)
+    {
         // An unreadable DACL is replaced.
     }
     if (!replace)
         return;
-    try {
+    try
+    {
         OwnedAcl acl;
         BuildInstallDirDacl(acl);
         DWORD result = SetNamedSecurityInfoW(const_cast<LPWSTR>(path.c_str()), SE_FILE_OBJECT,
-                                             DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                             nullptr, nullptr, acl.Get(), nullptr);
+                                             DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                             nullptr, acl.Get(), nullptr);
         if (result != ERROR_SUCCESS)
             throw SystemError(L"SetNamedSecurityInfoW()", result);
-    } catch (const std::exception& error) {
+    }
+    catch (const std::exception& error)
+    {
         Fail(FailureMessage(error));
     }
 }
@@ -139,13 +155,15 @@ void SecureInstallDir::Fail(std::wstring_view message)
     failed = true;
     InstallerStateRecord& state = InstallerState();
     bool abort = !state.force;
-    if (abort && state.interactive) {
+    if (abort && state.interactive)
+    {
         std::wstring text = std::wstring(message).append(SecureInstallDirText::BoxQuestion);
         abort = MessageBoxW(nullptr, text.c_str(), SecureInstallDirText::BoxCaption.data(),
                             MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES;
     }
     PrintLine(std::wstring(abort ? L"ERROR" : L"Warning").append(SecureInstallDirText::ConsoleText).append(message));
-    if (!abort) {
+    if (!abort)
+    {
         state.warnings |= WarningBit::ForcedContinue;
         return;
     }

@@ -24,8 +24,7 @@
 
 using namespace SetupTnLsaText;
 
-namespace
-{
+namespace {
 std::wstring Text(std::wstring_view prefix, const WException& failure)
 {
     return std::wstring(prefix) + std::wstring(failure.Description());
@@ -115,7 +114,7 @@ std::wstring Compensate(std::wstring text, bool installedNew, const std::wstring
     }
     return text;
 }
-}
+} // namespace
 
 SetupTnLsa::SetupTnLsa()
 {

@@ -8,8 +8,7 @@
 #include "core/RemoveTnLsa.h"
 #include "core/TnLsaMutex.h"
 
-namespace SetupTnLsaText
-{
+namespace SetupTnLsaText {
 inline constexpr std::wstring_view SettingUp = L"Setting up authentication package '";
 inline constexpr std::wstring_view IncreaseFailed = L"Increasing file reference count failed: ";
 inline constexpr std::wstring_view MoveAsideFailed = L"Moving existing file from System32 failed: ";
@@ -22,9 +21,10 @@ inline constexpr std::wstring_view FailedTitle = L"Setting up authentication pac
 inline constexpr std::wstring_view BoxFailedStart = L"Setting up authentication package ";
 inline constexpr std::wstring_view BoxFailedEnd = L" failed.\n";
 inline constexpr std::wstring_view FailedConsole = L"Setting up authentication package failed: ";
-inline constexpr std::wstring_view RollbackReverting = L"Rollback: reverting previously set up authentication package '";
+inline constexpr std::wstring_view RollbackReverting =
+    L"Rollback: reverting previously set up authentication package '";
 inline constexpr std::wstring_view RollbackFailed = L"Rollback: reverting authentication package setup failed";
-}
+} // namespace SetupTnLsaText
 
 class SetupTnLsa : public OperationWithRollback
 {

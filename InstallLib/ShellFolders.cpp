@@ -10,8 +10,7 @@
 #include "winsys/SystemDlls.h"
 #include "winsys/WindowsVersion.h"
 
-namespace
-{
+namespace {
 constexpr std::wstring_view ShellFoldersKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 constexpr std::wstring_view UserShellFoldersKey =
     L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
@@ -40,7 +39,7 @@ std::wstring RegistryFolderPath(HKEY root, std::wstring_view subKey, std::wstrin
     const Ravix::CRegRead<0, 0> read(root, subKey, valueName, path);
     return path;
 }
-}
+} // namespace
 
 std::wstring ProgramsFolder()
 {

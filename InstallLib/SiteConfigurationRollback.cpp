@@ -15,7 +15,10 @@
 namespace {
 using namespace SiteConfigurationRollbackText;
 
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 // Whether the key exists; a key that cannot be opened for another reason counts as existing, so it is kept.
 bool KeyExists(const std::wstring& path)
@@ -25,13 +28,15 @@ bool KeyExists(const std::wstring& path)
     return result != ERROR_FILE_NOT_FOUND;
 }
 
-struct TreeRemoval {
+struct TreeRemoval
+{
     DWORD firstError = ERROR_SUCCESS;
     std::wstring failedCall;
     std::vector<std::wstring> left; // what could not be removed, contents before their folder
     void Failed(const wchar_t* call, const std::wstring& path)
     {
-        if (firstError == ERROR_SUCCESS) {
+        if (firstError == ERROR_SUCCESS)
+        {
             firstError = GetLastError();
             failedCall = call;
         }
@@ -44,8 +49,10 @@ void RemoveTree(const std::wstring& folder, TreeRemoval& removal)
 {
     WIN32_FIND_DATAW entry{};
     const Ravix::UniqueFindHandle find(FindFirstFileW(JoinPath(folder, L"*").c_str(), &entry));
-    if (find) {
-        do {
+    if (find)
+    {
+        do
+        {
             const std::wstring name = entry.cFileName;
             if (name == L"." || name == L"..")
                 continue;
@@ -71,7 +78,8 @@ LONG DeleteKeyTree(const std::wstring& path)
         if (result != ERROR_SUCCESS)
             return result;
         std::vector<std::wstring> subkeys;
-        for (DWORD index = 0;; ++index) {
+        for (DWORD index = 0;; ++index)
+        {
             wchar_t name[256];
             DWORD length = static_cast<DWORD>(std::size(name));
             result = RegEnumKeyExW(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
@@ -90,10 +98,10 @@ LONG DeleteKeyTree(const std::wstring& path)
 } // namespace
 
 SiteConfigurationRollback::SiteConfigurationRollback(std::wstring_view installDir, std::wstring_view serviceName)
-    : configFolder(JoinPath(installDir, SiteConfigName::Folder)), siteKeyPath(JoinPath(ProductRegistryKey, serviceName)),
-      configFolderExisted(Exists(configFolder)), siteKeyExisted(KeyExists(siteKeyPath))
-{
-}
+    : configFolder(JoinPath(installDir, SiteConfigName::Folder)),
+      siteKeyPath(JoinPath(ProductRegistryKey, serviceName)), configFolderExisted(Exists(configFolder)),
+      siteKeyExisted(KeyExists(siteKeyPath))
+{}
 
 SiteConfigurationRollback::~SiteConfigurationRollback()
 {
@@ -107,7 +115,8 @@ SiteConfigurationRollback::~SiteConfigurationRollback()
 
 void SiteConfigurationRollback::RemoveConfigFolder() const
 {
-    try {
+    try
+    {
         if (!Exists(configFolder))
             return;
         PrintLine(std::wstring(RollbackRemovingFolder) + configFolder + L"'");
@@ -121,14 +130,17 @@ void SiteConfigurationRollback::RemoveConfigFolder() const
         PrintLine(RollbackScheduling);
         for (const std::wstring& path : removal.left)
             Ravix::ScheduleDeleteOnReboot(path);
-    } catch (...) {
+    }
+    catch (...)
+    {
         // A rollback reports what it can and goes on.
     }
 }
 
 void SiteConfigurationRollback::RemoveSiteKey() const
 {
-    try {
+    try
+    {
         if (!KeyExists(siteKeyPath))
             return;
         PrintLine(std::wstring(RollbackRemovingKey) + L"HKLM\\" + siteKeyPath + L"'");
@@ -138,7 +150,9 @@ void SiteConfigurationRollback::RemoveSiteKey() const
         const SystemError error(L"RegDeleteKey()", static_cast<DWORD>(result));
         PrintLine(RollbackKeyFailed);
         PrintLine(error.Description());
-    } catch (...) {
+    }
+    catch (...)
+    {
         // A rollback reports what it can and goes on.
     }
 }

@@ -9,12 +9,11 @@
 #include "core/PackageFileNames.h"
 #include "winsys/CommandLineArgument.h"
 
-namespace
-{
+namespace {
 constexpr std::wstring_view ControlPanelSuffix = L" Control Panel";
 constexpr std::wstring_view LinkExtension = L".lnk";
 constexpr std::wstring_view UninstallPrefix = L"Uninstall ";
-}
+} // namespace
 
 SiteShortcuts::SiteShortcuts(const std::wstring& programMenuFolder, const std::wstring& siteName)
 {

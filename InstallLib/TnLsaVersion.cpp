@@ -13,15 +13,13 @@
 
 using namespace TnLsaVersionText;
 
-namespace
-{
+namespace {
 constexpr wchar_t ConnectCall[] = L"LsaConnectUntrusted()";
 constexpr wchar_t LookupCall[] = L"LsaLookupAuthenticationPackage()";
 constexpr wchar_t CallPackageCall[] = L"LsaCallAuthenticationPackage()";
 
 // Secur32.dll is loaded from the system folder when first needed, never imported.
-template <class Function>
-Function Secur32Function(const char* functionName, const wchar_t* callName)
+template <class Function> Function Secur32Function(const char* functionName, const wchar_t* callName)
 {
     return Ravix::SystemFunctionOrRaise<Function>(&Ravix::DelayLoadSecur32Dll, functionName, callName);
 }
@@ -32,8 +30,7 @@ class LsaConnection
 public:
     LsaConnection(HANDLE handle, decltype(&::LsaDeregisterLogonProcess) deregister)
         : handle(handle), deregister(deregister)
-    {
-    }
+    {}
     ~LsaConnection() { deregister(handle); }
     LsaConnection(const LsaConnection&) = delete;
     LsaConnection& operator=(const LsaConnection&) = delete;
@@ -49,8 +46,7 @@ class LsaReturnBuffer
 {
 public:
     LsaReturnBuffer(void* buffer, decltype(&::LsaFreeReturnBuffer) freeBuffer) : buffer(buffer), freeBuffer(freeBuffer)
-    {
-    }
+    {}
     ~LsaReturnBuffer()
     {
         if (buffer != nullptr)
@@ -92,7 +88,7 @@ DWORD DecodeVersionReply(const void* reply, ULONG length)
         return 0;
     return tag == TnLsaProtocol::MessageTag ? version : 0;
 }
-}
+} // namespace
 
 DWORD GetOperationalVersion(HANDLE lsaHandle, ULONG packageId)
 {

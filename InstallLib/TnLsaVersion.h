@@ -4,13 +4,12 @@
 #include <windows.h>
 #include <string_view>
 
-namespace TnLsaVersionText
-{
+namespace TnLsaVersionText {
 inline constexpr std::wstring_view EncodeFailed =
     L"GetOperationalVersion(): Failed to retrieve operational TnLsa version. EncodeAuthParamsError.";
 inline constexpr std::wstring_view RetrieveFailed =
     L"GetOperationalVersion(): Failed to retrieve operational TnLsa version.";
-}
+} // namespace TnLsaVersionText
 
 // Sends the get-operational-version request to the package and returns the version it answers with.
 // Raises SystemError when the call fails, WLitException when no usable reply (with the tag) came back.

@@ -12,11 +12,10 @@ struct Word32CodecResult
     bool Succeeded() const { return failure.empty(); }
 };
 
-namespace Word32CodecText
-{
+namespace Word32CodecText {
 inline constexpr std::wstring_view OutOfSpace = L"EncodeWord32(): out of space";
 inline constexpr std::wstring_view PrematureEnd = L"DecodeWord32(): premature end of input data";
-}
+} // namespace Word32CodecText
 
 // Appends the 4 bytes of value; on failure the buffer is unchanged.
 Word32CodecResult EncodeWord32(std::vector<uint8_t>& buffer, uint32_t value);

@@ -48,8 +48,7 @@ void WriteFilesFromLzmaStream::Commit()
 void WriteFilesFromLzmaStream::Extract(const InstallTargets& extractTargets, DWORD groups)
 {
     const ResourceData package = LoadResourceData(MAKEINTRESOURCEW(PackageResourceId), PackageResourceType);
-    const ResourceData record =
-        LoadResourceData(MAKEINTRESOURCEW(PackageIntegrity::ResourceId), PackageResourceType);
+    const ResourceData record = LoadResourceData(MAKEINTRESOURCEW(PackageIntegrity::ResourceId), PackageResourceType);
     const std::optional<PackageIntegrity> integrity = PackageIntegrity::FromRecord(record.address, record.size);
     if (!integrity)
         throw InstallError(std::wstring(WriteFilesFromLzmaStreamText::RecordDamaged));
@@ -61,26 +60,30 @@ void WriteFilesFromLzmaStream::CheckIntegrity(const BYTE* stream, size_t size, c
     if (Sha256::Of(stream, size) != integrity.streamDigest)
         throw InstallError(std::wstring(WriteFilesFromLzmaStreamText::DigestMismatch));
     if (!stopRequested && entryCount != integrity.entryCount)
-        throw InstallError(std::wstring(WriteFilesFromLzmaStreamText::EntryCountMismatch) + std::to_wstring(entryCount) +
-                           std::wstring(WriteFilesFromLzmaStreamText::EntryCountExpected) +
-                           std::to_wstring(integrity.entryCount));
+        throw InstallError(
+            std::wstring(WriteFilesFromLzmaStreamText::EntryCountMismatch) + std::to_wstring(entryCount) +
+            std::wstring(WriteFilesFromLzmaStreamText::EntryCountExpected) + std::to_wstring(integrity.entryCount));
 }
 
 void WriteFilesFromLzmaStream::ExtractFromMemory(const BYTE* stream, size_t size, const InstallTargets& extractTargets,
                                                  DWORD groups, const PackageIntegrity* integrity)
 {
-    try {
+    try
+    {
         LzmaStreamDecoder decoder(stream, size);
         std::unique_ptr<BYTE[]> chunk(new BYTE[DecodeChunkSize]);
         BeginContainer(extractTargets, groups);
-        while (decoder.RemainingOutput() != 0 && !stopRequested) {
+        while (decoder.RemainingOutput() != 0 && !stopRequested)
+        {
             const size_t produced = decoder.Decode(chunk.get(), DecodeChunkSize);
             ProcessOutBytes(chunk.get(), produced);
         }
         EndContainer();
         if (integrity)
             CheckIntegrity(stream, size, *integrity);
-    } catch (const WException&) {
+    }
+    catch (const WException&)
+    {
         RemoveCreatedFiles();
         throw;
     }
@@ -110,8 +113,10 @@ void WriteFilesFromLzmaStream::EndContainer()
 
 void WriteFilesFromLzmaStream::ProcessOutBytes(const BYTE* bytes, size_t count)
 {
-    while (count != 0 && !stopRequested) {
-        switch (state) {
+    while (count != 0 && !stopRequested)
+    {
+        switch (state)
+        {
         case 0:
             messageType = *bytes++;
             --count;
@@ -124,7 +129,8 @@ void WriteFilesFromLzmaStream::ProcessOutBytes(const BYTE* bytes, size_t count)
             --count;
             if (--expected != 0)
                 break;
-            if (messageType == PackageMessageType::Data) {
+            if (messageType == PackageMessageType::Data)
+            {
                 expected = length;
                 state = 3;
                 break;
@@ -144,7 +150,8 @@ void WriteFilesFromLzmaStream::ProcessOutBytes(const BYTE* bytes, size_t count)
             bytes += take;
             count -= take;
             expected -= take;
-            if (expected == 0) {
+            if (expected == 0)
+            {
                 ProcessHeader(messageType, headerBuffer.get(), length);
                 state = 0;
             }
@@ -156,7 +163,8 @@ void WriteFilesFromLzmaStream::ProcessOutBytes(const BYTE* bytes, size_t count)
             bytes += take;
             count -= take;
             expected -= take;
-            if (expected == 0) {
+            if (expected == 0)
+            {
                 state = 0;
                 if (output.IsOpen())
                     completedGroups |= entryGroup;
@@ -173,13 +181,15 @@ void WriteFilesFromLzmaStream::ProcessOutBytes(const BYTE* bytes, size_t count)
 
 void WriteFilesFromLzmaStream::ProcessHeader(BYTE type, const BYTE* body, DWORD bodyLength)
 {
-    if (phase != Phase::Header) {
+    if (phase != Phase::Header)
+    {
         output.Close();
         phase = Phase::Header;
         entryGroup = InstallationMode;
         entryPlatform = BothPlatforms;
     }
-    switch (type) {
+    switch (type)
+    {
     case PackageMessageType::Name:
         entryName = Utf8ToWide(std::string_view(reinterpret_cast<const char*>(body), bodyLength));
         if (!IsSafePackageEntryName(std::wstring_view(entryName)))
@@ -204,10 +214,17 @@ void WriteFilesFromLzmaStream::ProcessHeader(BYTE type, const BYTE* body, DWORD 
 std::wstring WriteFilesFromLzmaStream::EntryPath() const
 {
     const std::wstring* fixedPath = nullptr;
-    switch (entryGroup) {
-    case 1: fixedPath = &targets.group1Path; break;
-    case 2: fixedPath = &targets.group2Path; break;
-    case 4: fixedPath = &targets.group4Path; break;
+    switch (entryGroup)
+    {
+    case 1:
+        fixedPath = &targets.group1Path;
+        break;
+    case 2:
+        fixedPath = &targets.group2Path;
+        break;
+    case 4:
+        fixedPath = &targets.group4Path;
+        break;
     }
     if (fixedPath && !fixedPath->empty())
         return *fixedPath;
@@ -218,7 +235,8 @@ std::wstring WriteFilesFromLzmaStream::EntryPath() const
 
 void WriteFilesFromLzmaStream::ProcessData(const BYTE* bytes, size_t count)
 {
-    if (phase != Phase::Data) {
+    if (phase != Phase::Data)
+    {
         const BYTE machinePlatform = NativeMachineIs64Bit() ? Platform64 : Platform32;
         phase = Phase::Data;
         ++entryCount;
@@ -227,7 +245,8 @@ void WriteFilesFromLzmaStream::ProcessData(const BYTE* bytes, size_t count)
     }
     if (!output.IsOpen())
         return;
-    if (const DWORD code = output.Write(bytes, count)) {
+    if (const DWORD code = output.Write(bytes, count))
+    {
         const SystemError error(std::wstring(InstalledFileText::WriteFileCall), code);
         if (InstallationModeOn())
             FailWritingInstalledFile(entryPath, error);
@@ -242,7 +261,8 @@ void WriteFilesFromLzmaStream::OpenEntryFile(const std::wstring& path)
     const bool ownFile = std::find(createdFiles.begin(), createdFiles.end(), entryPath) != createdFiles.end();
     if (InstallationModeOn())
         PrepareInstalledFile(entryPath, ownFile ? nullptr : &overwritten);
-    if (const DWORD code = output.Create(entryPath)) {
+    if (const DWORD code = output.Create(entryPath))
+    {
         const SystemError error(std::wstring(InstalledFileText::CreateFileCall), code);
         if (InstallationModeOn())
             FailCreatingInstalledFile(entryPath, error);

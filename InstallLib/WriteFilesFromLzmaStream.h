@@ -31,8 +31,7 @@ inline constexpr std::wstring_view FailureSeparator = L"' - ";
 inline constexpr std::wstring_view UnsafeName =
     L"WriteFilesFromLzmaStream::ProcessHeader() - unsafe file name in the package: '";
 inline constexpr std::wstring_view UnsafeNameEnd = L"'";
-inline constexpr std::wstring_view MessageCutOff =
-    L"WriteFilesFromLzmaStream: the package data ends inside a message";
+inline constexpr std::wstring_view MessageCutOff = L"WriteFilesFromLzmaStream: the package data ends inside a message";
 inline constexpr std::wstring_view RecordDamaged = L"WriteFilesFromLzmaStream: the package integrity record is damaged";
 inline constexpr std::wstring_view DigestMismatch =
     L"WriteFilesFromLzmaStream: the package is damaged (its SHA-256 does not match its integrity record)";
@@ -96,7 +95,12 @@ public:
     DWORD EntryCount() const { return entryCount; }
 
 private:
-    enum class Phase { None, Header, Data };
+    enum class Phase
+    {
+        None,
+        Header,
+        Data
+    };
 
     void ProcessHeader(BYTE type, const BYTE* body, DWORD length);
     void ProcessData(const BYTE* bytes, size_t count);

@@ -53,7 +53,8 @@ void PlainDecode(const std::vector<BYTE>& stream, const std::wstring& path)
     OutputFile output;
     if (output.Create(path) != 0)
         throw std::runtime_error("cannot create the output file");
-    while (decoder.RemainingOutput() != 0) {
+    while (decoder.RemainingOutput() != 0)
+    {
         const size_t produced = decoder.Decode(chunk.get(), WriteFilesFromLzmaStream::DecodeChunkSize);
         if (output.Write(chunk.get(), produced) != 0)
             throw std::runtime_error("cannot write the output file");
@@ -69,7 +70,8 @@ void Extract(const std::vector<BYTE>& stream, const std::wstring& dir, DWORD gro
     operation.Commit();
 }
 
-struct MemoryPeaks {
+struct MemoryPeaks
+{
     SIZE_T privateBytes = 0;
     SIZE_T workingSet = 0;
 };
@@ -85,7 +87,8 @@ MemoryPeaks ReadMemoryPeaks()
 
 // Wine answers PeakPagefileUsage with the current figure, so the peak is also taken by sampling it
 // while the work runs.
-class MemoryPeakSampler {
+class MemoryPeakSampler
+{
 public:
     MemoryPeakSampler() : thread_(CreateThread(nullptr, 0, &MemoryPeakSampler::Sample, this, 0, nullptr)) {}
     ~MemoryPeakSampler() { Stop(); }
@@ -94,7 +97,8 @@ public:
 
     MemoryPeaks Stop()
     {
-        if (thread_) {
+        if (thread_)
+        {
             stop_ = true;
             WaitForSingleObject(thread_.get(), INFINITE);
             thread_.reset();
@@ -109,7 +113,8 @@ private:
     static DWORD WINAPI Sample(void* self)
     {
         auto& sampler = *static_cast<MemoryPeakSampler*>(self);
-        while (!sampler.stop_) {
+        while (!sampler.stop_)
+        {
             sampler.Take();
             Sleep(IntervalMs);
         }
@@ -131,7 +136,8 @@ int SetPendingDeletions(unsigned count)
 {
     const wchar_t* const key = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
     const wchar_t* const name = L"PendingFileRenameOperations";
-    if (count == 0) {
+    if (count == 0)
+    {
         const LONG status = RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, key, name);
         return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND ? 0 : 1;
     }
@@ -140,7 +146,9 @@ int SetPendingDeletions(unsigned count)
         data += L"\\??\\C:\\bench-other\\pending-" + std::to_wstring(i) + L".dll" + L'\0' + L'\0';
     data += L'\0';
     return RegSetKeyValueW(HKEY_LOCAL_MACHINE, key, name, REG_MULTI_SZ, data.data(),
-                           DWORD(data.size() * sizeof(wchar_t))) == ERROR_SUCCESS ? 0 : 1;
+                           DWORD(data.size() * sizeof(wchar_t))) == ERROR_SUCCESS
+               ? 0
+               : 1;
 }
 
 int Run(int argc, wchar_t** argv)
@@ -174,15 +182,20 @@ int Run(int argc, wchar_t** argv)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
-    try {
+    try
+    {
         return Run(argc, argv);
-    } catch (const WException& e) {
+    }
+    catch (const WException& e)
+    {
         std::fprintf(stderr, "bench: failed: %s\n", e.what());
-    } catch (const std::exception& e) {
+    }
+    catch (const std::exception& e)
+    {
         std::fprintf(stderr, "bench: failed: %s\n", e.what());
     }
     return 1;

@@ -33,9 +33,9 @@ std::wstring InstallDirFromUninstallString(const std::wstring& uninstallString)
     if (uninstallString.empty() || uninstallString.front() != L'"')
         throw WLitException(InvalidUninstallDataText);
     size_t closingQuote = uninstallString.find(L'"', 1);
-    std::wstring_view program = std::wstring_view(uninstallString).substr(1, closingQuote == std::wstring::npos
-                                                                                 ? std::wstring::npos
-                                                                                 : closingQuote - 1);
+    std::wstring_view program =
+        std::wstring_view(uninstallString)
+            .substr(1, closingQuote == std::wstring::npos ? std::wstring::npos : closingQuote - 1);
     std::wstring dir = SplitPath(program).parent;
     if (dir.empty())
         throw WLitException(InvalidUninstallDataText);
@@ -66,7 +66,8 @@ ExistingInstallation ReadInstallation(const std::wstring& keyName, std::wstring 
     Ravix::CRegRead<1, 0>(keyPath, L"Version", installation.version);
     Ravix::CRegRead<0, 0>(keyPath, L"VersionInfo", installation.versionInfo);
     Ravix::CRegRead<0, 0> installDirRead(keyPath, L"InstallDir", installation.installDir);
-    if (installDirRead.Failed()) {
+    if (installDirRead.Failed())
+    {
         std::wstring uninstallString;
         Ravix::CRegRead<1, 0>(keyPath, L"UninstallString", uninstallString);
         installation.installDir = InstallDirFromUninstallString(uninstallString);
@@ -74,24 +75,31 @@ ExistingInstallation ReadInstallation(const std::wstring& keyName, std::wstring 
     installation.targetDir = TargetDir(keyName, installation.installDir);
     return installation;
 }
-}
+} // namespace
 
 ExistingInstallations LoadExistingInstallations()
 {
     Ravix::StringList keyNames;
-    try {
+    try
+    {
         Ravix::CRegList<1, 0>(std::wstring(HklmRoot) + std::wstring(UninstallRootPath), keyNames);
-    } catch (const std::exception&) {
+    }
+    catch (const std::exception&)
+    {
         return {};
     }
     ExistingInstallations installations;
-    for (const std::wstring& keyName : keyNames) {
+    for (const std::wstring& keyName : keyNames)
+    {
         std::wstring counterpart = CounterpartName(keyName);
         if (counterpart.empty())
             continue;
-        try {
+        try
+        {
             installations.push_back(ReadInstallation(keyName, std::move(counterpart)));
-        } catch (const std::exception&) {
+        }
+        catch (const std::exception&)
+        {
             // An unreadable or malformed entry is no installation.
         }
     }
@@ -101,7 +109,8 @@ ExistingInstallations LoadExistingInstallations()
 std::optional<ExistingInstallation> FindExistingInstallation(const ExistingInstallations& installations,
                                                              std::wstring_view siteName)
 {
-    for (const ExistingInstallation& installation : installations) {
+    for (const ExistingInstallation& installation : installations)
+    {
         if (SiteNamesEqual(installation.uninstallKeyName, siteName) ||
             SiteNamesEqual(installation.counterpartName, siteName))
             return installation;
@@ -116,11 +125,14 @@ std::wstring UninstallKeyPath(std::wstring_view keyName)
 
 std::wstring ReadUninstallValue(std::wstring_view keyName, std::wstring_view valueName)
 {
-    try {
+    try
+    {
         std::wstring value;
         Ravix::CRegRead<1, 0>(HKEY_LOCAL_MACHINE, UninstallKeyPath(keyName), std::wstring(valueName), value);
         return value;
-    } catch (const std::exception&) {
+    }
+    catch (const std::exception&)
+    {
         return {};
     }
 }

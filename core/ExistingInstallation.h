@@ -8,10 +8,10 @@
 
 struct ExistingInstallation
 {
-    std::wstring uninstallKeyName;  // the subkey name under the Uninstall key
-    std::wstring counterpartName;   // the same site's name in the other naming
+    std::wstring uninstallKeyName; // the subkey name under the Uninstall key
+    std::wstring counterpartName; // the same site's name in the other naming
     std::wstring installDir;
-    std::wstring targetDir;         // installDir, or where -renameExistingDir moves it
+    std::wstring targetDir; // installDir, or where -renameExistingDir moves it
     std::wstring version;
     std::wstring versionInfo;
 };

@@ -40,8 +40,7 @@ void PrintOutcome(bool abort, std::wstring_view consoleText)
 
 } // namespace
 
-void FailInstallation(DWORD exitCode, std::wstring_view title, std::wstring_view boxText,
-                      std::wstring_view consoleText)
+void FailInstallation(DWORD exitCode, std::wstring_view title, std::wstring_view boxText, std::wstring_view consoleText)
 {
     if (InstallerState().interactive)
         ShowBox(boxText, title, MB_ICONERROR);
@@ -67,8 +66,8 @@ void HandleOverridableError(DWORD exitCode, std::wstring_view title, std::wstrin
     Abort(exitCode);
 }
 
-void HandleWarning(DWORD warningBit, std::wstring_view title, std::wstring_view askText,
-                   std::wstring_view informText, std::wstring_view consoleText)
+void HandleWarning(DWORD warningBit, std::wstring_view title, std::wstring_view askText, std::wstring_view informText,
+                   std::wstring_view consoleText)
 {
     InstallerStateRecord& state = InstallerState();
     bool abort = (state.abortOnWarningMask & warningBit) != 0;

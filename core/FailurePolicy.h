@@ -18,5 +18,5 @@ void HandleOverridableError(DWORD exitCode, std::wstring_view title, std::wstrin
 
 // A warning: returns with warningBit set, or throws SilentExit with 900 + warningBit when the warning aborts.
 // An empty informText means no box when the warning does not abort.
-void HandleWarning(DWORD warningBit, std::wstring_view title, std::wstring_view askText,
-                   std::wstring_view informText, std::wstring_view consoleText);
+void HandleWarning(DWORD warningBit, std::wstring_view title, std::wstring_view askText, std::wstring_view informText,
+                   std::wstring_view consoleText);

@@ -39,13 +39,18 @@ struct TssInstallerStateFields
     bool controlPanelWasRunning = false;
 };
 
-class TssInstallerStateRecord : public TssInstallerStateFields,
-                                public LazySingletonObject<TssInstallerStateRecord>
+class TssInstallerStateRecord : public TssInstallerStateFields, public LazySingletonObject<TssInstallerStateRecord>
 {
 private:
     friend class LazySingleton<TssInstallerStateRecord>;
     TssInstallerStateRecord() = default;
 };
 
-inline InstallerStateRecord& InstallerState() { return LazySingleton<InstallerStateRecord>::Instance(); }
-inline TssInstallerStateRecord& TssInstallerState() { return LazySingleton<TssInstallerStateRecord>::Instance(); }
+inline InstallerStateRecord& InstallerState()
+{
+    return LazySingleton<InstallerStateRecord>::Instance();
+}
+inline TssInstallerStateRecord& TssInstallerState()
+{
+    return LazySingleton<TssInstallerStateRecord>::Instance();
+}

@@ -7,18 +7,19 @@
 #include <string_view>
 #include <type_traits>
 
-template <typename Char>
-bool IsSafePackageEntryName(std::basic_string_view<Char> name)
+template <typename Char> bool IsSafePackageEntryName(std::basic_string_view<Char> name)
 {
     using View = std::basic_string_view<Char>;
     if (name.empty())
         return false;
     size_t start = 0;
-    for (;;) {
+    for (;;)
+    {
         const size_t end = name.find(Char('\\'), start);
         const View component = name.substr(start, end == View::npos ? View::npos : end - start);
         bool onlyDots = true;
-        for (Char c : component) {
+        for (Char c : component)
+        {
             const auto code = static_cast<std::make_unsigned_t<Char>>(c);
             if (code < 0x20 || c == Char(':') || c == Char('/'))
                 return false;

@@ -13,8 +13,7 @@
 
 using namespace RemoveTnLsaText;
 
-namespace
-{
+namespace {
 // The copy is usually still loaded by LSA: then it can only be renamed now and deleted at restart.
 // A copy that is already gone counts as removed.
 void RemoveInstalledCopy(const std::wstring& target)
@@ -37,7 +36,7 @@ void RemoveInstalledCopy(const std::wstring& target)
     if (scheduling.Failed() && scheduling.errorCode != ERROR_FILE_NOT_FOUND)
         throw Ravix::FileException(scheduling);
 }
-}
+} // namespace
 
 void RemoveTnLsa()
 {

@@ -3,12 +3,11 @@
 // the uninstaller's " -rmTnLsa=yes".
 #include <string_view>
 
-namespace RemoveTnLsaText
-{
+namespace RemoveTnLsaText {
 inline constexpr std::wstring_view DecreaseFailed = L"Decreasing file reference count failed: ";
 inline constexpr std::wstring_view UnregisterFailed = L"Unregistering authentication package failed: ";
 inline constexpr std::wstring_view RemoveFileFailed = L"Removing file from System32 failed: ";
-}
+} // namespace RemoveTnLsaText
 
 // Under the package's mutex, decreases the reference count; the decrease that reaches 0 also takes the
 // package off "Authentication Packages" and deletes its copy in the system directory, or, when that copy

@@ -10,4 +10,4 @@ inline constexpr std::wstring_view SettingsFile = L"TnSshServer-Settings.wst";
 inline constexpr std::wstring_view HostKeysFile = L"TnSshServer-HostKeys.wst";
 // Every file the configuration tool writes into the folder.
 inline constexpr std::wstring_view Files[] = {SettingsFile, HostKeysFile};
-}  // namespace SiteConfigName
+} // namespace SiteConfigName

@@ -14,15 +14,17 @@ constexpr std::wstring_view FallbackProgramFilesDir = L"C:\\Program Files";
 bool CurrentNamedSiteName(std::wstring_view name, std::wstring& result)
 {
     const DefaultSiteNamesRecord& names = DefaultSiteNames();
-    for (const std::wstring* prefix : {&names.namePrefix, &names.formerNamePrefix}) {
-        if (SiteNameStartsWith(name, *prefix)) {
+    for (const std::wstring* prefix : {&names.namePrefix, &names.formerNamePrefix})
+    {
+        if (SiteNameStartsWith(name, *prefix))
+        {
             result = names.namePrefix + std::wstring(name.substr(prefix->size()));
             return true;
         }
     }
     return false;
 }
-}
+} // namespace
 
 std::wstring SiteNameFromDirectory(std::wstring_view directory)
 {
@@ -37,7 +39,8 @@ std::wstring NormaliseSiteName(std::wstring_view name)
     const DefaultSiteNamesRecord& names = DefaultSiteNames();
     if (SiteNamesEqual(name, names.defaultName) || SiteNamesEqual(name, names.formerDefaultName))
         return std::wstring(name);
-    for (const std::wstring* prefix : {&names.formerNamePrefix, &names.namePrefix}) {
+    for (const std::wstring* prefix : {&names.formerNamePrefix, &names.namePrefix})
+    {
         if (!SiteNameStartsWith(name, *prefix))
             continue;
         std::wstring id = NormaliseSiteId(name.substr(prefix->size()));
@@ -57,11 +60,14 @@ std::wstring DefaultInstallDir(std::wstring_view siteName)
 
 std::wstring ProgramFilesDir()
 {
-    try {
+    try
+    {
         std::wstring dir;
         Ravix::CRegRead<1, 1> read(std::wstring(CurrentVersionKeyPath), std::wstring(ProgramFilesDirValue), dir);
         return dir;
-    } catch (const std::exception&) {
+    }
+    catch (const std::exception&)
+    {
         return std::wstring(FallbackProgramFilesDir);
     }
 }

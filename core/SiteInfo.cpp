@@ -5,8 +5,7 @@
 namespace {
 bool IsSiteIdCharacter(wchar_t c)
 {
-    return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'-' ||
-           c == L'_';
+    return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'-' || c == L'_';
 }
 
 // The id part of a site name: the text after the default name and its separator, or the whole name.
@@ -24,12 +23,13 @@ std::wstring_view SiteIdPart(std::wstring_view siteName)
         return rest.substr(3);
     return siteName;
 }
-}
+} // namespace
 
 std::wstring NormaliseSiteId(std::wstring_view id)
 {
     std::wstring result;
-    for (wchar_t c : id) {
+    for (wchar_t c : id)
+    {
         if (IsSiteIdCharacter(c))
             result += c;
     }
@@ -41,7 +41,8 @@ void SiteInfo::Select(std::wstring_view siteName)
     siteId_ = NormaliseSiteId(SiteIdPart(siteName));
     serviceName_ = DefaultServiceName;
     formerName_ = DefaultSiteNames().formerDefaultName;
-    if (!siteId_.empty()) {
+    if (!siteId_.empty())
+    {
         serviceName_.append(L"-").append(siteId_);
         formerName_.append(L"-").append(siteId_);
     }

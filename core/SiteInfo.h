@@ -29,8 +29,14 @@ private:
     std::wstring productKeyPath_;
 };
 
-inline SiteInfo& SelectedSite() { return LazySingleton<SiteInfo>::Instance(); }
-inline void SelectSite(std::wstring_view siteName) { SelectedSite().Select(siteName); }
+inline SiteInfo& SelectedSite()
+{
+    return LazySingleton<SiteInfo>::Instance();
+}
+inline void SelectSite(std::wstring_view siteName)
+{
+    SelectedSite().Select(siteName);
+}
 
 // Keeps only 0-9, A-Z, a-z, "-" and "_".
 std::wstring NormaliseSiteId(std::wstring_view id);

@@ -17,7 +17,7 @@ HKEY CreateKey(const std::wstring& path, SECURITY_ATTRIBUTES* attributes)
         throw SystemError(std::wstring(CreateCallPrefix) + path, static_cast<DWORD>(result));
     return key;
 }
-}
+} // namespace
 
 HKEY OpenSiteKey(std::wstring_view name)
 {

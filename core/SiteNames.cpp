@@ -26,7 +26,8 @@ std::wstring ServiceNameForSite(std::wstring_view siteName)
 std::wstring RegisteredSiteName(const ExistingInstallations& installations)
 {
     std::wstring siteName = SiteNameFromDirectory(InstallerState().installDir);
-    for (const ExistingInstallation& installation : installations) {
+    for (const ExistingInstallation& installation : installations)
+    {
         if (SiteNamesEqual(siteName, installation.uninstallKeyName) ||
             SiteNamesEqual(siteName, installation.counterpartName))
             return installation.uninstallKeyName;

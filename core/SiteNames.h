@@ -20,7 +20,10 @@ private:
 };
 
 // The process-wide naming scheme; the first call fills it.
-inline DefaultSiteNamesRecord& DefaultSiteNames() { return LazySingleton<DefaultSiteNamesRecord>::Instance(); }
+inline DefaultSiteNamesRecord& DefaultSiteNames()
+{
+    return LazySingleton<DefaultSiteNamesRecord>::Instance();
+}
 
 // Service names and the name of a site's key under the product key.
 inline constexpr std::wstring_view DefaultServiceName = L"TnSshServer";

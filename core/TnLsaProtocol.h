@@ -14,7 +14,7 @@ constexpr char PackageName[] = "TnLsaDll";
 
 constexpr uint32_t GetOperationalVersion = 11;
 constexpr uint32_t RequestFormat = 1;
-constexpr uint32_t MessageTag = 0x546E4C73;  // "TnLs"
+constexpr uint32_t MessageTag = 0x546E4C73; // "TnLs"
 
 constexpr size_t RequestSize = 12;
 constexpr size_t ReplySize = 8;
@@ -32,4 +32,4 @@ inline uint32_t DecodeWord32(const uint8_t* in)
     return (uint32_t(in[0]) << 24) | (uint32_t(in[1]) << 16) | (uint32_t(in[2]) << 8) | uint32_t(in[3]);
 }
 
-}  // namespace TnLsaProtocol
+} // namespace TnLsaProtocol

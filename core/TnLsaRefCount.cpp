@@ -5,8 +5,7 @@
 #include "winsys/RegRead.h"
 #include "winsys/RegWrite.h"
 
-namespace
-{
+namespace {
 constexpr DWORD LargestCount = 0xFFFFFFFF;
 
 using CountKey = Ravix::CRegCreate<1, Ravix::RegView::Bits32>;
@@ -23,7 +22,7 @@ DWORD ReadCount(const CountKey& key)
         return 0;
     throw Ravix::RegException(read);
 }
-}
+} // namespace
 
 DWORD ChangeRefCount(RefCountChange change)
 {

@@ -7,8 +7,7 @@
 #include "winsys/Path.h"
 #include "winsys/PathMove.h"
 
-namespace
-{
+namespace {
 std::wstring SystemDirectory()
 {
     wchar_t buffer[MAX_PATH];
@@ -17,7 +16,7 @@ std::wstring SystemDirectory()
         throw SystemError(L"GetSystemDirectory()", length == 0 ? GetLastError() : ERROR_INSUFFICIENT_BUFFER);
     return std::wstring(buffer, length);
 }
-}
+} // namespace
 
 std::wstring InstalledTnLsaPath()
 {

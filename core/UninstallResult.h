@@ -24,4 +24,4 @@ constexpr DWORD ItemNotRemoved = 0x100000;
 constexpr DWORD Cancelled = 0x200000;
 // Another installation or uninstallation of the site kept it locked: nothing was removed.
 constexpr DWORD SiteBusy = 0x400000;
-}  // namespace UninstallResult
+} // namespace UninstallResult

@@ -3,8 +3,7 @@
 #include "foundation/WException.h"
 
 class AssertionFailed : public virtual WException
-{
-};
+{};
 
 // Carries the assertion report as its description.
 class StrAssertionFailed : public virtual AssertionFailed, public virtual WStrException

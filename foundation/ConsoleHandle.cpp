@@ -8,7 +8,8 @@ constexpr ULONG FileDeviceConsole = 0x50;
 
 struct IoStatusBlock
 {
-    union {
+    union
+    {
         LONG Status;
         PVOID Pointer;
     };

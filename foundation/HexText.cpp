@@ -4,7 +4,8 @@ std::wstring UpperHex(std::uint64_t value, unsigned minDigits)
 {
     static constexpr wchar_t Digits[] = L"0123456789ABCDEF";
     std::wstring text;
-    do {
+    do
+    {
         text.insert(text.begin(), Digits[value & 0xF]);
         value >>= 4;
     } while (value != 0);

@@ -5,10 +5,8 @@
 class NoCrtIoCodePage
 {
 public:
-    NoCrtIoCodePage(UINT textCodePage, UINT outputCodePage)
-        : textCodePage(textCodePage), outputCodePage(outputCodePage)
-    {
-    }
+    NoCrtIoCodePage(UINT textCodePage, UINT outputCodePage) : textCodePage(textCodePage), outputCodePage(outputCodePage)
+    {}
 
     UINT TextCodePage() const { return textCodePage; }
     UINT OutputCodePage() const { return outputCodePage; }

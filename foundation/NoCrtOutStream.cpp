@@ -49,8 +49,7 @@ void NoCrtOutStream::Write(std::wstring_view text)
         return;
     }
     ForEachLine(
-        text, [this](std::wstring_view piece) { WriteTranslatedPiece(piece); },
-        [this] { WriteCodePageLineEnd(); });
+        text, [this](std::wstring_view piece) { WriteTranslatedPiece(piece); }, [this] { WriteCodePageLineEnd(); });
 }
 
 void NoCrtOutStream::WriteTranslatedPiece(std::wstring_view piece)
@@ -75,8 +74,8 @@ void NoCrtOutStream::WriteTranslatedPiece(std::wstring_view piece)
             return;
         }
         std::string converted(static_cast<size_t>(needed), '\0');
-        if (WideCharToMultiByte(outputCodePage, 0, piece.data(), length, converted.data(), needed, nullptr,
-                                nullptr) != needed)
+        if (WideCharToMultiByte(outputCodePage, 0, piece.data(), length, converted.data(), needed, nullptr, nullptr) !=
+            needed)
         {
             RecordCallFailure(L"WideCharToMultiByte()", GetLastError());
             return;

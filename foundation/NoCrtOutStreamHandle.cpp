@@ -9,10 +9,7 @@ constexpr size_t MaxFilePiece = 65536;
 } // namespace
 
 NoCrtOutStreamHandle::NoCrtOutStreamHandle(HANDLE handle, bool ownsHandle, UINT textCodePage, UINT outputCodePage)
-    : NoCrtOutStream(textCodePage, outputCodePage),
-      ownsHandle(ownsHandle),
-      handle(handle),
-      isConsole(false),
+    : NoCrtOutStream(textCodePage, outputCodePage), ownsHandle(ownsHandle), handle(handle), isConsole(false),
       noHandle(handle == nullptr || handle == INVALID_HANDLE_VALUE)
 {
     if (!noHandle)

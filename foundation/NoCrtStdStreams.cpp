@@ -9,4 +9,7 @@ NoCrtStdOut g_stdOut __attribute__((init_priority(200)));
 
 } // namespace
 
-NoCrtStdOut& NoCrtStdOut::Stream() { return g_stdOut; }
+NoCrtStdOut& NoCrtStdOut::Stream()
+{
+    return g_stdOut;
+}

@@ -13,14 +13,16 @@ public:
     void Add(const uint8_t* data, size_t size)
     {
         total_ += size;
-        while (size != 0) {
+        while (size != 0)
+        {
             const size_t take = size < 64 - fill_ ? size : 64 - fill_;
             for (size_t i = 0; i < take; ++i)
                 block_[fill_ + i] = data[i];
             fill_ += take;
             data += take;
             size -= take;
-            if (fill_ == 64) {
+            if (fill_ == 64)
+            {
                 Compress();
                 fill_ = 0;
             }
@@ -71,14 +73,16 @@ private:
         for (int i = 0; i < 16; ++i)
             w[i] = uint32_t(block_[4 * i]) << 24 | uint32_t(block_[4 * i + 1]) << 16 |
                    uint32_t(block_[4 * i + 2]) << 8 | uint32_t(block_[4 * i + 3]);
-        for (int i = 16; i < 64; ++i) {
+        for (int i = 16; i < 64; ++i)
+        {
             const uint32_t s0 = Rotate(w[i - 15], 7) ^ Rotate(w[i - 15], 18) ^ (w[i - 15] >> 3);
             const uint32_t s1 = Rotate(w[i - 2], 17) ^ Rotate(w[i - 2], 19) ^ (w[i - 2] >> 10);
             w[i] = w[i - 16] + s0 + w[i - 7] + s1;
         }
         uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
         uint32_t e = state_[4], f = state_[5], g = state_[6], h = state_[7];
-        for (int i = 0; i < 64; ++i) {
+        for (int i = 0; i < 64; ++i)
+        {
             const uint32_t t1 = h + (Rotate(e, 6) ^ Rotate(e, 11) ^ Rotate(e, 25)) + ((e & f) ^ (~e & g)) + K[i] + w[i];
             const uint32_t t2 = (Rotate(a, 2) ^ Rotate(a, 13) ^ Rotate(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
             h = g;

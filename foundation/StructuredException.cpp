@@ -49,28 +49,51 @@ void TranslateStructuredException(DWORD code, EXCEPTION_POINTERS*)
 {
     switch (code)
     {
-    case SE_GuardPage::ExceptionCode: throw SE_GuardPage();
-    case SE_DatatypeMisalignment::ExceptionCode: throw SE_DatatypeMisalignment();
-    case SE_Breakpoint::ExceptionCode: throw SE_Breakpoint();
-    case SE_SingleStep::ExceptionCode: throw SE_SingleStep();
-    case SE_AccessViolation::ExceptionCode: throw SE_AccessViolation();
-    case SE_InPageError::ExceptionCode: throw SE_InPageError();
-    case SE_InvalidHandle::ExceptionCode: throw SE_InvalidHandle();
-    case SE_IllegalInstruction::ExceptionCode: throw SE_IllegalInstruction();
-    case SE_NoncontinuableException::ExceptionCode: throw SE_NoncontinuableException();
-    case SE_InvalidDisposition::ExceptionCode: throw SE_InvalidDisposition();
-    case SE_ArrayBoundsExceeded::ExceptionCode: throw SE_ArrayBoundsExceeded();
-    case SE_FltDenormalOperand::ExceptionCode: throw SE_FltDenormalOperand();
-    case SE_FltDivideByZero::ExceptionCode: throw SE_FltDivideByZero();
-    case SE_FltInexactResult::ExceptionCode: throw SE_FltInexactResult();
-    case SE_FltInvalidOperation::ExceptionCode: throw SE_FltInvalidOperation();
-    case SE_FltOverflow::ExceptionCode: throw SE_FltOverflow();
-    case SE_FltStackCheck::ExceptionCode: throw SE_FltStackCheck();
-    case SE_FltUnderflow::ExceptionCode: throw SE_FltUnderflow();
-    case SE_IntDivideByZero::ExceptionCode: throw SE_IntDivideByZero();
-    case SE_IntOverflow::ExceptionCode: throw SE_IntOverflow();
-    case SE_PrivInstruction::ExceptionCode: throw SE_PrivInstruction();
-    case SE_StackOverflow::ExceptionCode: throw SE_StackOverflow();
-    default: throw StructuredException(code);
+    case SE_GuardPage::ExceptionCode:
+        throw SE_GuardPage();
+    case SE_DatatypeMisalignment::ExceptionCode:
+        throw SE_DatatypeMisalignment();
+    case SE_Breakpoint::ExceptionCode:
+        throw SE_Breakpoint();
+    case SE_SingleStep::ExceptionCode:
+        throw SE_SingleStep();
+    case SE_AccessViolation::ExceptionCode:
+        throw SE_AccessViolation();
+    case SE_InPageError::ExceptionCode:
+        throw SE_InPageError();
+    case SE_InvalidHandle::ExceptionCode:
+        throw SE_InvalidHandle();
+    case SE_IllegalInstruction::ExceptionCode:
+        throw SE_IllegalInstruction();
+    case SE_NoncontinuableException::ExceptionCode:
+        throw SE_NoncontinuableException();
+    case SE_InvalidDisposition::ExceptionCode:
+        throw SE_InvalidDisposition();
+    case SE_ArrayBoundsExceeded::ExceptionCode:
+        throw SE_ArrayBoundsExceeded();
+    case SE_FltDenormalOperand::ExceptionCode:
+        throw SE_FltDenormalOperand();
+    case SE_FltDivideByZero::ExceptionCode:
+        throw SE_FltDivideByZero();
+    case SE_FltInexactResult::ExceptionCode:
+        throw SE_FltInexactResult();
+    case SE_FltInvalidOperation::ExceptionCode:
+        throw SE_FltInvalidOperation();
+    case SE_FltOverflow::ExceptionCode:
+        throw SE_FltOverflow();
+    case SE_FltStackCheck::ExceptionCode:
+        throw SE_FltStackCheck();
+    case SE_FltUnderflow::ExceptionCode:
+        throw SE_FltUnderflow();
+    case SE_IntDivideByZero::ExceptionCode:
+        throw SE_IntDivideByZero();
+    case SE_IntOverflow::ExceptionCode:
+        throw SE_IntOverflow();
+    case SE_PrivInstruction::ExceptionCode:
+        throw SE_PrivInstruction();
+    case SE_StackOverflow::ExceptionCode:
+        throw SE_StackOverflow();
+    default:
+        throw StructuredException(code);
     }
 }

@@ -15,12 +15,12 @@ private:
     DWORD m_code;
 };
 
-#define TN_STRUCTURED_EXCEPTION(name, code)                                  \
-    class name : public StructuredException                                  \
-    {                                                                        \
-    public:                                                                  \
-        static constexpr DWORD ExceptionCode = code;                         \
-        name() : StructuredException(code) {}                                \
+#define TN_STRUCTURED_EXCEPTION(name, code)                                                                            \
+    class name : public StructuredException                                                                            \
+    {                                                                                                                  \
+    public:                                                                                                            \
+        static constexpr DWORD ExceptionCode = code;                                                                   \
+        name() : StructuredException(code) {}                                                                          \
     };
 
 TN_STRUCTURED_EXCEPTION(SE_GuardPage, 0x80000001)

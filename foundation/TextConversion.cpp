@@ -53,6 +53,12 @@ std::string WideToNarrow(std::wstring_view text, UINT codePage)
     return result;
 }
 
-std::wstring Utf8ToWide(std::string_view text) { return NarrowToWide(text, CP_UTF8); }
+std::wstring Utf8ToWide(std::string_view text)
+{
+    return NarrowToWide(text, CP_UTF8);
+}
 
-std::string WideToUtf8(std::wstring_view text) { return WideToNarrow(text, CP_UTF8); }
+std::string WideToUtf8(std::wstring_view text)
+{
+    return WideToNarrow(text, CP_UTF8);
+}

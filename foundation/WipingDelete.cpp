@@ -32,13 +32,31 @@ void WipeAndFree(void* block) noexcept
 
 } // namespace
 
-void operator delete(void* block) noexcept { WipeAndFree(block); }
-void operator delete[](void* block) noexcept { WipeAndFree(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { WipeAndFree(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { WipeAndFree(block); }
+void operator delete(void* block) noexcept
+{
+    WipeAndFree(block);
+}
+void operator delete[](void* block) noexcept
+{
+    WipeAndFree(block);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept
+{
+    WipeAndFree(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept
+{
+    WipeAndFree(block);
+}
 // The runtime's size can exceed the requested one; the whole block is wiped.
-void operator delete(void* block, std::size_t) noexcept { WipeAndFree(block); }
-void operator delete[](void* block, std::size_t) noexcept { WipeAndFree(block); }
+void operator delete(void* block, std::size_t) noexcept
+{
+    WipeAndFree(block);
+}
+void operator delete[](void* block, std::size_t) noexcept
+{
+    WipeAndFree(block);
+}
 
 // Over-aligned blocks come from the runtime's aligned allocator; with their size known they are wiped
 // here and handed back to it.

@@ -1,12 +1,11 @@
 #include "installer/CmdLine.h"
 
-namespace
-{
+namespace {
 bool IsSeparator(wchar_t c)
 {
     return c == L'\r' || c == L'\n' || c == L'\t' || c == L' ';
 }
-}
+} // namespace
 
 CmdLine::CmdLine(std::wstring commandLine, DWORD flags) : m_commandLine(std::move(commandLine)), m_flags(flags)
 {
@@ -19,7 +18,7 @@ void CmdLine::Parse()
     const size_t length = text.size();
     bool quoted = false;
     size_t start = 0;
-    size_t backslashes = 0;  // consecutive backslashes just before the current position, within the argument
+    size_t backslashes = 0; // consecutive backslashes just before the current position, within the argument
     for (size_t i = 0; i < length; ++i)
     {
         const wchar_t c = text[i];
@@ -48,8 +47,8 @@ bool CmdLine::IsOptionStart(wchar_t c) const
     if (c == L'/')
         return (m_flags & SlashIntroducesOption) != 0;
     if (c == L'-')
-        return (m_flags & (SlashIntroducesOption | OnlySlashIntroducesOption))
-               != (SlashIntroducesOption | OnlySlashIntroducesOption);
+        return (m_flags & (SlashIntroducesOption | OnlySlashIntroducesOption)) !=
+               (SlashIntroducesOption | OnlySlashIntroducesOption);
     return false;
 }
 
@@ -104,8 +103,8 @@ void CmdLine::ProcessArgument(DWORD first, DWORD end)
     entry.first = first;
     entry.last = end - 1;
     const bool quotedStart = raw[0] == L'"';
-    const bool option = text.size() > 1 && IsOptionStart(text[0])
-                        && !((m_flags & QuotedArgumentIsParameter) && quotedStart);
+    const bool option =
+        text.size() > 1 && IsOptionStart(text[0]) && !((m_flags & QuotedArgumentIsParameter) && quotedStart);
     if (!option)
     {
         entry.name = std::move(text);

@@ -32,8 +32,8 @@ public:
     // One parameter, or one distinct option name.
     struct Entry
     {
-        DWORD first = 0;  // position of the argument's first character
-        DWORD last = 0;   // position of its last character
+        DWORD first = 0; // position of the argument's first character
+        DWORD last = 0; // position of its last character
         bool used = false;
         bool isOption = false;
         std::wstring name;

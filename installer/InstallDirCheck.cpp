@@ -8,8 +8,7 @@
 #include "winsys/PathMakeAbs.h"
 #include "winsys/RegRead.h"
 
-namespace
-{
+namespace {
 constexpr std::wstring_view CurrentVersionKeyPath = L"HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 constexpr std::wstring_view BlankCharacters = L"\t\n\r ";
 
@@ -62,8 +61,7 @@ std::vector<std::wstring> WindowsFolders()
     return folders;
 }
 
-template <int View>
-void AddProgramFilesFolders(std::vector<std::wstring>& folders)
+template <int View> void AddProgramFilesFolders(std::vector<std::wstring>& folders)
 {
     for (const wchar_t* name : {L"ProgramFilesDir", L"ProgramFilesDir (x86)", L"ProgramW6432Dir"})
     {
@@ -88,13 +86,14 @@ std::vector<std::wstring> ProgramFilesFolders()
     AddProgramFilesFolders<Ravix::RegView::Bits64>(folders);
     return folders;
 }
-}
+} // namespace
 
 std::wstring CheckedInstallDir(std::wstring_view given)
 {
     const size_t first = given.find_first_not_of(BlankCharacters);
-    const std::wstring trimmed =
-        first == std::wstring_view::npos ? std::wstring() : WithoutTrailing(std::wstring(given.substr(first)), BlankCharacters);
+    const std::wstring trimmed = first == std::wstring_view::npos
+                                     ? std::wstring()
+                                     : WithoutTrailing(std::wstring(given.substr(first)), BlankCharacters);
     if (IsDriveRelative(trimmed))
         Refuse(InstallDirIsDriveRelativeText, trimmed);
     std::wstring absolute;

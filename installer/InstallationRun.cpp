@@ -48,8 +48,7 @@
 #include "winsys/RichEditDll.h"
 #include "core/PackageFileNames.h"
 
-namespace
-{
+namespace {
 constexpr DWORD TermInfoDirFlags = MakeInstallDir::NoParents | MakeInstallDir::SecurityOnlyHere;
 constexpr DWORD ProgramMenuDirFlags = MakeInstallDir::SecurityOnlyHere;
 
@@ -222,7 +221,7 @@ void InstallSite(const ExistingInstallations& installations)
     if (tssState.startControlPanel)
         StartControlPanel(tssState.controlPanelWasRunning);
 }
-}
+} // namespace
 
 void RunInstallation()
 {

@@ -12,8 +12,7 @@
 #include "winsys/Path.h"
 #include "winsys/PathMakeAbs.h"
 
-namespace
-{
+namespace {
 constexpr std::wstring_view TrimmedCharacters = L"\t\n\r ";
 constexpr std::wstring_view SiteIdCharacters = L"abcdefghijklmnopqrstuvwxyz0123456789-_";
 
@@ -154,7 +153,7 @@ void ReadFullPathValue(CmdLine& cmdLine, const wchar_t* name, std::wstring& file
     if (Ravix::MakeAbsolutePath(file, absolute) == 0)
         file = std::move(absolute);
 }
-}
+} // namespace
 
 BYTE ParseAbortOnWarningMask(std::wstring_view value)
 {

@@ -23,8 +23,7 @@
 
 using namespace PostInstallationText;
 
-namespace
-{
+namespace {
 constexpr DWORD ControlPanelCommandCapacity = 280;
 constexpr DWORD FirstToolFailureCode = 100;
 
@@ -41,7 +40,7 @@ void AppendFileOption(std::wstring& commandLine, std::wstring_view option, const
     commandLine += L" ";
     commandLine += OptionArgument(option, file);
 }
-}
+} // namespace
 
 void UpgradePasswordCache()
 {
@@ -78,7 +77,9 @@ std::wstring ConfigurationToolCommandLine()
 {
     const InstallerStateRecord& state = InstallerState();
     const TssInstallerStateRecord& tssState = TssInstallerState();
-    std::wstring commandLine = QuoteArgument(JoinPath(state.installDir, PackageFileName::ConfigurationManipulator), Quoting::Always) + L" -install";
+    std::wstring commandLine =
+        QuoteArgument(JoinPath(state.installDir, PackageFileName::ConfigurationManipulator), Quoting::Always) +
+        L" -install";
     if (state.force)
         commandLine += L" -force";
     if (state.abortOnWarningMask != 0)
@@ -99,7 +100,10 @@ void RunConfigurationTool()
     InstallerState().warnings |= code;
 }
 
-void NotifyAssociationsChanged() { SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr); }
+void NotifyAssociationsChanged()
+{
+    SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+}
 
 void RestartService(std::wstring_view siteName)
 {
@@ -112,8 +116,8 @@ void RestartService(std::wstring_view siteName)
     catch (const SystemError& error)
     {
         const std::wstring description(error.Description());
-        const std::wstring askText = std::wstring(RestartServiceAskPrefix) + site +
-                                     std::wstring(RestartServiceAskMiddle) + description;
+        const std::wstring askText =
+            std::wstring(RestartServiceAskPrefix) + site + std::wstring(RestartServiceAskMiddle) + description;
         HandleWarning(WarningBit::ServiceNotStarted, RestartServiceTitle, askText,
                       askText + std::wstring(RestartServiceInformSuffix),
                       std::wstring(RestartServiceConsole) + description);
@@ -145,7 +149,8 @@ bool CheckAuthenticationPackage()
 
 void StartControlPanel(bool minimised)
 {
-    std::wstring command = QuoteArgument(JoinPath(InstallerState().installDir, PackageFileName::ControlPanel), Quoting::Always);
+    std::wstring command =
+        QuoteArgument(JoinPath(InstallerState().installDir, PackageFileName::ControlPanel), Quoting::Always);
     if (minimised)
         command += StartMinimizedSwitch;
     wchar_t buffer[ControlPanelCommandCapacity];

@@ -4,8 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace PostInstallationText
-{
+namespace PostInstallationText {
 inline constexpr std::wstring_view SiteSettingsFile = L"\\Config\\TnSshServer-Settings.wst";
 inline constexpr std::wstring_view FirstRunFlagName = L"FirstRunFlag";
 
@@ -26,7 +25,7 @@ inline constexpr std::wstring_view RestartRecommendedTitle = L"Windows restart i
 inline constexpr std::wstring_view RestartRecommendedConsole = L"Windows restart is recommended. ";
 
 inline constexpr std::wstring_view StartMinimizedSwitch = L" -startMinimized";
-}
+} // namespace PostInstallationText
 
 inline constexpr std::wstring_view RestartNoticeText =
     L"Public key authentication, as well as virtual accounts that use a custom security context, will not be "

@@ -15,7 +15,7 @@ constexpr std::wstring_view UnsupportedVersionBoxText =
     L"The minimum requirement for installing Tandrel SSH Server is Windows 2000.\nDoes your system meet these "
     L"minimum requirements?";
 constexpr std::wstring_view UnsupportedVersionConsoleText = L"Tandrel SSH Server requires Windows 2000, or higher";
-}
+} // namespace
 
 void RequireAdministrator()
 {
@@ -27,8 +27,7 @@ void RequireAdministrator()
 
 bool IsSupportedWindowsVersion(const WindowsVersion& version)
 {
-    return IsAtLeast(version, MinimumWindowsVersion.platform, MinimumWindowsVersion.major,
-                     MinimumWindowsVersion.minor);
+    return IsAtLeast(version, MinimumWindowsVersion.platform, MinimumWindowsVersion.major, MinimumWindowsVersion.minor);
 }
 
 void CheckWindowsVersion(const WindowsVersion& version)
@@ -39,4 +38,7 @@ void CheckWindowsVersion(const WindowsVersion& version)
                            UnsupportedVersionConsoleText, {}, true);
 }
 
-void CheckWindowsVersion() { CheckWindowsVersion(CurrentWindowsVersion()); }
+void CheckWindowsVersion()
+{
+    CheckWindowsVersion(CurrentWindowsVersion());
+}

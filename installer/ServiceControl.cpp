@@ -8,8 +8,7 @@
 #include "core/SiteNames.h"
 #include "winsys/UniqueHandle.h"
 
-namespace
-{
+namespace {
 constexpr std::wstring_view OpenManagerCall = L"OpenSCManager()";
 constexpr std::wstring_view QueryStatusCall = L"QueryServiceStatus()";
 constexpr std::wstring_view StartServiceCall = L"StartService()";
@@ -23,7 +22,7 @@ SC_HANDLE OpenManager()
         throw SystemError(std::wstring(OpenManagerCall), GetLastError());
     return manager;
 }
-}
+} // namespace
 
 bool IsServiceRunning(std::wstring_view serviceName)
 {
@@ -43,7 +42,6 @@ bool IsServiceRunning(std::wstring_view serviceName)
     return status.dwCurrentState == SERVICE_RUNNING;
 }
 
-
 bool IsControlPanelOpen(std::wstring_view siteName)
 {
     const std::wstring title = ControlPanelTitle(siteName);
@@ -58,7 +56,8 @@ bool IsControlPanelOpen(std::wstring_view siteName)
 void StartSiteService()
 {
     const Ravix::UniqueServiceHandle manager(OpenManager());
-    const Ravix::UniqueServiceHandle service(OpenServiceW(manager.get(), SelectedSite().ServiceName().c_str(), SERVICE_START));
+    const Ravix::UniqueServiceHandle service(
+        OpenServiceW(manager.get(), SelectedSite().ServiceName().c_str(), SERVICE_START));
     if (!service)
         throw SystemError(std::wstring(OpenManagerCall), GetLastError());
     if (!StartServiceW(service.get(), 0, nullptr))

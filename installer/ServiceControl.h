@@ -10,7 +10,6 @@ bool IsServiceRunning(std::wstring_view serviceName);
 // Whether the site's control panel is open: its mutex exists or its dialog window is found. Never fails.
 bool IsControlPanelOpen(std::wstring_view siteName);
 
-
 // Asks the service control manager to start the selected site's service, without waiting for it to run.
 // Raises SystemError.
 void StartSiteService();

@@ -2,8 +2,7 @@
 #include <windows.h>
 #include <cwchar>
 
-namespace
-{
+namespace {
 constexpr std::wstring_view ForbiddenCharacters = L"\\/:*?\"<>|";
 
 bool IsControlCharacter(wchar_t c)
@@ -14,8 +13,14 @@ bool IsControlCharacter(wchar_t c)
     return GetStringTypeW(CT_CTYPE1, &c, 1, &type) && (type & C1_CNTRL) != 0;
 }
 
-bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsHighSurrogate(wchar_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(wchar_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 // A high surrogate without its low half, or a low one without its high half.
 bool HasUnpairedSurrogate(std::wstring_view id)
@@ -36,7 +41,10 @@ bool NameEquals(std::wstring_view name, const wchar_t* device)
 }
 
 // The numbered devices take 0 to 9 and the superscript digits one to three.
-bool IsDeviceDigit(wchar_t c) { return (c >= L'0' && c <= L'9') || c == 0x00B9 || c == 0x00B2 || c == 0x00B3; }
+bool IsDeviceDigit(wchar_t c)
+{
+    return (c >= L'0' && c <= L'9') || c == 0x00B9 || c == 0x00B2 || c == 0x00B3;
+}
 
 // The part of a name Windows compares with the device names: before the first dot, trailing spaces cut.
 bool IsDeviceName(std::wstring_view id)
@@ -53,7 +61,7 @@ bool IsDeviceName(std::wstring_view id)
         return false;
     return NameEquals(base.substr(0, 3), L"COM") || NameEquals(base.substr(0, 3), L"LPT");
 }
-}
+} // namespace
 
 bool IsSafeSiteId(std::wstring_view id)
 {

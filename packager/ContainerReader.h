@@ -6,7 +6,8 @@
 
 #include "ByteIo.h"
 
-struct ListedEntry {
+struct ListedEntry
+{
     std::string name;
     uint32_t group = 16;
     uint8_t platform = 0x03;

@@ -19,26 +19,33 @@ void AppendMessage(Bytes& out, uint8_t type, const uint8_t* body, size_t length)
 
 uint8_t GroupTagType(uint32_t group)
 {
-    switch (group) {
-    case 1: return PackageMessage::GroupTag1;
-    case 2: return PackageMessage::GroupTag2;
-    case 4: return PackageMessage::GroupTag4;
-    case 8: return PackageMessage::GroupTag8;
+    switch (group)
+    {
+    case 1:
+        return PackageMessage::GroupTag1;
+    case 2:
+        return PackageMessage::GroupTag2;
+    case 4:
+        return PackageMessage::GroupTag4;
+    case 8:
+        return PackageMessage::GroupTag8;
     }
     throw std::runtime_error("group " + std::to_string(group) + " has no tag message");
 }
 
-}
+} // namespace
 
 Bytes WriteContainer(const std::vector<PackageEntry>& entries)
 {
     Bytes out;
-    for (const PackageEntry& entry : entries) {
+    for (const PackageEntry& entry : entries)
+    {
         if (entry.name.empty() || entry.name.size() > PackageMessage::MaxHeaderBody)
             throw std::runtime_error("entry name '" + entry.name + "' is empty or longer than 4096 bytes");
         if (!IsSafePackageEntryName(std::string_view(entry.name)))
             throw std::runtime_error("entry name '" + entry.name + "' is not a relative path below the target folder");
-        AppendMessage(out, PackageMessage::Name, reinterpret_cast<const uint8_t*>(entry.name.data()), entry.name.size());
+        AppendMessage(out, PackageMessage::Name, reinterpret_cast<const uint8_t*>(entry.name.data()),
+                      entry.name.size());
         if (entry.group != PackageMessage::NoGroup)
             AppendMessage(out, GroupTagType(entry.group), nullptr, 0);
         if (entry.platform)

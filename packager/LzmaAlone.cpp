@@ -9,13 +9,19 @@
 
 namespace {
 
-void* SdkAlloc(void*, size_t size) { return std::malloc(size); }
-void SdkFree(void*, void* address) { std::free(address); }
+void* SdkAlloc(void*, size_t size)
+{
+    return std::malloc(size);
+}
+void SdkFree(void*, void* address)
+{
+    std::free(address);
+}
 ISzAlloc sdkAllocator = {SdkAlloc, SdkFree};
 
 constexpr uint64_t SizeNotGiven = ~uint64_t(0);
 
-}
+} // namespace
 
 Bytes CompressLzmaAlone(const Bytes& data)
 {
@@ -33,8 +39,8 @@ Bytes CompressLzmaAlone(const Bytes& data)
     SizeT compressedSize = compressed.size();
     Byte encodedProps[LZMA_PROPS_SIZE];
     SizeT encodedPropsSize = LZMA_PROPS_SIZE;
-    const SRes result = LzmaEncode(compressed.data(), &compressedSize, data.data(), data.size(), &props,
-                                   encodedProps, &encodedPropsSize, 0, nullptr, &sdkAllocator, &sdkAllocator);
+    const SRes result = LzmaEncode(compressed.data(), &compressedSize, data.data(), data.size(), &props, encodedProps,
+                                   &encodedPropsSize, 0, nullptr, &sdkAllocator, &sdkAllocator);
     if (result != SZ_OK)
         throw std::runtime_error("LzmaEncode failed with " + std::to_string(result));
     compressed.resize(compressedSize);

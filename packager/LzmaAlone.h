@@ -5,14 +5,15 @@
 
 #include "ByteIo.h"
 
-struct LzmaAloneHeader {
+struct LzmaAloneHeader
+{
     uint8_t properties = 0;
     uint32_t dictionarySize = 0;
     uint64_t decompressedSize = 0;
 };
 
 constexpr size_t LzmaAloneHeaderSize = 13;
-constexpr uint8_t PackageLzmaProperties = 0x5D;             // lc 3, lp 0, pb 2
+constexpr uint8_t PackageLzmaProperties = 0x5D; // lc 3, lp 0, pb 2
 constexpr uint32_t PackageDictionarySize = 32u << 20;
 
 // Compresses with the package's settings; the header carries the true size, the data no end marker.

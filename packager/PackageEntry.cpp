@@ -11,7 +11,8 @@ constexpr const char* BothText = "both";
 
 uint32_t ParseGroup(const std::string& text)
 {
-    for (uint32_t group : {1u, 2u, 4u, 8u, 16u}) {
+    for (uint32_t group : {1u, 2u, 4u, 8u, 16u})
+    {
         if (text == std::to_string(group))
             return group;
     }
@@ -22,7 +23,8 @@ std::optional<uint8_t> ParsePlatform(const std::string& text)
 {
     if (text == BothText)
         return std::nullopt;
-    for (uint8_t platform : {uint8_t(0x01), uint8_t(0x02), uint8_t(0x03)}) {
+    for (uint8_t platform : {uint8_t(0x01), uint8_t(0x02), uint8_t(0x03)})
+    {
         if (text == PlatformText(platform) || (platform == PackageMessage::BothPlatforms && text == "0x03"))
             return platform;
     }

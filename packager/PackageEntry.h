@@ -7,10 +7,11 @@
 
 #include "ByteIo.h"
 
-struct PackageEntry {
-    std::string name;                 // UTF-8, backslash between folders
-    uint32_t group = 16;              // 1, 2, 4, 8, or 16 for no group tag
-    std::optional<uint8_t> platform;  // the platform message's byte; none: no platform message
+struct PackageEntry
+{
+    std::string name; // UTF-8, backslash between folders
+    uint32_t group = 16; // 1, 2, 4, 8, or 16 for no group tag
+    std::optional<uint8_t> platform; // the platform message's byte; none: no platform message
     Bytes data;
 };
 

@@ -16,7 +16,7 @@ std::vector<std::string> SplitTabs(const std::string& line)
     return fields;
 }
 
-}
+} // namespace
 
 std::vector<PackageEntry> ReadPackageManifest(const std::string& path)
 {
@@ -25,7 +25,8 @@ std::vector<PackageEntry> ReadPackageManifest(const std::string& path)
         throw std::runtime_error("cannot open manifest '" + path + "'");
     std::vector<PackageEntry> entries;
     std::string line;
-    for (int lineNumber = 1; std::getline(in, line); ++lineNumber) {
+    for (int lineNumber = 1; std::getline(in, line); ++lineNumber)
+    {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.empty() || line[0] == '#')
@@ -33,14 +34,17 @@ std::vector<PackageEntry> ReadPackageManifest(const std::string& path)
         const std::vector<std::string> fields = SplitTabs(line);
         if (fields.size() != 4)
             throw std::runtime_error(path + ":" + std::to_string(lineNumber) + ": expected 4 tab-separated fields");
-        try {
+        try
+        {
             PackageEntry entry;
             entry.name = fields[0];
             entry.group = ParseGroup(fields[1]);
             entry.platform = ParsePlatform(fields[2]);
             entry.data = ReadWholeFile(fields[3]);
             entries.push_back(std::move(entry));
-        } catch (const std::exception& e) {
+        }
+        catch (const std::exception& e)
+        {
             throw std::runtime_error(path + ":" + std::to_string(lineNumber) + ": " + e.what());
         }
     }

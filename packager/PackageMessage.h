@@ -15,4 +15,4 @@ constexpr uint8_t Data = 101;
 constexpr uint32_t MaxHeaderBody = 4096;
 constexpr uint32_t NoGroup = 16;
 constexpr uint8_t BothPlatforms = 0x03;
-}
+} // namespace PackageMessage

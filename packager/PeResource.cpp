@@ -9,7 +9,8 @@ constexpr uint32_t ResourceDirectoryIndex = 2;
 constexpr uint32_t SubdirectoryFlag = 0x80000000;
 constexpr uint32_t NameFlag = 0x80000000;
 
-class PeImage {
+class PeImage
+{
 public:
     explicit PeImage(const Bytes& image) : image_(image)
     {
@@ -38,7 +39,8 @@ public:
 
     uint32_t FileOffset(uint32_t rva) const
     {
-        for (uint32_t i = 0; i < sectionCount_; ++i) {
+        for (uint32_t i = 0; i < sectionCount_; ++i)
+        {
             const uint32_t header = sections_ + i * 40;
             const uint32_t virtualSize = ReadLittleEndian32(&image_[header + 8]);
             const uint32_t virtualAddress = ReadLittleEndian32(&image_[header + 12]);
@@ -58,7 +60,8 @@ public:
         Require(at, 16);
         const uint32_t count = uint32_t(ReadLittleEndian16(&image_[at + 12])) + ReadLittleEndian16(&image_[at + 14]);
         Require(at + 16, count * 8);
-        for (uint32_t i = 0; i < count; ++i) {
+        for (uint32_t i = 0; i < count; ++i)
+        {
             const uint32_t entry = at + 16 + i * 8;
             const uint32_t nameField = ReadLittleEndian32(&image_[entry]);
             const uint32_t target = ReadLittleEndian32(&image_[entry + 4]);
@@ -108,7 +111,7 @@ private:
     uint32_t sectionCount_ = 0;
 };
 
-}
+} // namespace
 
 uint16_t ParseResourceNumber(const std::string& text)
 {
@@ -123,9 +126,12 @@ Bytes ReadPeResource(const Bytes& image, const std::string& type, uint16_t id)
 {
     const PeImage pe(image);
     uint32_t types = 0;
-    if (!type.empty() && type[0] == '#') {
+    if (!type.empty() && type[0] == '#')
+    {
         types = pe.FindEntry(0, nullptr, ParseResourceNumber(type.substr(1)), false);
-    } else {
+    }
+    else
+    {
         std::u16string typeName;
         for (char c : type)
             typeName.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));

@@ -22,24 +22,30 @@
 
 namespace {
 
-constexpr const char* Usage =
-    "usage: tn-packager build MANIFEST OUTPUT\n"
-    "       tn-packager list STREAM\n"
-    "       tn-packager list-container CONTAINER\n"
-    "       tn-packager resource EXE TYPE ID OUTPUT\n";
+constexpr const char* Usage = "usage: tn-packager build MANIFEST OUTPUT\n"
+                              "       tn-packager list STREAM\n"
+                              "       tn-packager list-container CONTAINER\n"
+                              "       tn-packager resource EXE TYPE ID OUTPUT\n";
 
 // The uncompressed container is kept beside the stream, so that an unchanged package is not compressed again.
-std::string ContainerPathFor(const std::string& output) { return output + ".container"; }
+std::string ContainerPathFor(const std::string& output)
+{
+    return output + ".container";
+}
 
 // The integrity record lies beside the stream: the installer carries it as a resource of its own.
-std::string IntegrityPathFor(const std::string& output) { return output + ".integrity"; }
+std::string IntegrityPathFor(const std::string& output)
+{
+    return output + ".integrity";
+}
 
 int Build(const std::string& manifest, const std::string& output)
 {
     const std::vector<PackageEntry> entries = ReadPackageManifest(manifest);
     const Bytes container = WriteContainer(entries);
     const std::string containerPath = ContainerPathFor(output);
-    if (!FileHasContent(containerPath, container) || !IsNonEmptyFile(output)) {
+    if (!FileHasContent(containerPath, container) || !IsNonEmptyFile(output))
+    {
         WriteWholeFile(output, CompressLzmaAlone(container));
         WriteWholeFile(containerPath, container);
     }
@@ -94,13 +100,16 @@ int Run(const std::vector<std::string>& args)
     return 2;
 }
 
-}
+} // namespace
 
 int main(int argc, char** argv)
 {
-    try {
+    try
+    {
         return Run(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const std::exception& e) {
+    }
+    catch (const std::exception& e)
+    {
         std::fprintf(stderr, "tn-packager: %s\n", e.what());
         return 1;
     }

@@ -31,4 +31,4 @@ std::pair<Result, Result> AtOnce(const std::function<Result()>& first, const std
     return {firstResult.get(), secondResult.get()};
 }
 
-}  // namespace testsupport
+} // namespace testsupport

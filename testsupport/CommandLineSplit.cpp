@@ -18,4 +18,4 @@ std::vector<std::wstring> SplitCommandLine(const std::wstring& commandLine)
     return result;
 }
 
-}  // namespace testsupport
+} // namespace testsupport

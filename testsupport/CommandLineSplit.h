@@ -7,4 +7,4 @@ namespace testsupport {
 
 std::vector<std::wstring> SplitCommandLine(const std::wstring& commandLine);
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -7,19 +7,22 @@ ConsoleCapture* active = nullptr;
 }
 
 ConsoleCapture::ConsoleCapture()
-    : stdOut_(GetStdHandle(STD_OUTPUT_HANDLE)),
-      writeFile_("WriteFile", &InterceptWriteFile),
+    : stdOut_(GetStdHandle(STD_OUTPUT_HANDLE)), writeFile_("WriteFile", &InterceptWriteFile),
       writeConsole_("WriteConsoleW", &InterceptWriteConsoleW)
 {
     active = this;
 }
 
-ConsoleCapture::~ConsoleCapture() { active = nullptr; }
+ConsoleCapture::~ConsoleCapture()
+{
+    active = nullptr;
+}
 
 std::wstring ConsoleCapture::Text() const
 {
     std::wstring text = consoleText_;
-    if (!bytes_.empty()) {
+    if (!bytes_.empty())
+    {
         const int length = MultiByteToWideChar(CP_ACP, 0, bytes_.data(), static_cast<int>(bytes_.size()), nullptr, 0);
         std::wstring converted(static_cast<size_t>(length), L'\0');
         MultiByteToWideChar(CP_ACP, 0, bytes_.data(), static_cast<int>(bytes_.size()), converted.data(), length);
@@ -33,9 +36,11 @@ std::vector<std::wstring> ConsoleCapture::Lines() const
     const std::wstring written = Text();
     std::vector<std::wstring> lines;
     size_t start = 0;
-    while (start < written.size()) {
+    while (start < written.size())
+    {
         size_t end = written.find(L'\n', start);
-        if (end == std::wstring::npos) {
+        if (end == std::wstring::npos)
+        {
             lines.push_back(written.substr(start));
             break;
         }
@@ -61,7 +66,8 @@ std::wstring ConsoleCapture::PlainText() const
 BOOL WINAPI ConsoleCapture::InterceptWriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written,
                                                LPOVERLAPPED overlapped)
 {
-    if (active && file == active->stdOut_ && size != 0) {
+    if (active && file == active->stdOut_ && size != 0)
+    {
         active->bytes_.append(static_cast<const char*>(data), size);
     }
     return active ? active->writeFile_.Original()(file, data, size, written, overlapped)
@@ -77,4 +83,4 @@ BOOL WINAPI ConsoleCapture::InterceptWriteConsoleW(HANDLE console, const VOID* d
                   : ::WriteConsoleW(console, data, length, written, reserved);
 }
 
-}  // namespace testsupport
+} // namespace testsupport

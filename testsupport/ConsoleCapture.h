@@ -15,7 +15,8 @@
 
 namespace testsupport {
 
-class ConsoleCapture {
+class ConsoleCapture
+{
 public:
     ConsoleCapture();
     ~ConsoleCapture();
@@ -37,7 +38,8 @@ public:
     }
 
 private:
-    static BOOL WINAPI InterceptWriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped);
+    static BOOL WINAPI InterceptWriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written,
+                                          LPOVERLAPPED overlapped);
     static BOOL WINAPI InterceptWriteConsoleW(HANDLE console, const VOID* data, DWORD length, LPDWORD written,
                                               LPVOID reserved);
 
@@ -48,4 +50,4 @@ private:
     ImportHook<decltype(&::WriteConsoleW)> writeConsole_;
 };
 
-}  // namespace testsupport
+} // namespace testsupport

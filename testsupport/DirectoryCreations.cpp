@@ -23,7 +23,8 @@ void Decode(PSECURITY_DESCRIPTOR descriptor, CreatedDirectory& call)
     PACL dacl = nullptr;
     if (!GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) || !dacl)
         return;
-    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    for (DWORD i = 0; i < dacl->AceCount; ++i)
+    {
         void* ace = nullptr;
         if (!GetAce(dacl, i, &ace) || static_cast<ACE_HEADER*>(ace)->AceType != ACCESS_ALLOWED_ACE_TYPE)
             continue;
@@ -35,7 +36,7 @@ void Decode(PSECURITY_DESCRIPTOR descriptor, CreatedDirectory& call)
     }
 }
 
-}  // namespace
+} // namespace
 
 DirectoryCreations::DirectoryCreations() : hook_("CreateDirectoryW", &DirectoryCreations::Intercept)
 {
@@ -60,4 +61,4 @@ BOOL WINAPI DirectoryCreations::Intercept(LPCWSTR path, LPSECURITY_ATTRIBUTES at
     return realCreateDirectory(path, attributes);
 }
 
-}  // namespace testsupport
+} // namespace testsupport

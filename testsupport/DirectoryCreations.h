@@ -16,9 +16,10 @@
 
 namespace testsupport {
 
-struct AllowedAce {
-    std::wstring sid;  // S-1-...
-    BYTE flags;        // OBJECT_INHERIT_ACE, CONTAINER_INHERIT_ACE, ...
+struct AllowedAce
+{
+    std::wstring sid; // S-1-...
+    BYTE flags; // OBJECT_INHERIT_ACE, CONTAINER_INHERIT_ACE, ...
     ACCESS_MASK mask;
     bool operator==(const AllowedAce& other) const
     {
@@ -26,14 +27,16 @@ struct AllowedAce {
     }
 };
 
-struct CreatedDirectory {
+struct CreatedDirectory
+{
     std::wstring path;
     bool hasDescriptor = false;
-    bool daclProtected = false;      // SE_DACL_PROTECTED
-    std::vector<AllowedAce> allowed;  // the DACL's access-allowed entries, in order
+    bool daclProtected = false; // SE_DACL_PROTECTED
+    std::vector<AllowedAce> allowed; // the DACL's access-allowed entries, in order
 };
 
-class DirectoryCreations {
+class DirectoryCreations
+{
 public:
     DirectoryCreations();
     ~DirectoryCreations();
@@ -49,4 +52,4 @@ private:
     std::vector<CreatedDirectory> calls_;
 };
 
-}  // namespace testsupport
+} // namespace testsupport

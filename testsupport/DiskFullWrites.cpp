@@ -14,7 +14,7 @@ BOOL WINAPI FailingWriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD writ
     return FALSE;
 }
 
-}  // namespace
+} // namespace
 
 DiskFullWrites::DiskFullWrites() : hook_("WriteFile", &FailingWriteFile)
 {
@@ -26,4 +26,4 @@ DiskFullWrites::~DiskFullWrites()
     passWrite = nullptr;
 }
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -8,7 +8,8 @@
 
 namespace testsupport {
 
-class DiskFullWrites {
+class DiskFullWrites
+{
 public:
     DiskFullWrites();
     ~DiskFullWrites();
@@ -19,4 +20,4 @@ private:
     ImportHook<decltype(&::WriteFile)> hook_;
 };
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -8,15 +8,17 @@
 namespace testsupport {
 
 // The exit code a SilentExit carries out of the call, or 0 when it returns.
-template <class Call>
-DWORD ExitCodeOf(Call call)
+template <class Call> DWORD ExitCodeOf(Call call)
 {
-    try {
+    try
+    {
         call();
-    } catch (const SilentExit& exit) {
+    }
+    catch (const SilentExit& exit)
+    {
         return exit.exitCode;
     }
     return 0;
 }
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -6,8 +6,7 @@ namespace testsupport {
 
 namespace {
 
-template <class T>
-T* AtRva(HMODULE module, DWORD rva)
+template <class T> T* AtRva(HMODULE module, DWORD rva)
 {
     return reinterpret_cast<T*>(reinterpret_cast<BYTE*>(module) + rva);
 }
@@ -46,13 +45,14 @@ bool WriteProtectedPointer(void** slot, void* value)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 ImportPatch::ImportPatch(const char* functionName, void* replacement, const char* dllName, HMODULE module)
 {
     if (!module)
         module = GetModuleHandleW(nullptr);
-    for (auto* desc = FirstImportDescriptor(module); desc && desc->Name; ++desc) {
+    for (auto* desc = FirstImportDescriptor(module); desc && desc->Name; ++desc)
+    {
         if (dllName && lstrcmpiA(AtRva<const char>(module, desc->Name), dllName) != 0)
             continue;
         // The name table lists the imports; without it (bound, unnamed) the entries cannot be told apart.
@@ -60,7 +60,8 @@ ImportPatch::ImportPatch(const char* functionName, void* replacement, const char
             continue;
         auto* nameThunk = AtRva<const IMAGE_THUNK_DATA>(module, desc->OriginalFirstThunk);
         auto* addressThunk = AtRva<IMAGE_THUNK_DATA>(module, desc->FirstThunk);
-        for (; nameThunk->u1.AddressOfData; ++nameThunk, ++addressThunk) {
+        for (; nameThunk->u1.AddressOfData; ++nameThunk, ++addressThunk)
+        {
             if (!ImportedByName(module, nameThunk, functionName))
                 continue;
             auto** slot = reinterpret_cast<void**>(&addressThunk->u1.Function);
@@ -68,11 +69,13 @@ ImportPatch::ImportPatch(const char* functionName, void* replacement, const char
         }
     }
     if (slots_.empty())
-        throw ImportNotFound(std::string("ImportPatch: ") + functionName + " is not imported"
-                             + (dllName ? std::string(" from ") + dllName : std::string()) + " by the module");
+        throw ImportNotFound(std::string("ImportPatch: ") + functionName + " is not imported" +
+                             (dllName ? std::string(" from ") + dllName : std::string()) + " by the module");
     original_ = slots_.front().saved;
-    for (const PatchedSlot& s : slots_) {
-        if (!WriteProtectedPointer(s.slot, replacement)) {
+    for (const PatchedSlot& s : slots_)
+    {
+        if (!WriteProtectedPointer(s.slot, replacement))
+        {
             RestoreAll();
             throw std::runtime_error("ImportPatch: VirtualProtect failed");
         }
@@ -90,4 +93,4 @@ void ImportPatch::RestoreAll()
         WriteProtectedPointer(it->slot, it->saved);
 }
 
-}  // namespace testsupport
+} // namespace testsupport

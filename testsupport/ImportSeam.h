@@ -27,13 +27,15 @@
 namespace testsupport {
 
 // Raised when the function is not among the module's imports (nothing in the module calls it).
-class ImportNotFound : public std::runtime_error {
+class ImportNotFound : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
 
 // Untyped patch of every import thunk of one function name. Restores the saved pointers on destruction.
-class ImportPatch {
+class ImportPatch
+{
 public:
     // functionName is matched exactly (case-sensitive, as exported); dllName, when given, restricts the
     // match to imports from that DLL (case-insensitive, e.g. "advapi32.dll"). module null = the test exe.
@@ -48,7 +50,8 @@ public:
 private:
     void RestoreAll();
 
-    struct PatchedSlot {
+    struct PatchedSlot
+    {
         void** slot;
         void* saved;
     };
@@ -57,13 +60,12 @@ private:
 };
 
 // Typed convenience over ImportPatch: Fn is the function pointer type, e.g. decltype(&::GetVersionExW).
-template <class Fn>
-class ImportHook {
+template <class Fn> class ImportHook
+{
 public:
     ImportHook(const char* functionName, Fn replacement, const char* dllName = nullptr, HMODULE module = nullptr)
         : patch_(functionName, reinterpret_cast<void*>(replacement), dllName, module)
-    {
-    }
+    {}
 
     Fn Original() const { return reinterpret_cast<Fn>(patch_.Original()); }
 
@@ -71,4 +73,4 @@ private:
     ImportPatch patch_;
 };
 
-}  // namespace testsupport
+} // namespace testsupport

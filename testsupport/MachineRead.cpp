@@ -10,7 +10,8 @@ namespace testsupport {
 
 namespace {
 
-struct ServiceHandleCloser {
+struct ServiceHandleCloser
+{
     void operator()(SC_HANDLE handle) const { CloseServiceHandle(handle); }
 };
 using ScopedService = std::unique_ptr<std::remove_pointer_t<SC_HANDLE>, ServiceHandleCloser>;
@@ -21,7 +22,8 @@ void Collect(const std::wstring& folder, const std::wstring& prefix, std::map<st
     const ScopedFind search(FindFirstFileW((folder + L"\\*").c_str(), &found));
     if (!search)
         return;
-    do {
+    do
+    {
         const std::wstring name = found.cFileName;
         if (name == L"." || name == L"..")
             continue;
@@ -32,7 +34,7 @@ void Collect(const std::wstring& folder, const std::wstring& prefix, std::map<st
     } while (FindNextFileW(search.get(), &found));
 }
 
-}  // namespace
+} // namespace
 
 std::string ContentOf(const std::wstring& path)
 {
@@ -59,7 +61,8 @@ std::vector<std::wstring> SubkeyNames(HKEY key)
 {
     std::vector<std::wstring> names;
     wchar_t buffer[256];
-    for (DWORD index = 0;; ++index) {
+    for (DWORD index = 0;; ++index)
+    {
         DWORD length = 256;
         if (RegEnumKeyExW(key, index, buffer, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             break;
@@ -115,7 +118,8 @@ std::vector<std::wstring> MultiStringValue(HKEY root, const std::wstring& subKey
     DWORD size = 0;
     LONG status = RegGetValueW(root, subKey.c_str(), name, RRF_RT_REG_MULTI_SZ, nullptr, nullptr, &size);
     // The value can grow between asking for its size and reading it: read again with the size it has now.
-    while (status == ERROR_SUCCESS || status == ERROR_MORE_DATA) {
+    while (status == ERROR_SUCCESS || status == ERROR_MORE_DATA)
+    {
         buffer.assign(size / sizeof(wchar_t) + 1, L'\0');
         size = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
         status = RegGetValueW(root, subKey.c_str(), name, RRF_RT_REG_MULTI_SZ, nullptr, buffer.data(), &size);
@@ -127,7 +131,7 @@ std::vector<std::wstring> MultiStringValue(HKEY root, const std::wstring& subKey
         return list;
     const wchar_t* end = buffer.data() + size / sizeof(wchar_t);
     if (end > buffer.data())
-        --end;  // the list's terminator
+        --end; // the list's terminator
     for (const wchar_t* p = buffer.data(); p < end; p += wcslen(p) + 1)
         list.emplace_back(p);
     return list;
@@ -139,4 +143,4 @@ std::vector<std::wstring> PendingFileRenameOperations()
                             L"PendingFileRenameOperations");
 }
 
-}  // namespace testsupport
+} // namespace testsupport

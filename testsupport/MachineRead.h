@@ -35,4 +35,4 @@ std::vector<std::wstring> MultiStringValue(HKEY root, const std::wstring& subKey
 // The elements of "PendingFileRenameOperations" as stored, the empty ones (a deletion's target) included.
 std::vector<std::wstring> PendingFileRenameOperations();
 
-}  // namespace testsupport
+} // namespace testsupport

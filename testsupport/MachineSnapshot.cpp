@@ -37,7 +37,8 @@ std::wstring Hex(const BYTE* data, size_t size)
 {
     static const wchar_t digits[] = L"0123456789ABCDEF";
     std::wstring text;
-    for (size_t i = 0; i < size; ++i) {
+    for (size_t i = 0; i < size; ++i)
+    {
         if (i)
             text += L' ';
         text += digits[data[i] >> 4];
@@ -50,7 +51,8 @@ std::wstring Hex(const BYTE* data, size_t size)
 std::wstring QuotedText(const wchar_t* text, size_t length)
 {
     std::wstring quoted = L"\"";
-    for (size_t i = 0; i < length; ++i) {
+    for (size_t i = 0; i < length; ++i)
+    {
         if (text[i] == L'\0')
             quoted += L"\\0";
         else if (text[i] == L'"' || text[i] == L'\\')
@@ -65,12 +67,13 @@ std::wstring DescribeValue(DWORD type, const std::vector<BYTE>& data)
 {
     const auto* chars = reinterpret_cast<const wchar_t*>(data.data());
     const size_t count = data.size() / sizeof(wchar_t);
-    switch (type) {
+    switch (type)
+    {
     case REG_SZ:
     case REG_EXPAND_SZ: {
         const bool terminated = count > 0 && chars[count - 1] == L'\0' && data.size() % 2 == 0;
-        std::wstring text = (type == REG_SZ ? L"REG_SZ " : L"REG_EXPAND_SZ ")
-                            + QuotedText(chars, terminated ? count - 1 : count);
+        std::wstring text =
+            (type == REG_SZ ? L"REG_SZ " : L"REG_EXPAND_SZ ") + QuotedText(chars, terminated ? count - 1 : count);
         return terminated ? text : text + L" (no terminator, " + std::to_wstring(data.size()) + L" bytes)";
     }
     case REG_MULTI_SZ: {
@@ -81,7 +84,8 @@ std::wstring DescribeValue(DWORD type, const std::vector<BYTE>& data)
         size_t end = count;
         if (end >= 2 && chars[end - 1] == L'\0' && chars[end - 2] == L'\0')
             end -= 1;
-        while (start < end) {
+        while (start < end)
+        {
             size_t stop = start;
             while (stop < end && chars[stop] != L'\0')
                 ++stop;
@@ -92,7 +96,8 @@ std::wstring DescribeValue(DWORD type, const std::vector<BYTE>& data)
         return text + L"] (" + std::to_wstring(data.size()) + L" bytes)";
     }
     case REG_DWORD:
-        if (data.size() == 4) {
+        if (data.size() == 4)
+        {
             DWORD value = *reinterpret_cast<const DWORD*>(data.data());
             wchar_t hex[16];
             wsprintfW(hex, L"0x%08X", value);
@@ -141,12 +146,12 @@ std::wstring FileDacl(const std::wstring& path)
     return DaclText(descriptor);
 }
 
-class RegistryRecorder {
+class RegistryRecorder
+{
 public:
     RegistryRecorder(MachineSnapshot& snapshot, const RegistryArea& area, REGSAM view, const std::wstring& label)
         : snapshot_(snapshot), area_(area), view_(view), label_(label)
-    {
-    }
+    {}
 
     void Record()
     {
@@ -164,9 +169,11 @@ private:
         RecordValues(key, name);
         if (area_.depth >= 0 && level >= area_.depth)
             return;
-        for (const std::wstring& sub : SubkeyNames(key)) {
+        for (const std::wstring& sub : SubkeyNames(key))
+        {
             HKEY opened = nullptr;
-            if (RegOpenKeyExW(key, sub.c_str(), 0, KEY_READ | view_, &opened) != ERROR_SUCCESS) {
+            if (RegOpenKeyExW(key, sub.c_str(), 0, KEY_READ | view_, &opened) != ERROR_SUCCESS)
+            {
                 snapshot_.items[name + L"\\" + sub] = L"key (cannot be opened)";
                 continue;
             }
@@ -184,13 +191,15 @@ private:
             return;
         std::vector<wchar_t> valueName(maxName + 2);
         std::vector<BYTE> data(maxData + 2);
-        for (DWORD index = 0;; ++index) {
+        for (DWORD index = 0;; ++index)
+        {
             DWORD nameLength = static_cast<DWORD>(valueName.size());
             DWORD dataSize = static_cast<DWORD>(data.size());
             DWORD type = 0;
-            const LONG rc = RegEnumValueW(key, index, valueName.data(), &nameLength, nullptr, &type, data.data(),
-                                          &dataSize);
-            if (rc == ERROR_MORE_DATA) {  // grew meanwhile
+            const LONG rc =
+                RegEnumValueW(key, index, valueName.data(), &nameLength, nullptr, &type, data.data(), &dataSize);
+            if (rc == ERROR_MORE_DATA)
+            { // grew meanwhile
                 valueName.resize(valueName.size() * 2 + 256);
                 data.resize(data.size() * 2 + 256);
                 --index;
@@ -199,8 +208,8 @@ private:
             if (rc != ERROR_SUCCESS)
                 break;
             const std::wstring shown = nameLength ? std::wstring(valueName.data(), nameLength) : L"(default)";
-            snapshot_.items[name + L" : " + shown]
-                = DescribeValue(type, std::vector<BYTE>(data.begin(), data.begin() + dataSize));
+            snapshot_.items[name + L" : " + shown] =
+                DescribeValue(type, std::vector<BYTE>(data.begin(), data.begin() + dataSize));
         }
     }
 
@@ -221,8 +230,10 @@ unsigned long long ContentHash(const std::wstring& path, bool& readable)
         return 0;
     std::vector<BYTE> buffer(1 << 16);
     DWORD got = 0;
-    while (ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) && got) {
-        for (DWORD i = 0; i < got; ++i) {
+    while (ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) && got)
+    {
+        for (DWORD i = 0; i < got; ++i)
+        {
             hash ^= buffer[i];
             hash *= 1099511628211ull;
         }
@@ -234,7 +245,8 @@ std::wstring DescribeFile(const std::wstring& path, const WIN32_FIND_DATAW& foun
 {
     const unsigned long long size = (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
     std::wstring text = L"file " + std::to_wstring(size) + L" bytes";
-    if (area.hashContents) {
+    if (area.hashContents)
+    {
         bool readable = false;
         const unsigned long long hash = ContentHash(path, readable);
         wchar_t hex[24];
@@ -253,7 +265,8 @@ void RecordFolder(MachineSnapshot& snapshot, const std::wstring& path, const Fil
     ScopedFind find(FindFirstFileW((path + L"\\*").c_str(), &found));
     if (!find)
         return;
-    do {
+    do
+    {
         const std::wstring name = found.cFileName;
         if (name == L"." || name == L"..")
             continue;
@@ -274,7 +287,8 @@ void RecordFileArea(MachineSnapshot& snapshot, const FileArea& area)
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return;
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+    {
         RecordFolder(snapshot, path, area);
         return;
     }
@@ -284,7 +298,8 @@ void RecordFileArea(MachineSnapshot& snapshot, const FileArea& area)
 }
 
 // The system's view of the file system, not the 32-bit process's redirected one, for as long as it lives.
-class NativeFileSystemView {
+class NativeFileSystemView
+{
 public:
     NativeFileSystemView() { active_ = IsWow64() && Wow64DisableWow64FsRedirection(&previous_); }
     ~NativeFileSystemView()
@@ -324,8 +339,8 @@ std::string ToUtf8(const std::wstring& text)
 {
     if (text.empty())
         return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                         nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
     return out;
@@ -349,24 +364,31 @@ bool Excluded(const std::wstring& item, const std::vector<std::wstring>& exclusi
     return false;
 }
 
-}  // namespace
+} // namespace
 
 bool WildcardMatch(const std::wstring& pattern, const std::wstring& text)
 {
     // Iterative match with a single backtrack point for the last '*'.
     size_t p = 0, t = 0, starP = std::wstring::npos, starT = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && pattern[p] == L'*') {
+    while (t < text.size())
+    {
+        if (p < pattern.size() && pattern[p] == L'*')
+        {
             starP = p++;
             starT = t;
-        } else if (p < pattern.size()
-                   && (pattern[p] == L'?' || std::towlower(pattern[p]) == std::towlower(text[t]))) {
+        }
+        else if (p < pattern.size() && (pattern[p] == L'?' || std::towlower(pattern[p]) == std::towlower(text[t])))
+        {
             ++p;
             ++t;
-        } else if (starP != std::wstring::npos) {
+        }
+        else if (starP != std::wstring::npos)
+        {
             p = starP + 1;
             t = ++starT;
-        } else {
+        }
+        else
+        {
             return false;
         }
     }
@@ -420,7 +442,8 @@ MachineSnapshot MachineSnapshot::Take(const SnapshotAreas& areas)
 {
     MachineSnapshot snapshot;
     const bool wow64 = IsWow64();
-    for (const RegistryArea& area : areas.registry) {
+    for (const RegistryArea& area : areas.registry)
+    {
         const std::wstring root = RootName(area.root);
         RegistryRecorder(snapshot, area, wow64 ? KEY_WOW64_64KEY : 0, root).Record();
         if (area.bothViews && wow64)
@@ -437,16 +460,22 @@ std::string MachineSnapshot::Diff(const MachineSnapshot& after, const std::vecto
     std::wstring diff;
     auto old = items.begin();
     auto now = after.items.begin();
-    while (old != items.end() || now != after.items.end()) {
-        if (now == after.items.end() || (old != items.end() && old->first < now->first)) {
+    while (old != items.end() || now != after.items.end())
+    {
+        if (now == after.items.end() || (old != items.end() && old->first < now->first))
+        {
             if (!Excluded(old->first, exclusions))
                 diff += L"- " + old->first + L" = " + old->second + L"\n";
             ++old;
-        } else if (old == items.end() || now->first < old->first) {
+        }
+        else if (old == items.end() || now->first < old->first)
+        {
             if (!Excluded(now->first, exclusions))
                 diff += L"+ " + now->first + L" = " + now->second + L"\n";
             ++now;
-        } else {
+        }
+        else
+        {
             if (old->second != now->second && !Excluded(old->first, exclusions))
                 diff += L"~ " + old->first + L": " + old->second + L" -> " + now->second + L"\n";
             ++old;
@@ -469,7 +498,8 @@ MachineSnapshot MachineSnapshot::Parse(const std::string& text)
     MachineSnapshot snapshot;
     std::istringstream lines(text);
     std::string line;
-    while (std::getline(lines, line)) {
+    while (std::getline(lines, line))
+    {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         const size_t tab = line.find('\t');
@@ -480,4 +510,4 @@ MachineSnapshot MachineSnapshot::Parse(const std::string& text)
     return snapshot;
 }
 
-}  // namespace testsupport
+} // namespace testsupport

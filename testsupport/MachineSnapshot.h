@@ -22,21 +22,24 @@
 
 namespace testsupport {
 
-struct RegistryArea {
+struct RegistryArea
+{
     HKEY root;
     std::wstring subKey;
-    bool bothViews = false;          // SOFTWARE keys: also the 32-bit view in a 64-bit prefix
-    int depth = -1;                  // levels of subkeys recorded; -1 = all, 0 = only the key's values
-    bool recordAccessLists = false;  // the DACL of every key, as RegGetKeySecurity answers
+    bool bothViews = false; // SOFTWARE keys: also the 32-bit view in a 64-bit prefix
+    int depth = -1; // levels of subkeys recorded; -1 = all, 0 = only the key's values
+    bool recordAccessLists = false; // the DACL of every key, as RegGetKeySecurity answers
 };
 
-struct FileArea {
-    std::wstring path;  // a folder (recorded with everything below it) or a single file
+struct FileArea
+{
+    std::wstring path; // a folder (recorded with everything below it) or a single file
     bool hashContents = false;
-    bool recordAccessLists = false;  // the DACL of every folder, as GetNamedSecurityInfoW answers
+    bool recordAccessLists = false; // the DACL of every folder, as GetNamedSecurityInfoW answers
 };
 
-struct SnapshotAreas {
+struct SnapshotAreas
+{
     std::vector<RegistryArea> registry;
     std::vector<FileArea> files;
 
@@ -48,7 +51,8 @@ struct SnapshotAreas {
     SnapshotAreas& Add(const FileArea& area);
 };
 
-class MachineSnapshot {
+class MachineSnapshot
+{
 public:
     static MachineSnapshot Take(const SnapshotAreas& areas);
 
@@ -68,4 +72,4 @@ public:
 // True when text matches the pattern (wildcards * and ?, without regard to case).
 bool WildcardMatch(const std::wstring& pattern, const std::wstring& text);
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -20,16 +20,17 @@ std::wstring FromAnsi(LPCSTR text)
 }
 
 // The hook of one function, or nothing when the module does not import it.
-template <class Fn>
-void HookIfImported(std::optional<ImportHook<Fn>>& hook, const char* name, Fn replacement)
+template <class Fn> void HookIfImported(std::optional<ImportHook<Fn>>& hook, const char* name, Fn replacement)
 {
-    try {
+    try
+    {
         hook.emplace(name, replacement);
-    } catch (const ImportNotFound&) {
     }
+    catch (const ImportNotFound&)
+    {}
 }
 
-}  // namespace
+} // namespace
 
 MessageBoxSeam::MessageBoxSeam(int answerWhenQueueEmpty) : answerWhenQueueEmpty_(answerWhenQueueEmpty)
 {
@@ -50,7 +51,8 @@ MessageBoxSeam::~MessageBoxSeam()
 int MessageBoxSeam::Answer(Call call)
 {
     call.answer = answerWhenQueueEmpty_;
-    if (!answers_.empty()) {
+    if (!answers_.empty())
+    {
         call.answer = answers_.front();
         answers_.pop_front();
     }
@@ -68,4 +70,4 @@ int WINAPI MessageBoxSeam::InterceptAnsi(HWND owner, LPCSTR text, LPCSTR caption
     return activeSeam->Answer(Call{owner, FromAnsi(text), FromAnsi(caption), flags, 0, true});
 }
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -18,18 +18,20 @@
 
 namespace testsupport {
 
-class MessageBoxSeam {
+class MessageBoxSeam
+{
 public:
     // Answer given once the queue is empty: No, as a user (or a machine without a display) would.
     static constexpr int DefaultAnswer = IDNO;
 
-    struct Call {
+    struct Call
+    {
         HWND owner;
         std::wstring text;
         std::wstring caption;
         UINT flags;
         int answer;
-        bool ansi;  // shown with MessageBoxA (texts converted from the ANSI code page)
+        bool ansi; // shown with MessageBoxA (texts converted from the ANSI code page)
     };
 
     // Throws ImportNotFound when the module imports neither MessageBoxW nor MessageBoxA.
@@ -53,4 +55,4 @@ private:
     std::optional<ImportHook<decltype(&::MessageBoxA)>> ansiHook_;
 };
 
-}  // namespace testsupport
+} // namespace testsupport

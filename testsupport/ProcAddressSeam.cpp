@@ -15,7 +15,7 @@ const char* RequireNoActiveSeam(const char* functionName)
     return functionName;
 }
 
-}  // namespace
+} // namespace
 
 ProcAddressSeam::ProcAddressSeam(HMODULE module)
     : hook_(RequireNoActiveSeam("GetProcAddress"), &ProcAddressSeam::Intercept, nullptr, module)
@@ -46,7 +46,8 @@ FARPROC ProcAddressSeam::RealGetProcAddress(HMODULE module, const char* name) co
 FARPROC WINAPI ProcAddressSeam::Intercept(HMODULE module, LPCSTR name)
 {
     ProcAddressSeam* seam = activeSeam;
-    if (IS_INTRESOURCE(name)) {
+    if (IS_INTRESOURCE(name))
+    {
         seam->lookups_.push_back("#" + std::to_string(reinterpret_cast<ULONG_PTR>(name)));
         return seam->RealGetProcAddress(module, name);
     }
@@ -59,4 +60,4 @@ FARPROC WINAPI ProcAddressSeam::Intercept(HMODULE module, LPCSTR name)
     return it->second.replacement;
 }
 
-}  // namespace testsupport
+} // namespace testsupport

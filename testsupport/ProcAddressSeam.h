@@ -18,7 +18,8 @@
 
 namespace testsupport {
 
-class ProcAddressSeam {
+class ProcAddressSeam
+{
 public:
     // module null = the test executable's imports are patched.
     explicit ProcAddressSeam(HMODULE module = nullptr);
@@ -26,8 +27,7 @@ public:
     ProcAddressSeam(const ProcAddressSeam&) = delete;
     ProcAddressSeam& operator=(const ProcAddressSeam&) = delete;
 
-    template <class Fn>
-    void Answer(const char* functionName, Fn replacement)
+    template <class Fn> void Answer(const char* functionName, Fn replacement)
     {
         AnswerRaw(functionName, reinterpret_cast<FARPROC>(reinterpret_cast<void*>(replacement)));
     }
@@ -43,12 +43,13 @@ private:
     void AnswerRaw(const char* functionName, FARPROC replacement);
     static FARPROC WINAPI Intercept(HMODULE module, LPCSTR name);
 
-    struct Answered {
-        FARPROC replacement;  // null = report the function as missing
+    struct Answered
+    {
+        FARPROC replacement; // null = report the function as missing
     };
     std::map<std::string, Answered> answers_;
     std::vector<std::string> lookups_;
     ImportHook<FARPROC(WINAPI*)(HMODULE, LPCSTR)> hook_;
 };
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -10,9 +10,10 @@ namespace testsupport {
 
 namespace {
 
-struct Pipe {
+struct Pipe
+{
     ScopedHandle read;
-    ScopedHandle write;  // inheritable, handed to the child
+    ScopedHandle write; // inheritable, handed to the child
 };
 
 // Only the writing end is inheritable, and it is made so only once the pipe exists.
@@ -39,14 +40,15 @@ std::mutex& InheritableHandlesLock()
 ScopedHandle OpenNulForInput()
 {
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    return ScopedHandle(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                    OPEN_EXISTING, 0, nullptr));
+    return ScopedHandle(
+        CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
 }
 
 // Reads what the pipe holds now, without blocking; false once the writing ends are all closed.
 bool DrainAvailable(HANDLE pipe, std::string& into)
 {
-    for (;;) {
+    for (;;)
+    {
         DWORD available = 0;
         if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr))
             return false;
@@ -62,20 +64,22 @@ bool DrainAvailable(HANDLE pipe, std::string& into)
 
 bool SameName(const std::wstring& a, const std::wstring& b)
 {
-    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE)
-           == CSTR_EQUAL;
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
 }
 
 // The caller's environment with the overrides applied, as a CreateProcessW block.
 std::wstring EnvironmentBlock(const std::vector<std::pair<std::wstring, std::wstring>>& overrides)
 {
     std::vector<std::wstring> entries;
-    if (wchar_t* strings = GetEnvironmentStringsW()) {
+    if (wchar_t* strings = GetEnvironmentStringsW())
+    {
         for (const wchar_t* p = strings; *p; p += wcslen(p) + 1)
             entries.emplace_back(p);
         FreeEnvironmentStringsW(strings);
     }
-    for (const auto& [name, value] : overrides) {
+    for (const auto& [name, value] : overrides)
+    {
         entries.erase(std::remove_if(entries.begin(), entries.end(),
                                      [&](const std::wstring& entry) {
                                          // Entries such as "=C:=C:\" keep their leading '='.
@@ -93,7 +97,7 @@ std::wstring EnvironmentBlock(const std::vector<std::pair<std::wstring, std::wst
     return block;
 }
 
-}  // namespace
+} // namespace
 
 ProcessResult RunCaptured(const std::wstring& commandLine, const ProcessOptions& options)
 {
@@ -122,7 +126,8 @@ ProcessResult RunCaptured(const std::wstring& commandLine, const ProcessOptions&
     if (!CreateProcessW(nullptr, mutableCommandLine.data(), nullptr, nullptr, TRUE,
                         CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED,
                         environment.empty() ? nullptr : environment.data(),
-                        options.workingDir.empty() ? nullptr : options.workingDir.c_str(), &startup, &started)) {
+                        options.workingDir.empty() ? nullptr : options.workingDir.c_str(), &startup, &started))
+    {
         const DWORD code = GetLastError();
         throw std::runtime_error("RunCaptured: CreateProcessW failed with error " + std::to_string(code));
     }
@@ -140,7 +145,8 @@ ProcessResult RunCaptured(const std::wstring& commandLine, const ProcessOptions&
     const ULONGLONG deadline = GetTickCount64() + options.timeoutMs;
     bool outputOpen = true;
     bool errorOpen = !options.mergeErrorIntoOutput;
-    for (;;) {
+    for (;;)
+    {
         const DWORD waited = WaitForSingleObject(process.get(), 5);
         if (outputOpen)
             outputOpen = DrainAvailable(output.read.get(), result.output);
@@ -148,7 +154,8 @@ ProcessResult RunCaptured(const std::wstring& commandLine, const ProcessOptions&
             errorOpen = DrainAvailable(error.read.get(), result.error);
         if (waited == WAIT_OBJECT_0)
             break;
-        if (GetTickCount64() >= deadline) {
+        if (GetTickCount64() >= deadline)
+        {
             if (inJob)
                 TerminateJobObject(job.get(), ERROR_TIMEOUT);
             TerminateProcess(process.get(), ERROR_TIMEOUT);
@@ -172,8 +179,10 @@ std::wstring QuoteArgument(std::wstring_view argument)
         return std::wstring(argument);
     std::wstring quoted = L"\"";
     size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
+    for (wchar_t c : argument)
+    {
+        if (c == L'\\')
+        {
             ++backslashes;
             continue;
         }
@@ -193,9 +202,11 @@ std::vector<std::string> SplitLines(std::string_view bytes)
 {
     std::vector<std::string> lines;
     size_t start = 0;
-    while (start < bytes.size()) {
+    while (start < bytes.size())
+    {
         size_t end = bytes.find('\n', start);
-        if (end == std::string_view::npos) {
+        if (end == std::string_view::npos)
+        {
             lines.emplace_back(bytes.substr(start));
             break;
         }
@@ -224,4 +235,4 @@ std::vector<std::wstring> AnsiLines(std::string_view bytes)
     return lines;
 }
 
-}  // namespace testsupport
+} // namespace testsupport

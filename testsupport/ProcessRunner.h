@@ -17,19 +17,21 @@
 
 namespace testsupport {
 
-struct ProcessOptions {
-    std::wstring workingDir;  // empty = the caller's
+struct ProcessOptions
+{
+    std::wstring workingDir; // empty = the caller's
     // Added to (or replacing, compared without case) the caller's environment; an empty value removes it.
     std::vector<std::pair<std::wstring, std::wstring>> environment;
-    DWORD timeoutMs = 120000;  // then the program and the processes it started are terminated
-    bool mergeErrorIntoOutput = false;  // one pipe for both, interleaved as written
+    DWORD timeoutMs = 120000; // then the program and the processes it started are terminated
+    bool mergeErrorIntoOutput = false; // one pipe for both, interleaved as written
 };
 
-struct ProcessResult {
+struct ProcessResult
+{
     DWORD exitCode = 0;
-    bool timedOut = false;  // the program was terminated after timeoutMs
-    std::string output;     // bytes written to standard output
-    std::string error;      // bytes written to standard error (empty when merged)
+    bool timedOut = false; // the program was terminated after timeoutMs
+    std::string output; // bytes written to standard output
+    std::string error; // bytes written to standard error (empty when merged)
 };
 
 // Starts commandLine with CreateProcessW (standard input is NUL) and waits for it. Throws
@@ -48,4 +50,4 @@ std::vector<std::wstring> AnsiLines(std::string_view bytes);
 // Output bytes in the ANSI code page as text.
 std::wstring AnsiToWide(std::string_view bytes);
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -22,7 +22,8 @@ const wchar_t* const CreatedByRestartValue = L"TnTestRestartStep";
 std::vector<std::wstring> ReadMultiString(HKEY key, const wchar_t* name)
 {
     std::vector<std::wstring> strings;
-    for (const std::wstring& element : MultiStringValue(key, L"", name)) {
+    for (const std::wstring& element : MultiStringValue(key, L"", name))
+    {
         if (element.empty())
             break;
         strings.push_back(element);
@@ -42,8 +43,8 @@ bool NativeFileExists(const std::wstring& path)
 {
     BOOL wow64 = FALSE;
     void* previous = nullptr;
-    const bool redirectionOff = IsWow64Process(GetCurrentProcess(), &wow64) && wow64
-                                && Wow64DisableWow64FsRedirection(&previous);
+    const bool redirectionOff =
+        IsWow64Process(GetCurrentProcess(), &wow64) && wow64 && Wow64DisableWow64FsRedirection(&previous);
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (redirectionOff)
         Wow64RevertWow64FsRedirection(previous);
@@ -67,7 +68,7 @@ bool Contains(const std::vector<std::wstring>& names, const std::wstring& name)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::wstring> RegisterListedLsaPackages()
 {
@@ -87,15 +88,16 @@ std::vector<std::wstring> RegisterListedLsaPackages()
             RegDeleteTreeW(lsa.get(), subKey.c_str());
 
     std::vector<std::wstring> registered;
-    for (const std::wstring& name : loadable) {
+    for (const std::wstring& name : loadable)
+    {
         HKEY created = nullptr;
         DWORD disposition = 0;
         if (RegCreateKeyExW(lsa.get(), name.c_str(), 0, nullptr, 0, KEY_WRITE | KEY_WOW64_64KEY, nullptr, &created,
-                            &disposition)
-            != ERROR_SUCCESS)
+                            &disposition) != ERROR_SUCCESS)
             continue;
         ScopedKey key(created);
-        if (disposition == REG_CREATED_NEW_KEY) {
+        if (disposition == REG_CREATED_NEW_KEY)
+        {
             const DWORD one = 1;
             RegSetValueExW(key.get(), CreatedByRestartValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one),
                            sizeof(one));
@@ -145,4 +147,4 @@ void RequestRestartAndRerun()
     ExitProcess(failed ? RestartRequestedAfterFailuresExitCode : RestartRequestedExitCode);
 }
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -23,9 +23,10 @@ namespace testsupport {
 constexpr DWORD RestartRequestedExitCode = 75;
 constexpr DWORD RestartRequestedAfterFailuresExitCode = 76;
 
-struct RestartResult {
+struct RestartResult
+{
     DWORD winebootExitCode = 0;
-    std::vector<std::wstring> lsaPackagesRegistered;  // names whose Wine subkey the step created
+    std::vector<std::wstring> lsaPackagesRegistered; // names whose Wine subkey the step created
 };
 
 RestartResult SimulateRestart(bool withLogon = true);
@@ -44,4 +45,4 @@ int RestartPhase();
 // Failures of this phase (earlier tests, or the current one) make the whole run fail.
 [[noreturn]] void RequestRestartAndRerun();
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -10,4 +10,4 @@ using ScopedFind = Ravix::UniqueFindHandle;
 using ScopedKey = Ravix::UniqueHKey;
 using ScopedLocal = Ravix::UniqueLocal;
 
-}  // namespace testsupport
+} // namespace testsupport

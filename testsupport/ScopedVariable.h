@@ -8,13 +8,15 @@
 
 namespace testsupport {
 
-class ScopedVariable {
+class ScopedVariable
+{
 public:
     ScopedVariable(const wchar_t* name, const std::wstring& value) : name_(name)
     {
         const DWORD needed = GetEnvironmentVariableW(name, nullptr, 0);
         had_ = needed > 0;
-        if (had_) {
+        if (had_)
+        {
             std::vector<wchar_t> buffer(needed);
             old_.assign(buffer.data(), GetEnvironmentVariableW(name, buffer.data(), needed));
         }
@@ -30,4 +32,4 @@ private:
     std::wstring old_;
 };
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -23,18 +23,20 @@ std::wstring TempRoot()
 std::wstring UniqueName()
 {
     static std::atomic<unsigned> counter{0};
-    return L"tn-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount()) + L"-"
-           + std::to_wstring(++counter);
+    return L"tn-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount()) + L"-" +
+           std::to_wstring(++counter);
 }
 
-}  // namespace
+} // namespace
 
 TempDir::TempDir()
 {
     const std::wstring root = TempRoot();
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
         std::wstring candidate = root + UniqueName();
-        if (CreateDirectoryW(candidate.c_str(), nullptr)) {
+        if (CreateDirectoryW(candidate.c_str(), nullptr))
+        {
             path_ = candidate;
             return;
         }
@@ -66,8 +68,10 @@ bool RemoveTree(const std::wstring& path)
 
     WIN32_FIND_DATAW found;
     ScopedFind find(FindFirstFileW((path + L"\\*").c_str(), &found));
-    if (find) {
-        do {
+    if (find)
+    {
+        do
+        {
             const std::wstring name = found.cFileName;
             if (name != L"." && name != L"..")
                 RemoveTree(path + L"\\" + name);
@@ -88,4 +92,4 @@ void WriteFileBytes(const std::wstring& path, std::string_view bytes)
         throw std::runtime_error("WriteFileBytes: WriteFile failed");
 }
 
-}  // namespace testsupport
+} // namespace testsupport

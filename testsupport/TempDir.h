@@ -6,7 +6,8 @@
 
 namespace testsupport {
 
-class TempDir {
+class TempDir
+{
 public:
     TempDir();
     ~TempDir();
@@ -27,4 +28,4 @@ bool RemoveTree(const std::wstring& path);
 // Creates a file holding the given bytes (replacing it); throws std::runtime_error on failure.
 void WriteFileBytes(const std::wstring& path, std::string_view bytes);
 
-}  // namespace testsupport
+} // namespace testsupport

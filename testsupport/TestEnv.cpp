@@ -19,12 +19,13 @@ bool Read(const wchar_t* name, std::wstring& value)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::wstring TestEnv::Required(const wchar_t* name)
 {
     std::wstring value;
-    if (!Read(name, value)) {
+    if (!Read(name, value))
+    {
         std::string narrow;
         for (const wchar_t* p = name; *p; ++p)
             narrow += static_cast<char>(*p);
@@ -64,4 +65,4 @@ std::wstring TestEnv::PrefixLinuxPath()
     return Required(L"TN_TEST_PREFIX_LINUX");
 }
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -24,7 +24,10 @@ std::string Narrow(const std::wstring& text)
     return result;
 }
 
-[[noreturn]] void Fail(const std::wstring& what) { throw std::runtime_error(Narrow(what)); }
+[[noreturn]] void Fail(const std::wstring& what)
+{
+    throw std::runtime_error(Narrow(what));
+}
 
 LRESULT SendAndWait(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -40,7 +43,8 @@ LRESULT SendAndWait(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 std::wstring WithoutAccessKeys(const std::wstring& text)
 {
     std::wstring result;
-    for (size_t i = 0; i < text.size(); ++i) {
+    for (size_t i = 0; i < text.size(); ++i)
+    {
         if (text[i] == L'&' && i + 1 < text.size() && text[i + 1] != L'&')
             continue;
         result += text[i];
@@ -57,7 +61,8 @@ HWND Item(HWND dialog, int id)
 }
 
 // Memory in another process, freed at scope end.
-class RemoteMemory {
+class RemoteMemory
+{
 public:
     RemoteMemory(HWND window, size_t size)
     {
@@ -75,8 +80,7 @@ public:
     RemoteMemory& operator=(const RemoteMemory&) = delete;
 
     void* Address() const { return address_; }
-    template <class T>
-    T* At(size_t offset) const
+    template <class T> T* At(size_t offset) const
     {
         return reinterpret_cast<T*>(static_cast<BYTE*>(address_) + offset);
     }
@@ -99,14 +103,18 @@ private:
 // For enumeration callbacks, which must not throw: a window that does not answer has no text.
 std::wstring TextOrNothing(HWND window)
 {
-    try {
+    try
+    {
         return TextOf(window);
-    } catch (const std::exception&) {
+    }
+    catch (const std::exception&)
+    {
         return {};
     }
 }
 
-struct FindRequest {
+struct FindRequest
+{
     DWORD processId;
     const wchar_t* className;
     const std::wstring* caption;
@@ -130,7 +138,8 @@ BOOL CALLBACK MatchTopWindow(HWND window, LPARAM parameter)
     return FALSE;
 }
 
-struct DescribeRequest {
+struct DescribeRequest
+{
     DWORD processId;
     std::wstring text;
 };
@@ -158,7 +167,8 @@ std::vector<HWND> Children(HWND parent)
     return children;
 }
 
-struct ChildTextRequest {
+struct ChildTextRequest
+{
     DWORD processId;
     const std::wstring* text;
     HWND found;
@@ -172,7 +182,8 @@ BOOL CALLBACK MatchTopWindowWithChild(HWND window, LPARAM parameter)
     if (!IsWindowVisible(window) || (request.processId != 0 && owner != request.processId))
         return TRUE;
     for (HWND child : Children(window))
-        if (TextOrNothing(child) == *request.text) {
+        if (TextOrNothing(child) == *request.text)
+        {
             request.found = window;
             return FALSE;
         }
@@ -206,7 +217,7 @@ RECT ListRowRect(HWND list, int row)
     return rect;
 }
 
-}  // namespace
+} // namespace
 
 InteractiveProgram::InteractiveProgram(const std::wstring& commandLine)
 {
@@ -218,8 +229,8 @@ InteractiveProgram::InteractiveProgram(const std::wstring& commandLine)
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
     ScopedHandle output(CreateFileW(outputPath_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                     CREATE_ALWAYS, 0, nullptr));
-    ScopedHandle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
-                                   0, nullptr));
+    ScopedHandle input(
+        CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
     if (!output || !input)
         Fail(L"InteractiveProgram: cannot open the output file");
     job_.reset(CreateJobObjectW(nullptr, nullptr));
@@ -244,7 +255,8 @@ InteractiveProgram::InteractiveProgram(const std::wstring& commandLine)
 
 InteractiveProgram::~InteractiveProgram()
 {
-    if (Running()) {
+    if (Running())
+    {
         if (job_)
             TerminateJobObject(job_.get(), 1);
         TerminateProcess(process_.get(), 1);
@@ -268,14 +280,21 @@ DWORD InteractiveProgram::Wait(DWORD timeoutMs)
     return exitCode;
 }
 
-std::string InteractiveProgram::Output() const { return ContentOf(outputPath_); }
+std::string InteractiveProgram::Output() const
+{
+    return ContentOf(outputPath_);
+}
 
-std::vector<std::wstring> InteractiveProgram::OutputLines() const { return AnsiLines(Output()); }
+std::vector<std::wstring> InteractiveProgram::OutputLines() const
+{
+    return AnsiLines(Output());
+}
 
 HWND FindTopWindow(DWORD processId, const wchar_t* className, const std::wstring& caption, DWORD timeoutMs)
 {
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    for (;;) {
+    for (;;)
+    {
         FindRequest request{processId, className, &caption, nullptr};
         EnumWindows(MatchTopWindow, reinterpret_cast<LPARAM>(&request));
         if (request.found || GetTickCount64() >= deadline)
@@ -287,7 +306,8 @@ HWND FindTopWindow(DWORD processId, const wchar_t* className, const std::wstring
 HWND FindTopWindowWithChild(DWORD processId, const std::wstring& childText, DWORD timeoutMs)
 {
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    for (;;) {
+    for (;;)
+    {
         ChildTextRequest request{processId, &childText, nullptr};
         EnumWindows(MatchTopWindowWithChild, reinterpret_cast<LPARAM>(&request));
         if (request.found || GetTickCount64() >= deadline)
@@ -306,7 +326,8 @@ HWND FocusOfThread(HWND window)
 bool WaitUntilGone(HWND window, DWORD timeoutMs)
 {
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    while (IsWindow(window) && IsWindowVisible(window)) {
+    while (IsWindow(window) && IsWindowVisible(window))
+    {
         if (GetTickCount64() >= deadline)
             return false;
         Sleep(PollMs);
@@ -330,13 +351,25 @@ std::wstring TextOf(HWND window)
     return text;
 }
 
-std::wstring TextOf(HWND dialog, int id) { return TextOf(Item(dialog, id)); }
+std::wstring TextOf(HWND dialog, int id)
+{
+    return TextOf(Item(dialog, id));
+}
 
-bool IsChecked(HWND dialog, int id) { return SendAndWait(Item(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+bool IsChecked(HWND dialog, int id)
+{
+    return SendAndWait(Item(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
 
-bool IsEnabled(HWND dialog, int id) { return IsWindowEnabled(Item(dialog, id)) != FALSE; }
+bool IsEnabled(HWND dialog, int id)
+{
+    return IsWindowEnabled(Item(dialog, id)) != FALSE;
+}
 
-bool IsShown(HWND dialog, int id) { return IsWindowVisible(Item(dialog, id)) != FALSE; }
+bool IsShown(HWND dialog, int id)
+{
+    return IsWindowVisible(Item(dialog, id)) != FALSE;
+}
 
 std::wstring ClassOf(HWND window)
 {
@@ -366,9 +399,15 @@ SIZE ClientSize(HWND window)
     return {rect.right, rect.bottom};
 }
 
-void Click(HWND dialog, int id) { SendAndWait(Item(dialog, id), BM_CLICK, 0, 0); }
+void Click(HWND dialog, int id)
+{
+    SendAndWait(Item(dialog, id), BM_CLICK, 0, 0);
+}
 
-void PostClick(HWND dialog, int id) { PostMessageW(Item(dialog, id), BM_CLICK, 0, 0); }
+void PostClick(HWND dialog, int id)
+{
+    PostMessageW(Item(dialog, id), BM_CLICK, 0, 0);
+}
 
 void PostClickAt(HWND control, POINT point)
 {
@@ -401,7 +440,10 @@ void PressKey(HWND dialog, WORD virtualKey)
     PostMessageW(target, WM_KEYUP, virtualKey, down | (1u << 30) | (1u << 31));
 }
 
-void PressCloseBox(HWND window) { PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
+void PressCloseBox(HWND window)
+{
+    PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
 
 void ResizeWindow(HWND window, int width, int height)
 {
@@ -413,7 +455,8 @@ std::vector<ListRow> ListRows(HWND list)
 {
     std::vector<ListRow> rows;
     const LRESULT count = SendAndWait(list, LVM_GETITEMCOUNT, 0, 0);
-    for (int row = 0; row < count; ++row) {
+    for (int row = 0; row < count; ++row)
+    {
         ListRow entry;
         entry.text = ListText(list, row, 0);
         entry.subText = ListText(list, row, 1);
@@ -472,7 +515,8 @@ HWND FindButton(HWND dialog, const std::wstring& text)
 std::wstring MessageBoxText(HWND box)
 {
     std::wstring text;
-    for (HWND child : Children(box)) {
+    for (HWND child : Children(box))
+    {
         const std::wstring kind = ClassOf(child);
         if (kind != L"Static" && kind.rfind(L"RichEdit", 0) != 0)
             continue;
@@ -486,8 +530,7 @@ std::wstring MessageBoxText(HWND box)
     return text;
 }
 
-void AnswerMessageBox(DWORD processId, const std::wstring& caption, const std::wstring& buttonText,
-                      DWORD timeoutMs)
+void AnswerMessageBox(DWORD processId, const std::wstring& caption, const std::wstring& buttonText, DWORD timeoutMs)
 {
     HWND box = FindTopWindow(processId, L"#32770", caption, timeoutMs);
     if (!box)
@@ -508,4 +551,4 @@ LRESULT SendWithRemoteString(HWND window, UINT message, WPARAM wParam, const std
     return SendAndWait(window, message, wParam, reinterpret_cast<LPARAM>(memory.Address()));
 }
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -26,7 +26,8 @@ constexpr DWORD WindowWaitMs = 30000;
 
 // A program started without waiting for it; its standard output and error go to one file that Output()
 // reads. Terminated (with what it started) when the object goes and it still runs.
-class InteractiveProgram {
+class InteractiveProgram
+{
 public:
     explicit InteractiveProgram(const std::wstring& commandLine);
     ~InteractiveProgram();
@@ -86,9 +87,10 @@ void PressCloseBox(HWND window);
 void ResizeWindow(HWND window, int width, int height);
 
 // A list-view control of another process.
-struct ListRow {
-    std::wstring text;     // column 0
-    std::wstring subText;  // column 1
+struct ListRow
+{
+    std::wstring text; // column 0
+    std::wstring subText; // column 1
     bool selected = false;
 };
 std::vector<ListRow> ListRows(HWND list);
@@ -112,5 +114,4 @@ HWND FindButton(HWND dialog, const std::wstring& text);
 // does not marshal, such as a folder picker's BFFM_SETSELECTIONW).
 LRESULT SendWithRemoteString(HWND window, UINT message, WPARAM wParam, const std::wstring& text);
 
-
-}  // namespace testsupport
+} // namespace testsupport

@@ -34,8 +34,7 @@
 #include "winsys/Path.h"
 #include "winsys/WindowsVersion.h"
 
-namespace
-{
+namespace {
 constexpr std::wstring_view InstallCaption = L"Install";
 constexpr std::wstring_view UpgradeCaption = L"Upgrade";
 constexpr std::wstring_view ReplaceCaption = L"Replace";
@@ -73,8 +72,8 @@ struct AnchorRow
 {
     int id;
     int left, top, right, bottom;
-    int bottomListRows;  // 1: the list height is added to bottom
-    int repaint;         // NoRepaint, Inv (invalidate without erasing) or Erase
+    int bottomListRows; // 1: the list height is added to bottom
+    int repaint; // NoRepaint, Inv (invalidate without erasing) or Erase
 };
 
 // Controls below the list: their distance from the bottom edge does not depend on the list.
@@ -94,12 +93,9 @@ constexpr AnchorRow BottomAnchors[] = {
 constexpr AnchorRow ListAnchor = {IDC_SITE_LIST, Free, Free, Free, 100, 0, NoRepaint};
 // The list and the controls above it.
 constexpr AnchorRow TopAnchors[] = {
-    {IDC_EXISTING_SITE, Free, Free, Free, 100, 1, Inv},
-    {IDC_SEPARATOR_SITES, 1, Free, 1, 116, 1, Erase},
-    {IDC_ACCEPT_LICENCE, Free, Free, Free, 120, 1, Inv},
-    {IDC_LICENCE_TEXT, 7, 23, 7, 135, 1, Inv},
-    {IDC_SEPARATOR_LINKS, 1, 18, 1, Free, 0, Erase},
-    {IDC_PACKAGE_LINK, 7, 5, Free, Free, 0, Inv},
+    {IDC_EXISTING_SITE, Free, Free, Free, 100, 1, Inv},  {IDC_SEPARATOR_SITES, 1, Free, 1, 116, 1, Erase},
+    {IDC_ACCEPT_LICENCE, Free, Free, Free, 120, 1, Inv}, {IDC_LICENCE_TEXT, 7, 23, 7, 135, 1, Inv},
+    {IDC_SEPARATOR_LINKS, 1, 18, 1, Free, 0, Erase},     {IDC_PACKAGE_LINK, 7, 5, Free, Free, 0, Inv},
     {IDC_WEB_PAGE_LINK, Free, 5, 7, Free, 0, Inv},
 };
 
@@ -137,10 +133,16 @@ private:
     bool previous_;
 };
 
-bool NamesEqual(std::wstring_view a, std::wstring_view b) { return SiteNamesEqual(a, b); }
+bool NamesEqual(std::wstring_view a, std::wstring_view b)
+{
+    return SiteNamesEqual(a, b);
+}
 
 // The version texts compare as sequences of character codes, a prefix counting as smaller.
-bool IsOlderThanThisVersion(std::wstring_view version) { return ProductVersion.compare(version) > 0; }
+bool IsOlderThanThisVersion(std::wstring_view version)
+{
+    return ProductVersion.compare(version) > 0;
+}
 
 std::wstring_view CaptionForExisting(const ExistingInstallation& record)
 {
@@ -186,9 +188,15 @@ private:
     HWND handle_;
 };
 
-InstallerWindowData& Data() { return *State().data; }
+InstallerWindowData& Data()
+{
+    return *State().data;
+}
 
-void SetLocationText(const Window& window, std::wstring_view location) { window.SetText(IDC_LOCATION, location); }
+void SetLocationText(const Window& window, std::wstring_view location)
+{
+    window.SetText(IDC_LOCATION, location);
+}
 
 void ApplyAcceptState(const Window& window, HFONT dialogFont)
 {
@@ -498,7 +506,10 @@ void OnCommand(const Window& window, WORD id, WORD code)
         RefreshSiteChoice(window, requests);
 }
 
-void SetResult(HWND window, LRESULT result) { SetWindowLongPtrW(window, DWLP_MSGRESULT, result); }
+void SetResult(HWND window, LRESULT result)
+{
+    SetWindowLongPtrW(window, DWLP_MSGRESULT, result);
+}
 
 void OnListNotify(const Window& window, NMHDR* header)
 {
@@ -553,11 +564,11 @@ void SetClassIcons(HWND window)
 {
     HINSTANCE module = GetModuleHandleW(nullptr);
     SetClassLongPtrW(window, GCLP_HICON,
-                     reinterpret_cast<LONG_PTR>(LoadImageW(module, MAKEINTRESOURCEW(IDI_INSTALLER_LARGE), IMAGE_ICON,
-                                                           0, 0, LR_SHARED)));
+                     reinterpret_cast<LONG_PTR>(
+                         LoadImageW(module, MAKEINTRESOURCEW(IDI_INSTALLER_LARGE), IMAGE_ICON, 0, 0, LR_SHARED)));
     SetClassLongPtrW(window, GCLP_HICONSM,
-                     reinterpret_cast<LONG_PTR>(LoadImageW(module, MAKEINTRESOURCEW(IDI_INSTALLER_SMALL), IMAGE_ICON,
-                                                           0, 0, LR_SHARED)));
+                     reinterpret_cast<LONG_PTR>(
+                         LoadImageW(module, MAKEINTRESOURCEW(IDI_INSTALLER_SMALL), IMAGE_ICON, 0, 0, LR_SHARED)));
 }
 
 // Taller than the template by up to 80 dialog units, within seven ninths of the work area.
@@ -579,8 +590,7 @@ void AddAnchor(const Window& window, const AnchorRow& row, int listHeight)
     auto vertical = [&](int units) { return units < 0 ? units : window.Y(units); };
     const int bottom = row.bottom < 0 ? row.bottom : row.bottom + row.bottomListRows * listHeight;
     State().anchors->SetAnchor(static_cast<WORD>(row.id), horizontal(row.left), vertical(row.top),
-                               horizontal(row.right), vertical(bottom), row.repaint != NoRepaint,
-                               row.repaint == Erase);
+                               horizontal(row.right), vertical(bottom), row.repaint != NoRepaint, row.repaint == Erase);
 }
 
 bool SetHeight(HWND control, int height)
@@ -766,8 +776,7 @@ INT_PTR HandleMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         OnCommand(window, LOWORD(wParam), HIWORD(wParam));
         return TRUE;
-    case WM_NOTIFY:
-    {
+    case WM_NOTIFY: {
         NMHDR* header = reinterpret_cast<NMHDR*>(lParam);
         SetResult(handle, 0);
         if (header->idFrom == IDC_SITE_LIST)
@@ -810,7 +819,7 @@ INT_PTR CALLBACK InstallerWindowProc(HWND handle, UINT message, WPARAM wParam, L
         return FALSE;
     }
 }
-}
+} // namespace
 
 INT_PTR ShowInstallerWindow(InstallerWindowData& data)
 {

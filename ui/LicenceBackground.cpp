@@ -5,8 +5,7 @@
 
 #include "ui/GdiScope.h"
 
-namespace
-{
+namespace {
 constexpr double WindowShare = 0.6;
 constexpr double SaturationAdjustment = -0.66;
 
@@ -85,7 +84,7 @@ BYTE ToByte(double channel)
 {
     return static_cast<BYTE>(std::clamp(std::lround(channel * 255.0 + 0.49), 0L, 255L));
 }
-}
+} // namespace
 
 COLORREF LicenceBackgroundColour(COLORREF buttonFace, COLORREF windowColour)
 {

@@ -6,8 +6,8 @@
 
 struct LocationParts
 {
-    std::wstring parent;         // the text before the last backslash; the whole text when there is none
-    std::wstring lastComponent;  // the text after the last backslash; empty when there is none
+    std::wstring parent; // the text before the last backslash; the whole text when there is none
+    std::wstring lastComponent; // the text after the last backslash; empty when there is none
 };
 
 // Trailing backslashes are ignored.

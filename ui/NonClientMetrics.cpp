@@ -2,11 +2,10 @@
 
 #include "winsys/WindowsVersion.h"
 
-namespace
-{
+namespace {
 constexpr UINT VistaSize = 504;
 constexpr UINT OlderSize = 500;
-}
+} // namespace
 
 UINT NonClientMetricsSize()
 {

@@ -17,8 +17,7 @@
 #include "ui/SubWnd_AnchorCtrl.h"
 #include "ui/SubWnd_RichView.h"
 
-namespace
-{
+namespace {
 constexpr DWORD WindowStyle = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_SETFOREGROUND;
 constexpr short WidthUnits = 190;
 constexpr short HeightUnits = 190;
@@ -86,7 +85,7 @@ INT_PTR CALLBACK PackageContentsProc(HWND window, UINT message, WPARAM wParam, L
         return FALSE;
     }
 }
-}
+} // namespace
 
 std::vector<BYTE> PackageContentsTemplate()
 {

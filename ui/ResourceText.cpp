@@ -3,8 +3,7 @@
 #include "foundation/TextConversion.h"
 #include "InstallLib/LoadResourceData.h"
 
-namespace
-{
+namespace {
 constexpr const wchar_t* RichTextType = L"RTF";
 }
 

@@ -13,8 +13,7 @@
 #include "winsys/ProtectedTempFolder.h"
 #include "winsys/Path.h"
 
-namespace
-{
+namespace {
 constexpr int MaxNameAttempts = 101;
 constexpr DWORD UninstallerGroup = 1;
 
@@ -27,7 +26,7 @@ std::wstring RandomDirName()
         name += Digits[(value >> shift) & 0xF];
     return name;
 }
-}
+} // namespace
 
 TempUninstaller CopyUninstallerToTemp()
 {

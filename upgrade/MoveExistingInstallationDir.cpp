@@ -13,8 +13,7 @@
 #include "upgrade/RestartContinuation.h"
 #include "winsys/PendingDeleteOperations.h"
 
-namespace
-{
+namespace {
 using namespace MoveExistingInstallationDirText;
 
 // Empty on success, otherwise the failure's description.
@@ -53,8 +52,7 @@ std::wstring MoveDir(const std::wstring& from, const std::wstring& to, DWORD fla
 }
 
 // Interactive: asks until a retry succeeds (returns), or ends the run.
-void AskUntilMoved(const std::wstring& from, const std::wstring& to, std::wstring_view siteName,
-                   std::wstring failure)
+void AskUntilMoved(const std::wstring& from, const std::wstring& to, std::wstring_view siteName, std::wstring failure)
 {
     for (;;)
     {
@@ -87,7 +85,7 @@ void RetargetPendingOperations(const std::wstring& from, const std::wstring& to)
         PrintLine(RetargetFailed);
     }
 }
-}
+} // namespace
 
 void MoveExistingInstallationDir(std::wstring_view siteName)
 {

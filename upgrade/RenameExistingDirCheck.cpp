@@ -24,8 +24,11 @@ std::wstring AbsoluteOrSame(const std::wstring& path)
     return makeAbs.Failed() ? path : absolute;
 }
 
-bool PathExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool PathExists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
+} // namespace
 
 std::wstring ValidateRenameExistingDir(const ExistingInstallations& installations)
 {
@@ -43,12 +46,16 @@ std::wstring ValidateRenameExistingDir(const ExistingInstallations& installation
 
     const std::wstring existingSite = SiteNameFromDirectory(existing);
     const std::wstring targetSite = SiteNameFromDirectory(target);
-    for (const ExistingInstallation& installation : installations) {
+    for (const ExistingInstallation& installation : installations)
+    {
         const std::wstring installDir = AbsoluteOrSame(installation.installDir);
-        if (SiteNamesEqual(installDir, existing)) {
+        if (SiteNamesEqual(installDir, existing))
+        {
             if (!SiteNamesEqual(existingSite, targetSite))
                 return std::wstring(RenameDifferentSiteText);
-        } else if (SiteNamesEqual(installDir, target)) {
+        }
+        else if (SiteNamesEqual(installDir, target))
+        {
             return std::wstring(RenameTargetOccupiedText);
         }
     }

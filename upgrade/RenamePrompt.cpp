@@ -1,11 +1,13 @@
 #include "upgrade/RenamePrompt.h"
 
-namespace
-{
+namespace {
 RenamePrompt installedPrompt = nullptr;
 }
 
-void SetRenamePrompt(RenamePrompt prompt) { installedPrompt = prompt; }
+void SetRenamePrompt(RenamePrompt prompt)
+{
+    installedPrompt = prompt;
+}
 
 int AskAfterFailedRename(std::wstring_view failureText)
 {

@@ -10,8 +10,7 @@
 #include "upgrade/AbortLines.h"
 #include "upgrade/RestartContinuation.h"
 
-namespace
-{
+namespace {
 bool AskToRestart(std::wstring_view siteName, bool registered)
 {
     using namespace RestartAndExitText;
@@ -20,7 +19,7 @@ bool AskToRestart(std::wstring_view siteName, bool registered)
     return MessageBoxW(nullptr, text.c_str(), std::wstring(AskCaption).c_str(),
                        MB_YESNO | MB_ICONSTOP | MB_DEFBUTTON2) == IDYES;
 }
-}
+} // namespace
 
 void RestartAndExit(std::wstring_view siteName)
 {

@@ -11,8 +11,7 @@
 #include "winsys/CommandLineArgument.h"
 #include "winsys/RegWrite.h"
 
-namespace
-{
+namespace {
 void AppendValueOption(std::wstring& commandLine, std::wstring_view option, const std::wstring& value)
 {
     if (value.empty())
@@ -20,7 +19,7 @@ void AppendValueOption(std::wstring& commandLine, std::wstring_view option, cons
     commandLine += L" ";
     commandLine += OptionArgument(option, value, Quoting::Always);
 }
-}
+} // namespace
 
 std::wstring RunningInstallerPath()
 {

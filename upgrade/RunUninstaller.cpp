@@ -5,8 +5,7 @@
 #include "winsys/RunProcess.h"
 #include "foundation/HexText.h"
 
-namespace
-{
+namespace {
 [[noreturn]] void RaiseChannelFailure(std::wstring_view text)
 {
     throw InstallError(std::wstring(text) + WindowsErrorText(GetLastError()));
@@ -18,13 +17,13 @@ SECURITY_ATTRIBUTES InheritableAttributes()
 }
 
 constexpr DWORD DeliveredLaterBit = 1;
-}
+} // namespace
 
 ResultChannel::ResultChannel()
 {
     SECURITY_ATTRIBUTES attributes = InheritableAttributes();
-    mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0, sizeof(ResultChannelLayout),
-                                 nullptr);
+    mapping =
+        CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0, sizeof(ResultChannelLayout), nullptr);
     if (!mapping)
         RaiseChannelFailure(ResultChannelText::MappingFailed);
     view = static_cast<volatile ResultChannelLayout*>(

@@ -16,8 +16,7 @@
 #include "upgrade/RunUninstaller.h"
 #include "winsys/CommandLineArgument.h"
 
-namespace
-{
+namespace {
 constexpr DWORD AfterUninstallDelayMs = 3000;
 
 struct ResultDetail
@@ -57,9 +56,12 @@ std::wstring UninstallerCommandLine(std::wstring_view keyName, std::wstring_view
     }
     return ReadUninstallValue(keyName, L"UninstallString");
 }
-}
+} // namespace
 
-bool VersionLess(std::wstring_view a, std::wstring_view b) { return a.compare(b) < 0; }
+bool VersionLess(std::wstring_view a, std::wstring_view b)
+{
+    return a.compare(b) < 0;
+}
 
 std::wstring UninstallerFailureText(DWORD result)
 {

@@ -2,12 +2,10 @@
 // Result record of one wrapped Windows call: the base of every wrapper in Ravix.
 #include <string>
 
-namespace Ravix
-{
+namespace Ravix {
 
 // T is the error code type; Throwing = 1 makes the wrapper raise on failure, 0 only records the failure.
-template <class T, int Throwing>
-class CBase
+template <class T, int Throwing> class CBase
 {
 public:
     static constexpr bool IsThrowing = Throwing != 0;
@@ -60,4 +58,4 @@ protected:
     mutable std::wstring failureText;
 };
 
-}
+} // namespace Ravix

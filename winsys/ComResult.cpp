@@ -3,8 +3,7 @@
 #include "foundation/HexText.h"
 #include <cwchar>
 
-namespace Ravix
-{
+namespace Ravix {
 
 std::wstring ComErrorDescription(HRESULT result)
 {
@@ -16,4 +15,4 @@ std::wstring ComErrorCodeText(HRESULT result)
     return HexCode32(static_cast<std::uint32_t>(result));
 }
 
-}
+} // namespace Ravix

@@ -5,8 +5,7 @@
 #include <windows.h>
 #include <string_view>
 
-namespace Ravix
-{
+namespace Ravix {
 
 class ComException : public BaseExceptionEx<HRESULT>
 {
@@ -15,8 +14,7 @@ public:
 };
 
 // Base of the COM wrappers: success is any non-negative HRESULT (S_FALSE included).
-template <int Throwing>
-class CComBase : public CBase<HRESULT, Throwing>
+template <int Throwing> class CComBase : public CBase<HRESULT, Throwing>
 {
 public:
     bool Succeeded() const override { return this->errorCode >= 0; }
@@ -41,8 +39,7 @@ protected:
 };
 
 // The outcome of one COM call, given by its name ("CoInitializeEx()") and its HRESULT.
-template <int Throwing>
-class CComResult : public CComBase<Throwing>
+template <int Throwing> class CComResult : public CComBase<Throwing>
 {
 public:
     CComResult(std::wstring_view function, HRESULT result) { this->SetResult(function, result); }
@@ -53,16 +50,14 @@ public:
 std::wstring ComErrorDescription(HRESULT result);
 std::wstring ComErrorCodeText(HRESULT result);
 
-template <int Throwing>
-std::wstring CComBase<Throwing>::ErrorDescription() const
+template <int Throwing> std::wstring CComBase<Throwing>::ErrorDescription() const
 {
     return ComErrorDescription(this->errorCode);
 }
 
-template <int Throwing>
-std::wstring CComBase<Throwing>::ErrorCodeText() const
+template <int Throwing> std::wstring CComBase<Throwing>::ErrorCodeText() const
 {
     return ComErrorCodeText(this->errorCode);
 }
 
-}
+} // namespace Ravix

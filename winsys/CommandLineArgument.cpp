@@ -1,10 +1,9 @@
 #include "winsys/CommandLineArgument.h"
 
-namespace
-{
+namespace {
 // Blanks for either parser (the installer's also ends an argument at CR and LF) and the quote.
 constexpr std::wstring_view CharactersNeedingQuotes = L" \t\n\v\r\"";
-}
+} // namespace
 
 std::wstring QuoteArgument(std::wstring_view text, Quoting quoting)
 {

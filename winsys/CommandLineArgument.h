@@ -7,7 +7,7 @@
 
 enum class Quoting
 {
-    WhenNeeded,  // only text that is empty or holds a blank or a double quote is enclosed
+    WhenNeeded, // only text that is empty or holds a blank or a double quote is enclosed
     Always,
 };
 

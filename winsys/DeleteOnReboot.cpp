@@ -8,10 +8,8 @@
 #include "winsys/Transaction.h"
 #include "winsys/Wow64.h"
 
-namespace Ravix
-{
-namespace
-{
+namespace Ravix {
+namespace {
 // The long form of an existing path; the path itself when Windows cannot give one.
 std::wstring LongPathOf(const std::wstring& path)
 {
@@ -37,12 +35,11 @@ std::wstring AbsolutePathOf(std::wstring_view path)
     CPathMakeAbs<0> makeAbs(input, absolute);
     return makeAbs.Failed() ? input : absolute;
 }
-}
+} // namespace
 
 DeleteOnReboot::DeleteOnReboot(std::wstring_view path, PathExistence existence)
     : path(existence == PathExistence::Absent ? AbsolutePathOf(path) : LongPathOf(AbsolutePathOf(path)))
-{
-}
+{}
 
 bool DeleteOnReboot::Cancel()
 {
@@ -144,4 +141,4 @@ bool ScheduleDeleteOnReboot(std::wstring_view path)
         return false;
     }
 }
-}
+} // namespace Ravix

@@ -6,8 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace Ravix
-{
+namespace Ravix {
 constexpr std::wstring_view SessionManagerKeyPath = L"HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 constexpr std::wstring_view PendingFileRenameOperationsName = L"PendingFileRenameOperations";
 
@@ -59,4 +58,4 @@ private:
 bool CancelDeleteOnReboot(std::wstring_view path,
                           DeleteOnReboot::PathExistence existence = DeleteOnReboot::PathExistence::Unknown);
 bool ScheduleDeleteOnReboot(std::wstring_view path);
-}
+} // namespace Ravix

@@ -4,8 +4,7 @@
 #include "foundation/TextConversion.h"
 #include "foundation/WException.h"
 
-namespace Ravix
-{
+namespace Ravix {
 
 std::wstring SystemDllDirectory(const wchar_t*& failedFunction)
 {
@@ -49,7 +48,8 @@ void DllLoader::Load(std::wstring_view name, DWORD flags)
             directory += L'\\';
         path = directory + path;
     }
-    module_.reset(LoadLibraryExW(path.c_str(), nullptr, (flags & AlteredSearchPath) ? LOAD_WITH_ALTERED_SEARCH_PATH : 0));
+    module_.reset(
+        LoadLibraryExW(path.c_str(), nullptr, (flags & AlteredSearchPath) ? LOAD_WITH_ALTERED_SEARCH_PATH : 0));
     if (!module_ && raise)
         throw SystemError(L"LoadLibraryEx(" + path + L")", GetLastError());
 }
@@ -76,4 +76,4 @@ FARPROC DllLoader::GetProcAddressOrRaise(const char* functionName) const
     throw SystemError(L"GetProcAddress(" + Utf8ToWide(functionName) + L")", error);
 }
 
-}
+} // namespace Ravix

@@ -5,16 +5,15 @@
 #include <string>
 #include <string_view>
 
-namespace Ravix
-{
+namespace Ravix {
 
 class DllLoader
 {
 public:
     enum Flags : DWORD
     {
-        NoThrowLoad = 1,         // a failure leaves the loader empty instead of raising
-        AlteredSearchPath = 2,   // LOAD_WITH_ALTERED_SEARCH_PATH
+        NoThrowLoad = 1, // a failure leaves the loader empty instead of raising
+        AlteredSearchPath = 2, // LOAD_WITH_ALTERED_SEARCH_PATH
         FromSystemDirectory = 4, // loaded by its full path in the process's system directory (use with 2)
     };
 
@@ -38,13 +37,11 @@ public:
     // Raises SystemError "GetProcAddress(<name>)" when the function is missing or the loader is empty.
     FARPROC GetProcAddressOrRaise(const char* functionName) const;
 
-    template <class Function>
-    Function GetFunctionOrRaise(const char* functionName) const
+    template <class Function> Function GetFunctionOrRaise(const char* functionName) const
     {
         return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddressOrRaise(functionName)));
     }
-    template <class Function>
-    Function GetFunctionOrNull(const char* functionName) const
+    template <class Function> Function GetFunctionOrNull(const char* functionName) const
     {
         return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddressOrNull(functionName)));
     }
@@ -57,4 +54,4 @@ private:
 // else System32. Empty with the last error set on failure; function receives the name of the failed call.
 std::wstring SystemDllDirectory(const wchar_t*& failedFunction);
 
-}
+} // namespace Ravix

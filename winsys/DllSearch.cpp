@@ -4,8 +4,7 @@
 
 #include "winsys/Kernel32Functions.h"
 
-namespace Ravix
-{
+namespace Ravix {
 
 void RestrictDllSearchToSystemFolder()
 {
@@ -13,4 +12,4 @@ void RestrictDllSearchToSystemFolder()
         SetDllDirectoryW(L"");
 }
 
-}
+} // namespace Ravix

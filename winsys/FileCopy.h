@@ -3,12 +3,10 @@
 #include "winsys/WinApiBase.h"
 #include <string>
 
-namespace Ravix
-{
+namespace Ravix {
 
 // CopyFileW, failing when newFile exists (error 80).
-template <int Throwing>
-class CFileCopy : public CWinApiBase<Throwing>
+template <int Throwing> class CFileCopy : public CWinApiBase<Throwing>
 {
 public:
     CFileCopy(const std::wstring& existingFile, const std::wstring& newFile)
@@ -20,4 +18,4 @@ public:
     CFileCopy& operator=(const CFileCopy&) = delete;
 };
 
-}
+} // namespace Ravix

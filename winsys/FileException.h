@@ -2,8 +2,7 @@
 #include "winsys/BaseException.h"
 #include <windows.h>
 
-namespace Ravix
-{
+namespace Ravix {
 
 // Raised by the file wrappers (CFileCopy, CFileRemove).
 class FileException : public BaseExceptionEx<DWORD>
@@ -19,4 +18,4 @@ public:
     using BaseExceptionEx::BaseExceptionEx;
 };
 
-}
+} // namespace Ravix

@@ -3,12 +3,10 @@
 #include "winsys/WinApiBase.h"
 #include <string>
 
-namespace Ravix
-{
+namespace Ravix {
 
 // Deletes a file now (DeleteFileW) or at the next restart (MoveFileExW with MOVEFILE_DELAY_UNTIL_REBOOT).
-template <int Throwing>
-class CFileRemove : public CWinApiBase<Throwing>
+template <int Throwing> class CFileRemove : public CWinApiBase<Throwing>
 {
 public:
     CFileRemove(const std::wstring& file, bool delayUntilRestart)
@@ -27,4 +25,4 @@ public:
     CFileRemove& operator=(const CFileRemove&) = delete;
 };
 
-}
+} // namespace Ravix

@@ -6,10 +6,8 @@
 #include <windows.h>
 #include <wincrypt.h>
 
-namespace Ravix
-{
-namespace
-{
+namespace Ravix {
+namespace {
 class CryptProvider
 {
 public:
@@ -64,17 +62,16 @@ public:
 private:
     HCRYPTHASH m_hash = 0;
 };
-}
+} // namespace
 
-namespace
-{
+namespace {
 // Acquiring a provider takes milliseconds; one serves the whole process.
 const CryptProvider& ProcessProvider()
 {
     static const CryptProvider provider;
     return provider;
 }
-}
+} // namespace
 
 std::wstring GuardDigest(std::wstring_view keyPath, std::wstring_view valueName)
 {
@@ -88,4 +85,4 @@ std::wstring GuardName(std::wstring_view keyPath, std::wstring_view valueName)
 {
     return std::wstring(GuardNamePrefix) + GuardDigest(keyPath, valueName);
 }
-}
+} // namespace Ravix

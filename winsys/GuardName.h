@@ -3,8 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace Ravix
-{
+namespace Ravix {
 constexpr std::wstring_view GuardNamePrefix = L"Tandrel-Ravix-CRegSafeModify-Guard-";
 
 // SHA-1 of the UTF-16LE bytes of the key path immediately followed by those of the value name,
@@ -13,4 +12,4 @@ std::wstring GuardDigest(std::wstring_view keyPath, std::wstring_view valueName)
 
 // GuardNamePrefix followed by GuardDigest.
 std::wstring GuardName(std::wstring_view keyPath, std::wstring_view valueName);
-}
+} // namespace Ravix

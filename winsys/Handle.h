@@ -4,21 +4,15 @@
 
 #include <windows.h>
 
-namespace Ravix
-{
-template <int Throwing>
-class CHandle : public CWinApiBase<Throwing>
+namespace Ravix {
+template <int Throwing> class CHandle : public CWinApiBase<Throwing>
 {
 public:
     CHandle() : refCount(new LONG(1)) {}
     CHandle(const CHandle& other) : CWinApiBase<Throwing>(other) { Share(other); }
 
     // Shares the handle of a wrapper with the other failure policy.
-    template <int OtherThrowing>
-    explicit CHandle(const CHandle<OtherThrowing>& other)
-    {
-        Share(other);
-    }
+    template <int OtherThrowing> explicit CHandle(const CHandle<OtherThrowing>& other) { Share(other); }
 
     CHandle& operator=(const CHandle& other)
     {
@@ -43,11 +37,9 @@ public:
     bool owns = true;
 
 private:
-    template <int>
-    friend class CHandle;
+    template <int> friend class CHandle;
 
-    template <int OtherThrowing>
-    void Share(const CHandle<OtherThrowing>& other)
+    template <int OtherThrowing> void Share(const CHandle<OtherThrowing>& other)
     {
         handle = other.handle;
         owns = other.owns;
@@ -66,4 +58,4 @@ private:
 
     LONG* refCount = nullptr;
 };
-}
+} // namespace Ravix

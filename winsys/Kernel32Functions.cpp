@@ -1,14 +1,11 @@
 #include "winsys/Kernel32Functions.h"
 
-namespace Ravix::Kernel32
-{
+namespace Ravix::Kernel32 {
 
-namespace
-{
+namespace {
 
 // GetProcAddress on the loaded kernel32, keeping the thread's last error.
-template <class Function>
-Function Lookup(const char* name)
+template <class Function> Function Lookup(const char* name)
 {
     const DWORD savedError = GetLastError();
     FARPROC address = nullptr;
@@ -18,7 +15,7 @@ Function Lookup(const char* name)
     return reinterpret_cast<Function>(reinterpret_cast<void*>(address));
 }
 
-}
+} // namespace
 
 BOOL IsWow64Process(HANDLE process, BOOL* wow64)
 {
@@ -78,4 +75,4 @@ void GetNativeSystemInfo(SYSTEM_INFO* info)
     ::GetSystemInfo(info);
 }
 
-}
+} // namespace Ravix::Kernel32

@@ -3,8 +3,7 @@
 // The thread's last error is kept across each lookup.
 #include <windows.h>
 
-namespace Ravix::Kernel32
-{
+namespace Ravix::Kernel32 {
 
 // Missing: *wow64 := FALSE and success. A null wow64 fails with ERROR_INVALID_PARAMETER.
 BOOL IsWow64Process(HANDLE process, BOOL* wow64);
@@ -18,4 +17,4 @@ BOOL SetDefaultDllDirectories(DWORD directoryFlags);
 // GetNativeSystemInfo, or GetSystemInfo where it is missing.
 void GetNativeSystemInfo(SYSTEM_INFO* info);
 
-}
+} // namespace Ravix::Kernel32

@@ -1,7 +1,6 @@
 #include "winsys/KeyPath.h"
 
-namespace Ravix
-{
+namespace Ravix {
 
 const RootName RootNameTable[9] = {
     {L"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
@@ -15,8 +14,7 @@ const RootName RootNameTable[9] = {
     {L"HKEY_DYN_DATA", HKEY_DYN_DATA},
 };
 
-namespace
-{
+namespace {
 
 wchar_t AsciiUpper(wchar_t c)
 {
@@ -33,7 +31,7 @@ bool EqualIgnoringAsciiCase(std::wstring_view a, std::wstring_view b)
     return true;
 }
 
-}
+} // namespace
 
 HKEY RootKeyFromName(std::wstring_view rootName)
 {
@@ -51,4 +49,4 @@ KeyPathParts SplitKeyPath(std::wstring_view keyPath)
     return {RootKeyFromName(keyPath.substr(0, slash)), std::wstring(keyPath.substr(slash + 1))};
 }
 
-}
+} // namespace Ravix

@@ -4,8 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace Ravix
-{
+namespace Ravix {
 
 struct RootName
 {
@@ -21,10 +20,10 @@ HKEY RootKeyFromName(std::wstring_view rootName);
 
 struct KeyPathParts
 {
-    HKEY root;          // null for an unknown root name
+    HKEY root; // null for an unknown root name
     std::wstring subKey; // empty when the path names the root itself
 };
 
 KeyPathParts SplitKeyPath(std::wstring_view keyPath);
 
-}
+} // namespace Ravix

@@ -1,7 +1,6 @@
 #include "winsys/LazySingleton.h"
 
-namespace LazySingletonDetail
-{
+namespace LazySingletonDetail {
 CRITICAL_SECTION& CreationLock()
 {
     struct Lock
@@ -13,4 +12,4 @@ CRITICAL_SECTION& CreationLock()
     static Lock lock;
     return lock.section;
 }
-}
+} // namespace LazySingletonDetail

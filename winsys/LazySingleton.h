@@ -12,8 +12,7 @@ public:
     const char* what() const noexcept override { return "IncorrectInstantiation"; }
 };
 
-namespace LazySingletonDetail
-{
+namespace LazySingletonDetail {
 // The one critical section that every singleton is created under.
 CRITICAL_SECTION& CreationLock();
 
@@ -25,10 +24,9 @@ public:
     CreationLockGuard(const CreationLockGuard&) = delete;
     CreationLockGuard& operator=(const CreationLockGuard&) = delete;
 };
-}
+} // namespace LazySingletonDetail
 
-template <class T>
-class LazySingleton
+template <class T> class LazySingleton
 {
 public:
     // The single instance, created on first use; it lives until the process exits.
@@ -40,7 +38,10 @@ public:
         if (T* existing = instance_.load(std::memory_order_relaxed))
             return *existing;
         creatingThread_ = GetCurrentThreadId();
-        struct ClearCreator { ~ClearCreator() { creatingThread_ = 0; } } clear;
+        struct ClearCreator
+        {
+            ~ClearCreator() { creatingThread_ = 0; }
+        } clear;
         owner_.reset(new T());
         instance_.store(owner_.get(), std::memory_order_release);
         return *owner_;
@@ -57,8 +58,7 @@ private:
 
 // Base of every singleton object: constructing one outside LazySingleton<T>::Instance() raises
 // IncorrectInstantiation.
-template <class T>
-class LazySingletonObject
+template <class T> class LazySingletonObject
 {
 protected:
     LazySingletonObject()

@@ -4,10 +4,8 @@
 
 #include <algorithm>
 
-namespace Ravix
-{
-namespace
-{
+namespace Ravix {
+namespace {
 size_t StoredSize(const StringList& list)
 {
     size_t size = 1;
@@ -20,7 +18,7 @@ bool ListSizeLimited()
 {
     return !IsAtLeast(CurrentWindowsVersion(), VER_PLATFORM_WIN32_NT, 6, 0);
 }
-}
+} // namespace
 
 bool LsaAuthPackages::Add()
 {
@@ -77,4 +75,4 @@ DWORD LsaAuthPackages::MutexWaitTime(DWORD elapsedMs)
         return *left;
     throw MutexAcquireTimeout();
 }
-}
+} // namespace Ravix

@@ -6,8 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace Ravix
-{
+namespace Ravix {
 constexpr std::wstring_view LsaKeyPath = L"HKLM\\SYSTEM\\CurrentControlSet\\Control\\Lsa";
 constexpr std::wstring_view AuthenticationPackagesName = L"Authentication Packages";
 
@@ -35,8 +34,7 @@ public:
 
     explicit LsaAuthPackages(std::wstring packageName, OpCheck mode = AddMode)
         : packageName(std::move(packageName)), mode(mode)
-    {
-    }
+    {}
 
     // Both raise on failure; false when the list already was as wanted.
     bool Add();
@@ -52,4 +50,4 @@ private:
     std::wstring packageName;
     OpCheck mode = AddMode;
 };
-}
+} // namespace Ravix

@@ -5,8 +5,7 @@
 
 #include <string>
 
-namespace Ravix
-{
+namespace Ravix {
 class MutexException : public BaseExceptionEx<DWORD>
 {
 public:
@@ -20,8 +19,7 @@ enum MutexState : DWORD
     MutexAlreadyExisted = 2, // not owned yet: wait for it
 };
 
-template <int Throwing>
-class CMutexCreate : public CHandle<Throwing>
+template <int Throwing> class CMutexCreate : public CHandle<Throwing>
 {
 public:
     explicit CMutexCreate(const std::wstring& name)
@@ -40,15 +38,13 @@ public:
     DWORD mutexState = 0;
 };
 
-template <int Throwing>
-class CMutexRelease : public CHandle<Throwing>
+template <int Throwing> class CMutexRelease : public CHandle<Throwing>
 {
 public:
-    template <int MutexThrowing>
-    explicit CMutexRelease(const CHandle<MutexThrowing>& mutex) : CHandle<Throwing>(mutex)
+    template <int MutexThrowing> explicit CMutexRelease(const CHandle<MutexThrowing>& mutex) : CHandle<Throwing>(mutex)
     {
         if (!ReleaseMutex(this->handle))
             this->template SetFailure<MutexException>(L"ReleaseMutex()", GetLastError());
     }
 };
-}
+} // namespace Ravix

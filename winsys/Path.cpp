@@ -36,10 +36,12 @@ bool IsExecutablePath(std::wstring_view path)
                                 static_cast<int>(ExeExtension.size()), TRUE) == CSTR_EQUAL;
 }
 
-namespace
+namespace {
+bool IsDriveLetter(wchar_t c)
 {
-bool IsDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
 }
+} // namespace
 
 bool IsFullyQualifiedPath(std::wstring_view path)
 {

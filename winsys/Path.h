@@ -9,7 +9,7 @@ std::wstring JoinPath(std::wstring_view a, std::wstring_view b);
 
 struct PathParts
 {
-    std::wstring parent;        // the text before the last backslash (empty when there is none)
+    std::wstring parent; // the text before the last backslash (empty when there is none)
     std::wstring lastComponent; // the text after it
 };
 

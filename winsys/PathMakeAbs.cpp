@@ -1,8 +1,7 @@
 #include "winsys/PathMakeAbs.h"
 #include <vector>
 
-namespace Ravix
-{
+namespace Ravix {
 
 DWORD MakeAbsolutePath(const std::wstring& path, std::wstring& absolutePath)
 {
@@ -20,4 +19,4 @@ DWORD MakeAbsolutePath(const std::wstring& path, std::wstring& absolutePath)
     return 0;
 }
 
-}
+} // namespace Ravix

@@ -3,15 +3,13 @@
 #include "winsys/WinApiBase.h"
 #include <string>
 
-namespace Ravix
-{
+namespace Ravix {
 
 // GetFullPathNameW. Callers that need a path in any case keep their input when Failed().
 DWORD MakeAbsolutePath(const std::wstring& path, std::wstring& absolutePath);
 
 // out receives the absolute form of path; it is left unchanged on failure.
-template <int Throwing>
-class CPathMakeAbs : public CWinApiBase<Throwing>
+template <int Throwing> class CPathMakeAbs : public CWinApiBase<Throwing>
 {
 public:
     CPathMakeAbs(const std::wstring& path, std::wstring& out)
@@ -26,4 +24,4 @@ public:
     CPathMakeAbs& operator=(const CPathMakeAbs&) = delete;
 };
 
-}
+} // namespace Ravix

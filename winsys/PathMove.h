@@ -3,12 +3,10 @@
 #include "winsys/WinApiBase.h"
 #include <string>
 
-namespace Ravix
-{
+namespace Ravix {
 
 // MoveFileExW with MOVEFILE_REPLACE_EXISTING.
-template <int Throwing>
-class CPathMove : public CWinApiBase<Throwing>
+template <int Throwing> class CPathMove : public CWinApiBase<Throwing>
 {
 public:
     CPathMove(const std::wstring& existingPath, const std::wstring& newPath)
@@ -20,4 +18,4 @@ public:
     CPathMove& operator=(const CPathMove&) = delete;
 };
 
-}
+} // namespace Ravix

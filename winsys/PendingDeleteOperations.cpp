@@ -4,8 +4,7 @@
 #include "winsys/Path.h"
 #include "winsys/PendingOperationPaths.h"
 
-namespace Ravix
-{
+namespace Ravix {
 
 std::wstring ModifyPendingDeleteOperations::ValueKeyPath() const
 {
@@ -73,4 +72,4 @@ void ModifyPendingDeleteOperations::ReadList(HKEY key, const std::wstring& name,
 {
     ReadListOrEmpty(key, name, list, type);
 }
-}
+} // namespace Ravix

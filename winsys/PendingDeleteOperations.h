@@ -5,8 +5,7 @@
 
 #include <string>
 
-namespace Ravix
-{
+namespace Ravix {
 class ModifyPendingDeleteOperations : public CRegSafeModify
 {
 public:
@@ -19,8 +18,7 @@ public:
 
     ModifyPendingDeleteOperations(std::wstring oldDir, std::wstring newDir)
         : oldDir(std::move(oldDir)), newDir(std::move(newDir))
-    {
-    }
+    {}
 
     std::wstring ValueKeyPath() const override;
     std::wstring ValueName() const override;
@@ -41,4 +39,4 @@ private:
     std::wstring oldDir;
     std::wstring newDir;
 };
-}
+} // namespace Ravix

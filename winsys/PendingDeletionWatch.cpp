@@ -5,10 +5,8 @@
 #include "winsys/PendingOperationPaths.h"
 #include "winsys/RegValueData.h"
 
-namespace Ravix
-{
-namespace
-{
+namespace Ravix {
+namespace {
 class LockGuard
 {
 public:
@@ -20,7 +18,7 @@ public:
 private:
     CRITICAL_SECTION& section;
 };
-}
+} // namespace
 
 PendingDeletionWatch::PendingDeletionWatch() : changed(CreateEventW(nullptr, FALSE, FALSE, nullptr))
 {
@@ -66,4 +64,4 @@ bool PendingDeletionWatch::Reread()
             deletionKeys.insert(DeletionKeyOfSource(list[i]));
     return true;
 }
-}
+} // namespace Ravix

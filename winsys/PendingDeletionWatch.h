@@ -11,8 +11,7 @@
 #include <string_view>
 #include <unordered_set>
 
-namespace Ravix
-{
+namespace Ravix {
 class PendingDeletionWatch : public LazySingletonObject<PendingDeletionWatch>
 {
 public:
@@ -33,4 +32,4 @@ private:
     std::unordered_set<std::wstring> deletionKeys;
     CRITICAL_SECTION lock;
 };
-}
+} // namespace Ravix

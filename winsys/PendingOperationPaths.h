@@ -5,8 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace Ravix
-{
+namespace Ravix {
 // Prefix of the NT paths Windows stores there.
 constexpr std::wstring_view NtPathPrefix = L"\\??\\";
 // Prefix of long Win32 paths.
@@ -42,4 +41,4 @@ inline std::wstring DeletionKeyOfPath(std::wstring_view path)
 {
     return UpperCasePath(WithoutPrefix(path, LongPathPrefix));
 }
-}
+} // namespace Ravix

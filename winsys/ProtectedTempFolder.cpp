@@ -10,11 +10,10 @@
 
 using namespace ProtectedTempFolderText;
 
-namespace
-{
+namespace {
 // A path that keeps growing between the calls is given up after this many reads.
 constexpr int MaxTempPathReads = 8;
-}
+} // namespace
 
 std::wstring TemporaryFolder()
 {

@@ -9,22 +9,19 @@
 #include <string_view>
 #include <vector>
 
-namespace Ravix
-{
+namespace Ravix {
 
 using StringList = std::vector<std::wstring>;
 
 // Registry views, the View parameter of the registry classes.
-namespace RegView
-{
-constexpr int Own = 0;   // the process's own view
+namespace RegView {
+constexpr int Own = 0; // the process's own view
 constexpr int Bits64 = 1; // KEY_WOW64_64KEY under WOW64
 constexpr int Bits32 = 2; // KEY_WOW64_32KEY under WOW64
-}
+} // namespace RegView
 
 // access with the view's flag added when the process runs under WOW64.
-template <int View>
-REGSAM AccessInView(REGSAM access, bool isWow64)
+template <int View> REGSAM AccessInView(REGSAM access, bool isWow64)
 {
     static_assert(View >= 0 && View <= 2, "View is 0, 1 or 2");
     if (!isWow64)
@@ -37,8 +34,7 @@ REGSAM AccessInView(REGSAM access, bool isWow64)
         return access;
 }
 
-template <int Throwing>
-class CReg : public CWinApiBase<Throwing>
+template <int Throwing> class CReg : public CWinApiBase<Throwing>
 {
 public:
     ~CReg() override
@@ -50,9 +46,9 @@ public:
     CReg& operator=(const CReg&) = delete;
 
     // The fields of the record.
-    HKEY parentKey;      // a root, or an open key of another living object
+    HKEY parentKey; // a root, or an open key of another living object
     std::wstring subKey; // empty: parentKey itself (passed as a null pointer)
-    bool isWow64;        // IsWow64Process on this process, taken in the constructor
+    bool isWow64; // IsWow64Process on this process, taken in the constructor
     bool isOpen = false; // key is closed by the destructor
     HKEY key = nullptr;
     DWORD valueType = 0; // type of the value read, or the disposition of a create
@@ -69,4 +65,4 @@ private:
     explicit CReg(KeyPathParts parts) : CReg(parts.root, parts.subKey) {}
 };
 
-}
+} // namespace Ravix

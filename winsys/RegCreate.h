@@ -2,14 +2,12 @@
 // Creates (or opens) a registry key for writing.
 #include "winsys/RegOpen.h"
 
-namespace Ravix
-{
+namespace Ravix {
 
 // RegCreateKeyExW; disposition receives REG_CREATED_NEW_KEY or REG_OPENED_EXISTING_KEY.
 RegCallResult CreateRegistryKey(HKEY parent, const wchar_t* subKey, REGSAM access, HKEY& key, DWORD& disposition);
 
-template <int Throwing, int View = RegView::Own>
-class CRegCreate : public CReg<Throwing>
+template <int Throwing, int View = RegView::Own> class CRegCreate : public CReg<Throwing>
 {
 public:
     explicit CRegCreate(std::wstring_view keyPath, REGSAM access = KEY_SET_VALUE) : CReg<Throwing>(keyPath)
@@ -18,8 +16,7 @@ public:
     }
 
     // subKey under a root (such as HKEY_LOCAL_MACHINE) or under an open key.
-    CRegCreate(HKEY parent, std::wstring_view subKey, REGSAM access = KEY_SET_VALUE)
-        : CReg<Throwing>(parent, subKey)
+    CRegCreate(HKEY parent, std::wstring_view subKey, REGSAM access = KEY_SET_VALUE) : CReg<Throwing>(parent, subKey)
     {
         Create(access);
     }
@@ -40,13 +37,13 @@ private:
 
     void Create(REGSAM access)
     {
-        const RegCallResult result = CreateRegistryKey(this->parentKey, this->subKey.c_str(),
-                                                       AccessInView<View>(access, this->isWow64), this->key,
-                                                       this->valueType);
+        const RegCallResult result =
+            CreateRegistryKey(this->parentKey, this->subKey.c_str(), AccessInView<View>(access, this->isWow64),
+                              this->key, this->valueType);
         if (result.code != 0)
             return this->Fail(result.function, result.code);
         this->isOpen = true;
     }
 };
 
-}
+} // namespace Ravix

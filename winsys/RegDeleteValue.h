@@ -2,11 +2,9 @@
 // Opens a key with KEY_SET_VALUE and deletes one value (a missing value is a failure, code 2).
 #include "winsys/RegValueData.h"
 
-namespace Ravix
-{
+namespace Ravix {
 
-template <int Throwing, int View = RegView::Own>
-class CRegDeleteValue : public CRegOpen<Throwing, View>
+template <int Throwing, int View = RegView::Own> class CRegDeleteValue : public CRegOpen<Throwing, View>
 {
 public:
     CRegDeleteValue(std::wstring_view keyPath, std::wstring_view name)
@@ -20,8 +18,7 @@ public:
         Delete(name);
     }
     // The open key of another living object, reopened with KEY_SET_VALUE.
-    CRegDeleteValue(HKEY openKey, std::wstring_view name)
-        : CRegOpen<Throwing, View>(openKey, REGSAM(KEY_SET_VALUE))
+    CRegDeleteValue(HKEY openKey, std::wstring_view name) : CRegOpen<Throwing, View>(openKey, REGSAM(KEY_SET_VALUE))
     {
         Delete(name);
     }
@@ -38,4 +35,4 @@ private:
     }
 };
 
-}
+} // namespace Ravix

@@ -2,8 +2,7 @@
 #include "winsys/BaseException.h"
 #include <windows.h>
 
-namespace Ravix
-{
+namespace Ravix {
 
 // Raised by the registry classes; code is the Windows error code of the failed call.
 class RegException : public BaseExceptionEx<DWORD>
@@ -12,4 +11,4 @@ public:
     using BaseExceptionEx::BaseExceptionEx;
 };
 
-}
+} // namespace Ravix

@@ -2,12 +2,10 @@
 // Opens a key and lists the names of its subkeys.
 #include "winsys/RegValueData.h"
 
-namespace Ravix
-{
+namespace Ravix {
 
 // The output is assigned only when the listing succeeds.
-template <int Throwing, int View = RegView::Own>
-class CRegList : public CRegOpen<Throwing, View>
+template <int Throwing, int View = RegView::Own> class CRegList : public CRegOpen<Throwing, View>
 {
 public:
     static constexpr REGSAM ListAccess = KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS;
@@ -35,4 +33,4 @@ private:
     }
 };
 
-}
+} // namespace Ravix

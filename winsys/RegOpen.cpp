@@ -3,11 +3,9 @@
 #include "winsys/SystemDlls.h"
 #include "winsys/WindowsVersion.h"
 
-namespace Ravix
-{
+namespace Ravix {
 
-namespace
-{
+namespace {
 
 using RegOpenKeyTransactedWFunction = LONG(WINAPI*)(HKEY, LPCWSTR, DWORD, REGSAM, PHKEY, HANDLE, PVOID);
 
@@ -16,7 +14,7 @@ bool IsTransaction(HANDLE transaction)
     return transaction != nullptr && transaction != INVALID_HANDLE_VALUE;
 }
 
-}
+} // namespace
 
 RegCallResult OpenRegistryKey(HKEY parent, const wchar_t* subKey, REGSAM access, HANDLE transaction, HKEY& key)
 {
@@ -36,9 +34,9 @@ RegCallResult OpenRegistryKey(HKEY parent, const wchar_t* subKey, REGSAM access,
 
 RegCallResult CreateRegistryKey(HKEY parent, const wchar_t* subKey, REGSAM access, HKEY& key, DWORD& disposition)
 {
-    const LONG status = RegCreateKeyExW(parent, subKey ? subKey : L"", 0, nullptr, 0, access, nullptr, &key,
-                                        &disposition);
+    const LONG status =
+        RegCreateKeyExW(parent, subKey ? subKey : L"", 0, nullptr, 0, access, nullptr, &key, &disposition);
     return {static_cast<DWORD>(status), L"RegCreateKeyExW()"};
 }
 
-}
+} // namespace Ravix

@@ -2,12 +2,11 @@
 // Opens a registry key (optionally inside a kernel transaction).
 #include "winsys/Reg.h"
 
-namespace Ravix
-{
+namespace Ravix {
 
 struct RegCallResult
 {
-    DWORD code;           // 0 on success
+    DWORD code; // 0 on success
     const wchar_t* function; // the failed call, "Name()"
 };
 
@@ -15,8 +14,7 @@ struct RegCallResult
 // error 50 before Windows NT 6.0), else RegOpenKeyExW.
 RegCallResult OpenRegistryKey(HKEY parent, const wchar_t* subKey, REGSAM access, HANDLE transaction, HKEY& key);
 
-template <int Throwing, int View = RegView::Own>
-class CRegOpen : public CReg<Throwing>
+template <int Throwing, int View = RegView::Own> class CRegOpen : public CReg<Throwing>
 {
 public:
     // keyPath such as "HKLM\\SOFTWARE\\X"; a transaction handle makes the open transacted.
@@ -27,8 +25,7 @@ public:
     }
 
     // subKey under a root (such as HKEY_LOCAL_MACHINE, with KEY_READ) or under an open key.
-    CRegOpen(HKEY parent, std::wstring_view subKey, REGSAM access = KEY_QUERY_VALUE)
-        : CReg<Throwing>(parent, subKey)
+    CRegOpen(HKEY parent, std::wstring_view subKey, REGSAM access = KEY_QUERY_VALUE) : CReg<Throwing>(parent, subKey)
     {
         Open(access, nullptr);
     }
@@ -49,4 +46,4 @@ protected:
     }
 };
 
-}
+} // namespace Ravix

@@ -2,12 +2,10 @@
 // Opens a key and reads one value into a string, a number or a string list.
 #include "winsys/RegValueData.h"
 
-namespace Ravix
-{
+namespace Ravix {
 
 // The output is assigned only when the read succeeds; valueType receives the value's registry type.
-template <int Throwing, int View = RegView::Own>
-class CRegRead : public CRegOpen<Throwing, View>
+template <int Throwing, int View = RegView::Own> class CRegRead : public CRegOpen<Throwing, View>
 {
 public:
     CRegRead(std::wstring_view keyPath, std::wstring_view name, std::wstring& out)
@@ -60,8 +58,7 @@ public:
     }
 
 private:
-    template <class Out>
-    void Read(std::wstring_view name, Out& out)
+    template <class Out> void Read(std::wstring_view name, Out& out)
     {
         if (this->Failed())
             return;
@@ -87,4 +84,4 @@ private:
     }
 };
 
-}
+} // namespace Ravix

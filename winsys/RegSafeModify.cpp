@@ -9,14 +9,12 @@
 #include "winsys/Transaction.h"
 #include "winsys/Wait.h"
 
-namespace Ravix
-{
-namespace
-{
-constexpr DWORD ConflictTransactionNotActive = 6701;     // ERROR_TRANSACTION_NOT_ACTIVE
+namespace Ravix {
+namespace {
+constexpr DWORD ConflictTransactionNotActive = 6701; // ERROR_TRANSACTION_NOT_ACTIVE
 constexpr DWORD ConflictTransactionAlreadyAborted = 6704; // ERROR_TRANSACTION_ALREADY_ABORTED
 constexpr REGSAM EditAccess = KEY_QUERY_VALUE | KEY_SET_VALUE;
-}
+} // namespace
 
 bool CRegSafeModify::Run()
 {
@@ -144,4 +142,4 @@ GuardMutexRelease::~GuardMutexRelease()
     CMutexRelease<0> release(m_mutex);
     SetLastError(lastError);
 }
-}
+} // namespace Ravix

@@ -10,18 +10,15 @@
 #include <string>
 #include <string_view>
 
-namespace Ravix
-{
+namespace Ravix {
 // The failures of a guarded edit; each editor (Editor) has its own exception types.
-template <class Editor>
-class RegSafeModifyTransactionAborted : public WLitException
+template <class Editor> class RegSafeModifyTransactionAborted : public WLitException
 {
 public:
     static constexpr std::wstring_view Text = L"Unable to complete the transaction.";
     RegSafeModifyTransactionAborted() : WLitException(Text) {}
 };
-template <class Editor>
-class RegSafeModifyMutexAcquireTimeout : public WLitException
+template <class Editor> class RegSafeModifyMutexAcquireTimeout : public WLitException
 {
 public:
     static constexpr std::wstring_view Text = L"Unable to acquire exclusive access.";
@@ -91,4 +88,4 @@ public:
 private:
     const CHandle<1>& m_mutex;
 };
-}
+} // namespace Ravix

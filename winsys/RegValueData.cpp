@@ -1,11 +1,9 @@
 #include "winsys/RegValueData.h"
 #include <algorithm>
 
-namespace Ravix
-{
+namespace Ravix {
 
-namespace
-{
+namespace {
 
 constexpr const wchar_t* QueryValueFunction = L"RegQueryValueExW()";
 constexpr const wchar_t* QueryDataFunction = L"RegQueryKeyEx()";
@@ -38,10 +36,10 @@ RegCallResult Expand(const std::wstring& text, std::wstring& out)
     return Success;
 }
 
-}
+} // namespace
 
-RegCallResult QueryRawValue(HKEY key, const wchar_t* name, DWORD acceptedType, DWORD otherAcceptedType,
-                            DWORD& type, std::vector<BYTE>& data)
+RegCallResult QueryRawValue(HKEY key, const wchar_t* name, DWORD acceptedType, DWORD otherAcceptedType, DWORD& type,
+                            std::vector<BYTE>& data)
 {
     const auto accepted = [&] { return type == acceptedType || type == otherAcceptedType; };
     DWORD size = 0;
@@ -193,4 +191,4 @@ RegCallResult ListSubKeys(HKEY key, StringList& out)
     }
 }
 
-}
+} // namespace Ravix

@@ -3,13 +3,12 @@
 #include "winsys/RegOpen.h"
 #include <vector>
 
-namespace Ravix
-{
+namespace Ravix {
 
 // Reads the value's type and data, whole even while another process makes it grow; a type other than the two
 // accepted ones is error 1804.
-RegCallResult QueryRawValue(HKEY key, const wchar_t* name, DWORD acceptedType, DWORD otherAcceptedType,
-                            DWORD& type, std::vector<BYTE>& data);
+RegCallResult QueryRawValue(HKEY key, const wchar_t* name, DWORD acceptedType, DWORD otherAcceptedType, DWORD& type,
+                            std::vector<BYTE>& data);
 
 // REG_SZ: the text up to the first NUL; REG_EXPAND_SZ: the expanded text. Missing terminator: error 13.
 RegCallResult DecodeString(DWORD type, const std::vector<BYTE>& data, std::wstring& out);
@@ -31,4 +30,4 @@ RegCallResult DeleteValue(HKEY key, const wchar_t* name);
 // The names of the key's subkeys in enumeration order.
 RegCallResult ListSubKeys(HKEY key, StringList& out);
 
-}
+} // namespace Ravix

@@ -3,11 +3,9 @@
 #include "winsys/RegCreate.h"
 #include "winsys/RegValueData.h"
 
-namespace Ravix
-{
+namespace Ravix {
 
-template <int Throwing, int View = RegView::Own>
-class CRegWrite : public CRegCreate<Throwing, View>
+template <int Throwing, int View = RegView::Own> class CRegWrite : public CRegCreate<Throwing, View>
 {
 public:
     CRegWrite(std::wstring_view keyPath, std::wstring_view name, std::wstring_view value)
@@ -79,4 +77,4 @@ private:
     }
 };
 
-}
+} // namespace Ravix

@@ -1,11 +1,10 @@
 #include "winsys/RichEditDll.h"
 
-namespace Ravix
-{
+namespace Ravix {
 
 RichEditDll& LoadRichEditDll()
 {
     return LazySingleton<RichEditDll>::Instance();
 }
 
-}
+} // namespace Ravix

@@ -4,8 +4,7 @@
 #include "winsys/DllLoader.h"
 #include "winsys/LazySingleton.h"
 
-namespace Ravix
-{
+namespace Ravix {
 
 // Process-wide, created on first use; stays loaded until exit. Loaded by full path from the system folder,
 // never from the installer's own folder.
@@ -17,4 +16,4 @@ public:
 
 RichEditDll& LoadRichEditDll();
 
-}
+} // namespace Ravix

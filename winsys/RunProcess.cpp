@@ -5,8 +5,7 @@
 #include "foundation/WException.h"
 #include "foundation/WindowsErrorText.h"
 
-namespace
-{
+namespace {
 constexpr std::wstring_view CreateProcessFailed = L"CreateProcessW() failed: ";
 
 // Closes the process and thread handles of a started program.
@@ -26,7 +25,7 @@ public:
 private:
     PROCESS_INFORMATION info;
 };
-}
+} // namespace
 
 DWORD RunProcess(const std::wstring& commandLine, bool inheritHandles, DWORD waitMs)
 {
@@ -35,8 +34,8 @@ DWORD RunProcess(const std::wstring& commandLine, bool inheritHandles, DWORD wai
     STARTUPINFOW startupInfo{};
     startupInfo.cb = sizeof startupInfo;
     PROCESS_INFORMATION processInformation{};
-    if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, inheritHandles, 0, nullptr, nullptr,
-                        &startupInfo, &processInformation))
+    if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, inheritHandles, 0, nullptr, nullptr, &startupInfo,
+                        &processInformation))
         throw InstallError(std::wstring(CreateProcessFailed) + WindowsErrorText(GetLastError()));
     const ProcessHandles handles(processInformation);
 

@@ -1,10 +1,8 @@
 #include "winsys/SystemDlls.h"
 
-namespace Ravix
-{
+namespace Ravix {
 
-namespace
-{
+namespace {
 
 // Loaded before the entry point runs and kept until exit; none of its functions is looked up.
 class ThemeLibrary : public DllLoader
@@ -15,7 +13,7 @@ public:
 
 ThemeLibrary themeLibrary;
 
-}
+} // namespace
 
 Advapi32Dll& DelayLoadAdvapi32Dll()
 {
@@ -42,4 +40,4 @@ Crypt32Dll& DelayLoadCrypt32Dll()
     return LazySingleton<Crypt32Dll>::Instance();
 }
 
-}
+} // namespace Ravix

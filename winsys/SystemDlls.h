@@ -3,8 +3,7 @@
 #include "winsys/DllLoader.h"
 #include "winsys/LazySingleton.h"
 
-namespace Ravix
-{
+namespace Ravix {
 
 class Kernel32Dll : public DllLoader
 {
@@ -61,4 +60,4 @@ Secur32Dll& DelayLoadSecur32Dll();
 Crypt32Dll& DelayLoadCrypt32Dll();
 // Raises SystemError "LoadLibraryEx(<path>)" when the library cannot be loaded (again on the next call).
 
-}
+} // namespace Ravix

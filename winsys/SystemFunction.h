@@ -2,8 +2,7 @@
 // A function of a system-folder library, looked up when called instead of imported.
 #include "foundation/WException.h"
 
-namespace Ravix
-{
+namespace Ravix {
 
 // The function functionName of the library that load() gives. When the library cannot be loaded or does not
 // export the function, raises SystemError(callName, <Windows error>), as if the call itself had failed.
@@ -20,4 +19,4 @@ Function SystemFunctionOrRaise(Library& (*load)(), const char* functionName, con
     }
 }
 
-}
+} // namespace Ravix

@@ -3,10 +3,8 @@
 #include "winsys/SystemDlls.h"
 #include "winsys/WindowsVersion.h"
 
-namespace Ravix
-{
-namespace
-{
+namespace Ravix {
+namespace {
 using CreateTransactionFunction = HANDLE(WINAPI*)(SECURITY_ATTRIBUTES*, GUID*, DWORD, DWORD, DWORD, DWORD, wchar_t*);
 using CommitTransactionFunction = BOOL(WINAPI*)(HANDLE);
 
@@ -14,20 +12,19 @@ bool KernelTransactionsExpected()
 {
     return IsAtLeast(CurrentWindowsVersion(), VER_PLATFORM_WIN32_NT, 6, 0);
 }
-}
+} // namespace
 
 bool TransactedRegistryAvailable()
 {
     if (!KernelTransactionsExpected())
         return false;
     const KtmW32Dll& ktm = DelayLoadKtmW32Dll();
-    return ktm.GetProcAddressOrNull("CreateTransaction") != nullptr
-        && ktm.GetProcAddressOrNull("CommitTransaction") != nullptr
-        && DelayLoadAdvapi32Dll().GetProcAddressOrNull("RegOpenKeyTransactedW") != nullptr;
+    return ktm.GetProcAddressOrNull("CreateTransaction") != nullptr &&
+           ktm.GetProcAddressOrNull("CommitTransaction") != nullptr &&
+           DelayLoadAdvapi32Dll().GetProcAddressOrNull("RegOpenKeyTransactedW") != nullptr;
 }
 
-namespace TransactionDetail
-{
+namespace TransactionDetail {
 HANDLE CreateTransaction()
 {
     if (!KernelTransactionsExpected())
@@ -46,5 +43,5 @@ DWORD CommitTransaction(HANDLE transaction)
     const auto commit = DelayLoadKtmW32Dll().GetFunctionOrRaise<CommitTransactionFunction>("CommitTransaction");
     return commit(transaction) ? 0 : GetLastError();
 }
-}
-}
+} // namespace TransactionDetail
+} // namespace Ravix

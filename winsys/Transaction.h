@@ -3,8 +3,7 @@
 #include "winsys/BaseException.h"
 #include "winsys/Handle.h"
 
-namespace Ravix
-{
+namespace Ravix {
 class TransactionException : public BaseExceptionEx<DWORD>
 {
 public:
@@ -16,32 +15,27 @@ public:
 bool TransactedRegistryAvailable();
 
 // Creates a transaction without time-out; it rolls back when its last handle closes uncommitted.
-template <int Throwing>
-class CTransactionCreate : public CHandle<Throwing>
+template <int Throwing> class CTransactionCreate : public CHandle<Throwing>
 {
 public:
     CTransactionCreate();
 };
 
 // Commits the transaction of a shared handle.
-template <int Throwing>
-class CTransactionCommit : public CHandle<Throwing>
+template <int Throwing> class CTransactionCommit : public CHandle<Throwing>
 {
 public:
-    template <int TransactionThrowing>
-    explicit CTransactionCommit(const CHandle<TransactionThrowing>& transaction);
+    template <int TransactionThrowing> explicit CTransactionCommit(const CHandle<TransactionThrowing>& transaction);
 };
 
-namespace TransactionDetail
-{
+namespace TransactionDetail {
 // INVALID_HANDLE_VALUE on failure (with the last error set); error 50 before Windows NT 6.0.
 HANDLE CreateTransaction();
 // 0 on success, else the Windows error; 50 before Windows NT 6.0.
 DWORD CommitTransaction(HANDLE transaction);
-}
+} // namespace TransactionDetail
 
-template <int Throwing>
-CTransactionCreate<Throwing>::CTransactionCreate()
+template <int Throwing> CTransactionCreate<Throwing>::CTransactionCreate()
 {
     HANDLE transaction = TransactionDetail::CreateTransaction();
     if (transaction == INVALID_HANDLE_VALUE)
@@ -60,4 +54,4 @@ CTransactionCommit<Throwing>::CTransactionCommit(const CHandle<TransactionThrowi
     if (const DWORD error = TransactionDetail::CommitTransaction(this->handle))
         this->template SetFailure<TransactionException>(L"CommitTransaction()", error);
 }
-}
+} // namespace Ravix

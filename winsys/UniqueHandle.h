@@ -6,11 +6,9 @@
 #include <cstddef>
 #include <utility>
 
-namespace Ravix
-{
+namespace Ravix {
 // Policy: Type, the handle type; Invalid(), the value of an empty owner; IsValid(h); Close(h).
-template <class Policy>
-class UniqueAny
+template <class Policy> class UniqueAny
 {
 public:
     using Type = typename Policy::Type;
@@ -52,10 +50,8 @@ private:
     Type handle_ = Policy::Invalid();
 };
 
-namespace HandlePolicy
-{
-template <class T, T InvalidValue, auto CloseFunction>
-struct Simple
+namespace HandlePolicy {
+template <class T, T InvalidValue, auto CloseFunction> struct Simple
 {
     using Type = T;
     static Type Invalid() { return InvalidValue; }
@@ -88,10 +84,22 @@ struct MapView
     static void Close(Type view) { UnmapViewOfFile(view); }
 };
 
-inline void CloseKey(HKEY key) { RegCloseKey(key); }
-inline void CloseService(SC_HANDLE handle) { CloseServiceHandle(handle); }
-inline void UnloadModule(HMODULE module) { FreeLibrary(module); }
-inline void ReleaseLocal(HLOCAL memory) { LocalFree(memory); }
+inline void CloseKey(HKEY key)
+{
+    RegCloseKey(key);
+}
+inline void CloseService(SC_HANDLE handle)
+{
+    CloseServiceHandle(handle);
+}
+inline void UnloadModule(HMODULE module)
+{
+    FreeLibrary(module);
+}
+inline void ReleaseLocal(HLOCAL memory)
+{
+    LocalFree(memory);
+}
 } // namespace HandlePolicy
 
 using UniqueHandle = UniqueAny<HandlePolicy::Kernel>;
@@ -108,8 +116,7 @@ struct UniqueProcessInformation
     UniqueProcessInformation() = default;
     explicit UniqueProcessInformation(const PROCESS_INFORMATION& information)
         : process(information.hProcess), thread(information.hThread), processId(information.dwProcessId)
-    {
-    }
+    {}
     UniqueHandle process;
     UniqueHandle thread;
     DWORD processId = 0;

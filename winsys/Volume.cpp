@@ -3,17 +3,15 @@
 #include "winsys/WindowsVersion.h"
 #include "foundation/WException.h"
 
-namespace Ravix
-{
+namespace Ravix {
 
-namespace
-{
+namespace {
 
 constexpr DWORD VolumePathBufferLength = 264;
 
 using GetVolumePathNameWFunction = BOOL(WINAPI*)(LPCWSTR, LPWSTR, DWORD);
 
-}
+} // namespace
 
 std::wstring VolumeRootFromFullPath(std::wstring_view fullPath)
 {
@@ -58,4 +56,4 @@ DWORD VolumeFlagsOf(const wchar_t* path)
     return flags;
 }
 
-}
+} // namespace Ravix

@@ -4,8 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace Ravix
-{
+namespace Ravix {
 
 // The root path of the volume of path (null meaning "."), such as "C:\\". Raises SystemError.
 std::wstring VolumeRootOf(const wchar_t* path);
@@ -16,4 +15,4 @@ DWORD VolumeFlagsOf(const wchar_t* path);
 // "\\\\srv\\share\\dir"; empty for any other form. Used where GetVolumePathNameW does not exist.
 std::wstring VolumeRootFromFullPath(std::wstring_view fullPath);
 
-}
+} // namespace Ravix

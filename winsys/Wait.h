@@ -3,16 +3,14 @@
 #include "winsys/BaseException.h"
 #include "winsys/WinApiBase.h"
 
-namespace Ravix
-{
+namespace Ravix {
 class WaitException : public BaseExceptionEx<DWORD>
 {
 public:
     using BaseExceptionEx::BaseExceptionEx;
 };
 
-template <int Throwing>
-class CWait : public CWinApiBase<Throwing>
+template <int Throwing> class CWait : public CWinApiBase<Throwing>
 {
 public:
     CWait(HANDLE object, DWORD milliseconds)
@@ -24,4 +22,4 @@ public:
 
     DWORD waitResult = WAIT_FAILED;
 };
-}
+} // namespace Ravix

@@ -6,11 +6,9 @@
 #include <windows.h>
 #include <string_view>
 
-namespace Ravix
-{
+namespace Ravix {
 
-template <int Throwing>
-class CWinApiBase : public CBase<DWORD, Throwing>
+template <int Throwing> class CWinApiBase : public CBase<DWORD, Throwing>
 {
 public:
     bool Succeeded() const override { return this->errorCode == 0; }
@@ -28,8 +26,7 @@ protected:
     CWinApiBase() = default;
 
     // Records the failed call; the throwing form then raises Exception built from this record.
-    template <class Exception>
-    void SetFailure(std::wstring_view function, DWORD code)
+    template <class Exception> void SetFailure(std::wstring_view function, DWORD code)
     {
         this->functionName.assign(function);
         this->errorCode = code;
@@ -40,4 +37,4 @@ protected:
     mutable std::wstring description;
 };
 
-}
+} // namespace Ravix

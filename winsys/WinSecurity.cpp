@@ -12,11 +12,12 @@ Sid WellKnownSid(int count, BYTE authority, DWORD first, DWORD second = 0)
     sid.Set(count, authority, first, second);
     return sid;
 }
-}
+} // namespace
 
 Sid& Sid::operator=(PSID sid)
 {
-    if (!sid) {
+    if (!sid)
+    {
         bytes_.clear();
         return *this;
     }
@@ -105,7 +106,8 @@ SecurityDescriptor::SecurityDescriptor()
     descriptor_ = LocalAlloc(LPTR, SECURITY_DESCRIPTOR_MIN_LENGTH);
     if (!descriptor_)
         throw SystemError(L"SecurityDescriptor: LocalAlloc()", GetLastError());
-    if (!InitializeSecurityDescriptor(descriptor_, SECURITY_DESCRIPTOR_REVISION)) {
+    if (!InitializeSecurityDescriptor(descriptor_, SECURITY_DESCRIPTOR_REVISION))
+    {
         DWORD error = GetLastError();
         LocalFree(descriptor_);
         throw SystemError(L"InitializeSecurityDescriptor()", error);
@@ -163,18 +165,19 @@ bool FailTokenInformation(const wchar_t* callName, DWORD error, std::vector<BYTE
     SetLastError(error);
     return false;
 }
-}
+} // namespace
 
-bool ReadTokenInformation(TOKEN_INFORMATION_CLASS infoClass, HANDLE token, std::vector<BYTE>& buffer,
-                          bool noThrow)
+bool ReadTokenInformation(TOKEN_INFORMATION_CLASS infoClass, HANDLE token, std::vector<BYTE>& buffer, bool noThrow)
 {
     DWORD needed = 0;
-    if (!GetTokenInformation(token, infoClass, nullptr, 0, &needed)) {
+    if (!GetTokenInformation(token, infoClass, nullptr, 0, &needed))
+    {
         DWORD error = GetLastError();
         if (error != ERROR_INSUFFICIENT_BUFFER)
             return FailTokenInformation(L"GetTokenInformation(first)", error, buffer, noThrow);
     }
-    for (DWORD retries = 0;;) {
+    for (DWORD retries = 0;;)
+    {
         buffer.resize(needed);
         if (GetTokenInformation(token, infoClass, buffer.empty() ? nullptr : buffer.data(),
                                 static_cast<DWORD>(buffer.size()), &needed))

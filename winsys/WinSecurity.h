@@ -29,11 +29,11 @@ private:
 };
 
 // The well-known SIDs, built once per process.
-const Sid& LocalSystemSid();          // S-1-5-18
-const Sid& AdministratorsSid();       // S-1-5-32-544
-const Sid& AuthenticatedUsersSid();   // S-1-5-11
-const Sid& EveryoneSid();             // S-1-1-0
-const Sid& CreatorOwnerSid();         // S-1-3-0
+const Sid& LocalSystemSid(); // S-1-5-18
+const Sid& AdministratorsSid(); // S-1-5-32-544
+const Sid& AuthenticatedUsersSid(); // S-1-5-11
+const Sid& EveryoneSid(); // S-1-1-0
+const Sid& CreatorOwnerSid(); // S-1-3-0
 
 // Entries for SetEntriesInAclW, in the order added: each sets its access for a well-known group and is
 // inherited by sub-containers and objects. The SIDs must outlive the list.
@@ -107,5 +107,4 @@ private:
 
 // Reads one class of token information into buffer, sized as needed. On failure raises SystemError
 // ("GetTokenInformation(first)" or "(second)"), or with noThrow returns false with the error as last error.
-bool ReadTokenInformation(TOKEN_INFORMATION_CLASS infoClass, HANDLE token, std::vector<BYTE>& buffer,
-                          bool noThrow);
+bool ReadTokenInformation(TOKEN_INFORMATION_CLASS infoClass, HANDLE token, std::vector<BYTE>& buffer, bool noThrow);

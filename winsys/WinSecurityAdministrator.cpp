@@ -14,8 +14,9 @@ public:
     AdministratorsGroupSid()
     {
         SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
-        if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0,
-                                      0, 0, 0, 0, &sid_)) {
+        if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0,
+                                      0, 0, &sid_))
+        {
             sid_ = nullptr;
             throw InstallError(L"AllocateAndInitializeSid() failed: " + WindowsErrorText(GetLastError()));
         }
@@ -38,11 +39,12 @@ private:
     PSID sid_ = nullptr;
 };
 
-}
+} // namespace
 
 bool IsAdministrator(bool valueOnFailure)
 {
-    try {
+    try
+    {
         AdministratorsGroupSid administrators;
         Ravix::UniqueHandle token;
         if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()))
@@ -50,13 +52,16 @@ bool IsAdministrator(bool valueOnFailure)
         std::vector<BYTE> buffer;
         ReadTokenInformation(TokenGroups, token.get(), buffer, false);
         const auto* groups = reinterpret_cast<const TOKEN_GROUPS*>(buffer.data());
-        for (DWORD i = 0; i < groups->GroupCount; ++i) {
+        for (DWORD i = 0; i < groups->GroupCount; ++i)
+        {
             PSID sid = groups->Groups[i].Sid;
             if (IsValidSid(sid) && EqualSid(sid, administrators.Get()))
                 return true;
         }
         return false;
-    } catch (const std::exception&) {
+    }
+    catch (const std::exception&)
+    {
         return valueOnFailure;
     }
 }

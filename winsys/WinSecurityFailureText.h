@@ -9,9 +9,12 @@ inline std::wstring FailureMessage(const std::exception& error)
 {
     if (const auto* wide = dynamic_cast<const WException*>(&error))
         return std::wstring(wide->Description());
-    try {
+    try
+    {
         return NarrowToWide(error.what());
-    } catch (const std::exception&) {
+    }
+    catch (const std::exception&)
+    {
         return {};
     }
 }

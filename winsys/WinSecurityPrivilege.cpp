@@ -18,7 +18,8 @@ public:
 private:
     static CRITICAL_SECTION& Section()
     {
-        static struct Holder {
+        static struct Holder
+        {
             Holder() { InitializeCriticalSection(&section); }
             CRITICAL_SECTION section;
         } holder;
@@ -51,10 +52,16 @@ Privilege& Record(int index)
     return records[index];
 }
 const bool recordsCreated = (Record(0), true);
-}
+} // namespace
 
-Privilege& TcbPrivilege() { return Record(0); }
-Privilege& ShutdownPrivilege() { return Record(1); }
+Privilege& TcbPrivilege()
+{
+    return Record(0);
+}
+Privilege& ShutdownPrivilege()
+{
+    return Record(1);
+}
 
 void Privilege::MarkUnusable(const wchar_t* errorCall, DWORD errorCode)
 {
@@ -65,17 +72,20 @@ void Privilege::MarkUnusable(const wchar_t* errorCall, DWORD errorCode)
 
 void Privilege::LookUp(HANDLE token)
 {
-    if (!LookupPrivilegeValueW(nullptr, name_.c_str(), &luid_)) {
+    if (!LookupPrivilegeValueW(nullptr, name_.c_str(), &luid_))
+    {
         MarkUnusable(L"LookupPrivilegeValue()", GetLastError());
         return;
     }
     std::vector<BYTE> buffer;
-    if (!ReadTokenInformation(TokenPrivileges, token, buffer, true)) {
+    if (!ReadTokenInformation(TokenPrivileges, token, buffer, true))
+    {
         MarkUnusable(L"GetTokenInformation()", GetLastError());
         return;
     }
     const auto* privileges = reinterpret_cast<const TOKEN_PRIVILEGES*>(buffer.data());
-    for (DWORD i = 0; i < privileges->PrivilegeCount; ++i) {
+    for (DWORD i = 0; i < privileges->PrivilegeCount; ++i)
+    {
         const LUID_AND_ATTRIBUTES& entry = privileges->Privileges[i];
         if (std::memcmp(&entry.Luid, &luid_, sizeof(LUID)) != 0)
             continue;
@@ -90,7 +100,8 @@ void Privilege::LookUp(HANDLE token)
 bool Privilege::Enable()
 {
     PrivilegeLock lock;
-    if (state_ == Enabled) {
+    if (state_ == Enabled)
+    {
         ++count_;
         return true;
     }
@@ -99,7 +110,8 @@ bool Privilege::Enable()
         return false;
     if (state_ == NotLookedUp)
         LookUp(token.get());
-    if (state_ == Unusable) {
+    if (state_ == Unusable)
+    {
         SetLastError(errorCode_);
         return false;
     }
@@ -123,7 +135,8 @@ void Privilege::Release()
 
 bool PrivilegeUse::Enable()
 {
-    if (!requested_) {
+    if (!requested_)
+    {
         requested_ = true;
         enabled_ = privilege_.Enable();
     }

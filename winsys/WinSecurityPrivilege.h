@@ -6,7 +6,13 @@
 class Privilege
 {
 public:
-    enum State { NotLookedUp = 0, Unusable = 1, Held = 2, Enabled = 3 };
+    enum State
+    {
+        NotLookedUp = 0,
+        Unusable = 1,
+        Held = 2,
+        Enabled = 3
+    };
 
     // Enables the privilege in the process token, or counts one more holder when this process enabled it.
     // False (with the error as last error) when the token does not hold it or it cannot be enabled.

@@ -1,7 +1,6 @@
 #include "winsys/WindowsVersion.h"
 
-namespace
-{
+namespace {
 
 constexpr DWORD GetVersionWin9xBit = 0x80000000;
 
@@ -13,7 +12,7 @@ bool ReadWith(OSVERSIONINFOW& info, WindowsVersion& version)
     return true;
 }
 
-}
+} // namespace
 
 WindowsVersion ReadWindowsVersion()
 {

@@ -1,8 +1,7 @@
 #include "winsys/Wow64.h"
 #include "winsys/Kernel32Functions.h"
 
-namespace Ravix
-{
+namespace Ravix {
 
 bool IsWow64()
 {
@@ -22,4 +21,4 @@ Wow64FsRedirectionOff::~Wow64FsRedirectionOff()
         Kernel32::Wow64RevertWow64FsRedirection(oldValue_);
 }
 
-}
+} // namespace Ravix

@@ -2,8 +2,7 @@
 // WOW64: whether this 32-bit process runs on 64-bit Windows, and file-system redirection.
 #include <windows.h>
 
-namespace Ravix
-{
+namespace Ravix {
 
 // IsWow64Process on the current process; false when it fails or does not exist.
 bool IsWow64();
@@ -25,4 +24,4 @@ private:
     void* oldValue_ = nullptr;
 };
 
-}
+} // namespace Ravix

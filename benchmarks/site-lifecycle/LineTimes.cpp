@@ -22,7 +22,8 @@ double Elapsed()
     return 1000.0 * static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-struct Handle {
+struct Handle
+{
     HANDLE h = nullptr;
     ~Handle()
     {
@@ -46,9 +47,11 @@ void ReadLines(HANDLE pipe)
     std::string pending;
     char buffer[4096];
     DWORD got = 0;
-    while (ReadFile(pipe, buffer, sizeof(buffer), &got, nullptr) && got) {
+    while (ReadFile(pipe, buffer, sizeof(buffer), &got, nullptr) && got)
+    {
         pending.append(buffer, got);
-        for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+        for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+        {
             std::string line = pending.substr(0, end);
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
@@ -90,11 +93,12 @@ std::wstring CommandTail()
     return line;
 }
 
-}  // namespace
+} // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc < 2) {
+    if (argc < 2)
+    {
         std::fprintf(stderr, "usage: line-times COMMAND LINE... | line-times -uninstall=SITE\n");
         return 2;
     }
@@ -106,9 +110,11 @@ int wmain(int argc, wchar_t** argv)
     Handle mapping, done;
     const std::wstring uninstallSwitch = L"-uninstall=";
     const bool uninstall = std::wstring(argv[1]).compare(0, uninstallSwitch.size(), uninstallSwitch) == 0;
-    if (uninstall) {
+    if (uninstall)
+    {
         command = UninstallString(std::wstring(argv[1]).substr(uninstallSwitch.size()));
-        if (command.empty()) {
+        if (command.empty())
+        {
             std::fprintf(stderr, "line-times: no UninstallString\n");
             return 2;
         }
@@ -129,7 +135,8 @@ int wmain(int argc, wchar_t** argv)
     PROCESS_INFORMATION process = {};
     std::vector<wchar_t> buffer(command.begin(), command.end());
     buffer.push_back(L'\0');
-    if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+    {
         std::fprintf(stderr, "line-times: cannot start the program (%lu)\n", GetLastError());
         return 2;
     }
@@ -143,9 +150,11 @@ int wmain(int argc, wchar_t** argv)
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
     DWORD result = code;
-    if (uninstall && (code & 1) && WaitForSingleObject(done.h, 300000) == WAIT_OBJECT_0) {
+    if (uninstall && (code & 1) && WaitForSingleObject(done.h, 300000) == WAIT_OBJECT_0)
+    {
         const DWORD* view = static_cast<const DWORD*>(MapViewOfFile(mapping.h, FILE_MAP_READ, 0, 0, 4));
-        if (view) {
+        if (view)
+        {
             result = *view;
             UnmapViewOfFile(view);
         }

@@ -7,7 +7,7 @@
 
 namespace {
 
-LSA_DISPATCH_TABLE lsa;  // LSA's services, copied at initialisation
+LSA_DISPATCH_TABLE lsa; // LSA's services, copied at initialisation
 bool initialised = false;
 
 wchar_t packageNameW[] = L"TnLsaDll";
@@ -24,7 +24,8 @@ NTSTATUS CopyReply(PLSA_CLIENT_REQUEST client, const std::array<uint8_t, 8>& rep
         return status;
     status = lsa.CopyToClientBuffer(client, static_cast<ULONG>(reply.size()), clientBuffer,
                                     const_cast<uint8_t*>(reply.data()));
-    if (status != STATUS_SUCCESS) {
+    if (status != STATUS_SUCCESS)
+    {
         lsa.FreeClientBuffer(client, clientBuffer);
         return status;
     }
@@ -33,10 +34,10 @@ NTSTATUS CopyReply(PLSA_CLIENT_REQUEST client, const std::array<uint8_t, 8>& rep
     return STATUS_SUCCESS;
 }
 
-}  // namespace
+} // namespace
 
 TN_LSA_EXPORT NTSTATUS NTAPI LsaApInitializePackage(ULONG, PLSA_DISPATCH_TABLE dispatch, PLSA_STRING, PLSA_STRING,
-                                                     PLSA_STRING* packageName)
+                                                    PLSA_STRING* packageName)
 {
     if (dispatch == nullptr || packageName == nullptr || dispatch->AllocateLsaHeap == nullptr)
         return STATUS_INVALID_PARAMETER;
@@ -57,7 +58,7 @@ TN_LSA_EXPORT NTSTATUS NTAPI LsaApInitializePackage(ULONG, PLSA_DISPATCH_TABLE d
 
 // Every caller, trusted or not, may ask for the version; nothing else is offered.
 TN_LSA_EXPORT NTSTATUS NTAPI LsaApCallPackage(PLSA_CLIENT_REQUEST client, PVOID submitBuffer, PVOID, ULONG submitLength,
-                                               PVOID* returnBuffer, PULONG returnLength, PNTSTATUS protocolStatus)
+                                              PVOID* returnBuffer, PULONG returnLength, PNTSTATUS protocolStatus)
 {
     if (returnBuffer == nullptr || returnLength == nullptr || protocolStatus == nullptr)
         return STATUS_INVALID_PARAMETER;
@@ -72,32 +73,30 @@ TN_LSA_EXPORT NTSTATUS NTAPI LsaApCallPackage(PLSA_CLIENT_REQUEST client, PVOID 
 }
 
 TN_LSA_EXPORT NTSTATUS NTAPI LsaApCallPackageUntrusted(PLSA_CLIENT_REQUEST client, PVOID submitBuffer, PVOID base,
-                                                        ULONG submitLength, PVOID* returnBuffer, PULONG returnLength,
-                                                        PNTSTATUS protocolStatus)
+                                                       ULONG submitLength, PVOID* returnBuffer, PULONG returnLength,
+                                                       PNTSTATUS protocolStatus)
 {
     return LsaApCallPackage(client, submitBuffer, base, submitLength, returnBuffer, returnLength, protocolStatus);
 }
 
 TN_LSA_EXPORT NTSTATUS NTAPI LsaApCallPackagePassthrough(PLSA_CLIENT_REQUEST client, PVOID submitBuffer, PVOID base,
-                                                          ULONG submitLength, PVOID* returnBuffer, PULONG returnLength,
-                                                          PNTSTATUS protocolStatus)
+                                                         ULONG submitLength, PVOID* returnBuffer, PULONG returnLength,
+                                                         PNTSTATUS protocolStatus)
 {
     return LsaApCallPackage(client, submitBuffer, base, submitLength, returnBuffer, returnLength, protocolStatus);
 }
 
 // Logons through this package are not offered yet.
 TN_LSA_EXPORT NTSTATUS NTAPI LsaApLogonUser(PLSA_CLIENT_REQUEST, SECURITY_LOGON_TYPE, PVOID, PVOID, ULONG, PVOID*,
-                                             PULONG, PLUID, PNTSTATUS subStatus, PLSA_TOKEN_INFORMATION_TYPE, PVOID*,
-                                             PLSA_UNICODE_STRING*, PLSA_UNICODE_STRING*)
+                                            PULONG, PLUID, PNTSTATUS subStatus, PLSA_TOKEN_INFORMATION_TYPE, PVOID*,
+                                            PLSA_UNICODE_STRING*, PLSA_UNICODE_STRING*)
 {
     if (subStatus != nullptr)
         *subStatus = STATUS_NOT_IMPLEMENTED;
     return STATUS_NOT_IMPLEMENTED;
 }
 
-TN_LSA_EXPORT VOID NTAPI LsaApLogonTerminated(PLUID)
-{
-}
+TN_LSA_EXPORT VOID NTAPI LsaApLogonTerminated(PLUID) {}
 
 namespace {
 
@@ -141,11 +140,11 @@ SECPKG_FUNCTION_TABLE MakeFunctionTable()
 
 SECPKG_FUNCTION_TABLE functionTable = MakeFunctionTable();
 
-}  // namespace
+} // namespace
 
 // The security-package form of the same entry points, for an LSA that loads packages this way.
 TN_LSA_EXPORT NTSTATUS NTAPI SpLsaModeInitialize(ULONG, PULONG packageVersion, PSECPKG_FUNCTION_TABLE* tables,
-                                                  PULONG tableCount)
+                                                 PULONG tableCount)
 {
     if (packageVersion == nullptr || tables == nullptr || tableCount == nullptr)
         return STATUS_INVALID_PARAMETER;

@@ -12,7 +12,7 @@ std::wstring FolderOf(const std::wstring& path)
     return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator);
 }
 
-}  // namespace
+} // namespace
 
 ServiceIdentity ServiceIdentityOf(const std::wstring& executable)
 {

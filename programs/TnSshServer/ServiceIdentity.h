@@ -3,10 +3,11 @@
 
 #include <string>
 
-struct ServiceIdentity {
-    std::wstring serviceName;  // "TnSshServer" or "TnSshServer-" + site id
-    std::wstring displayName;  // the site name
-    std::wstring executable;   // full path of this program
+struct ServiceIdentity
+{
+    std::wstring serviceName; // "TnSshServer" or "TnSshServer-" + site id
+    std::wstring displayName; // the site name
+    std::wstring executable; // full path of this program
 };
 
 // The identity of the running executable: its folder's last component names the site.

@@ -38,13 +38,15 @@ void StopAndWait(SC_HANDLE service)
         throw SystemError(L"QueryServiceStatus()", GetLastError());
     if (status.dwCurrentState == SERVICE_STOPPED)
         return;
-    if (status.dwCurrentState != SERVICE_STOP_PENDING && !ControlService(service, SERVICE_CONTROL_STOP, &status)) {
+    if (status.dwCurrentState != SERVICE_STOP_PENDING && !ControlService(service, SERVICE_CONTROL_STOP, &status))
+    {
         const DWORD error = GetLastError();
         if (error != ERROR_SERVICE_NOT_ACTIVE)
             throw SystemError(L"ControlService()", error);
         return;
     }
-    for (DWORD waited = 0; waited < StopWaitMs; waited += StopPollMs) {
+    for (DWORD waited = 0; waited < StopWaitMs; waited += StopPollMs)
+    {
         if (!QueryServiceStatus(service, &status))
             throw SystemError(L"QueryServiceStatus()", GetLastError());
         if (status.dwCurrentState == SERVICE_STOPPED)
@@ -54,7 +56,7 @@ void StopAndWait(SC_HANDLE service)
     throw SystemError(L"ControlService()", ERROR_SERVICE_REQUEST_TIMEOUT);
 }
 
-}  // namespace
+} // namespace
 
 void CreateSiteService(const ServiceIdentity& identity)
 {
@@ -62,9 +64,10 @@ void CreateSiteService(const ServiceIdentity& identity)
     const std::wstring commandLine = ServiceCommandLine(identity);
     ServiceHandle service(CreateServiceW(manager.get(), identity.serviceName.c_str(), identity.displayName.c_str(),
                                          SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START,
-                                         SERVICE_ERROR_NORMAL, commandLine.c_str(), nullptr, nullptr, nullptr,
-                                         nullptr, nullptr));
-    if (!service) {
+                                         SERVICE_ERROR_NORMAL, commandLine.c_str(), nullptr, nullptr, nullptr, nullptr,
+                                         nullptr));
+    if (!service)
+    {
         const DWORD error = GetLastError();
         if (error != ERROR_SERVICE_EXISTS)
             throw SystemError(L"CreateService()", error);
@@ -84,7 +87,8 @@ void RemoveSiteService(const ServiceIdentity& identity)
     const ServiceHandle manager = OpenManager(SC_MANAGER_CONNECT);
     const ServiceHandle service(
         OpenServiceW(manager.get(), identity.serviceName.c_str(), DELETE | SERVICE_STOP | SERVICE_QUERY_STATUS));
-    if (!service) {
+    if (!service)
+    {
         const DWORD error = GetLastError();
         if (error == ERROR_SERVICE_DOES_NOT_EXIST)
             return;

@@ -7,7 +7,8 @@
 namespace {
 
 // The one service of this process; the service control manager calls back without a context for ServiceMain.
-struct ServiceState {
+struct ServiceState
+{
     std::wstring name;
     SERVICE_STATUS_HANDLE statusHandle = nullptr;
     HANDLE stopEvent = nullptr;
@@ -29,7 +30,8 @@ void Report(DWORD state, DWORD exitCode = NO_ERROR, DWORD waitHint = 0)
 
 DWORD WINAPI ControlHandler(DWORD control, DWORD, LPVOID, LPVOID)
 {
-    switch (control) {
+    switch (control)
+    {
     case SERVICE_CONTROL_STOP:
     case SERVICE_CONTROL_SHUTDOWN:
         Report(SERVICE_STOP_PENDING, NO_ERROR, 5000);
@@ -48,7 +50,8 @@ void WINAPI ServiceMain(DWORD, LPWSTR*)
         return;
     Report(SERVICE_START_PENDING, NO_ERROR, 3000);
     service.stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!service.stopEvent) {
+    if (!service.stopEvent)
+    {
         Report(SERVICE_STOPPED, GetLastError());
         return;
     }
@@ -59,7 +62,7 @@ void WINAPI ServiceMain(DWORD, LPWSTR*)
     Report(SERVICE_STOPPED);
 }
 
-}  // namespace
+} // namespace
 
 DispatchResult RunAsService(const std::wstring& serviceName)
 {

@@ -3,7 +3,11 @@
 
 #include <string>
 
-enum class DispatchResult { Ran, NotStartedByServiceManager };
+enum class DispatchResult
+{
+    Ran,
+    NotStartedByServiceManager
+};
 
 // Connects to the service control manager and runs the service until it is stopped. When the program
 // was not started by the service control manager, returns NotStartedByServiceManager at once.

@@ -39,19 +39,22 @@ bool IsSwitch(std::wstring_view argument, std::wstring_view name)
 
 int Run(int argc, wchar_t** argv)
 {
-    if (argc == 2 && IsSwitch(argv[1], SwitchName(ServiceSwitch::Register))) {
+    if (argc == 2 && IsSwitch(argv[1], SwitchName(ServiceSwitch::Register)))
+    {
         const ServiceIdentity identity = OwnServiceIdentity();
         CreateSiteService(identity);
         PrintLine(ServiceText + identity.serviceName + RegisteredText);
         return 0;
     }
-    if (argc == 2 && IsSwitch(argv[1], SwitchName(ServiceSwitch::Unregister))) {
+    if (argc == 2 && IsSwitch(argv[1], SwitchName(ServiceSwitch::Unregister)))
+    {
         const ServiceIdentity identity = OwnServiceIdentity();
         RemoveSiteService(identity);
         PrintLine(ServiceText + identity.serviceName + RemovedText);
         return 0;
     }
-    if (argc != 1) {
+    if (argc != 1)
+    {
         PrintLine(UsageText);
         return Failed;
     }
@@ -60,16 +63,21 @@ int Run(int argc, wchar_t** argv)
     return PrintProgramBanner(PackageFileName::Server.data());
 }
 
-}  // namespace
+} // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
     Ravix::RestrictDllSearchToSystemFolder();
-    try {
+    try
+    {
         return Run(argc, argv);
-    } catch (const WException& e) {
+    }
+    catch (const WException& e)
+    {
         PrintLine(e.Description());
-    } catch (const std::exception& e) {
+    }
+    catch (const std::exception& e)
+    {
         PrintLine(std::wstring(e.what(), e.what() + std::strlen(e.what())));
     }
     return Failed;

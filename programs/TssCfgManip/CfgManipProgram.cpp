@@ -26,16 +26,22 @@ DWORD UsageError()
 
 DWORD RunComSwitch(bool registering)
 {
-    try {
-        if (registering) {
+    try
+    {
+        if (registering)
+        {
             RegisterComServer(OwnExecutablePath());
             PrintLine(Registered);
-        } else {
+        }
+        else
+        {
             UnregisterComServer(OwnExecutablePath());
             PrintLine(Unregistered);
         }
         return 0;
-    } catch (const WException& failure) {
+    }
+    catch (const WException& failure)
+    {
         PrintLine(std::wstring(Error) + std::wstring(failure.Description()));
         return ComFailure;
     }
@@ -44,20 +50,24 @@ DWORD RunComSwitch(bool registering)
 DWORD RunInstall(int argc, const wchar_t* const* argv)
 {
     InstallOptions options;
-    for (int i = 2; i < argc; ++i) {
+    for (int i = 2; i < argc; ++i)
+    {
         const std::optional<ProgramSwitch> s = ParseSwitch(argv[i]);
         if (!s || !SetInstallOption(options, s->name, s->value))
             return UsageError();
     }
-    try {
+    try
+    {
         return RunInstallCommand(options, OwnFolder(), ServiceNameForSite(OwnSiteName()));
-    } catch (const WException& failure) {
+    }
+    catch (const WException& failure)
+    {
         PrintLine(std::wstring(Error) + std::wstring(failure.Description()));
         return TssCfgExitCode::ConfigurationNotSaved;
     }
 }
 
-}  // namespace
+} // namespace
 
 DWORD RunCfgManipProgram(int argc, const wchar_t* const* argv)
 {

@@ -15,6 +15,6 @@ inline constexpr std::wstring_view Usage =
 inline constexpr std::wstring_view Registered = L"Configuration server registered.";
 inline constexpr std::wstring_view Unregistered = L"Configuration server unregistered.";
 inline constexpr std::wstring_view Error = L"ERROR: ";
-}  // namespace CfgManipProgramText
+} // namespace CfgManipProgramText
 
 DWORD RunCfgManipProgram(int argc, const wchar_t* const* argv);

@@ -55,7 +55,7 @@ void DeleteTree(const std::wstring& subKey)
         throw SystemError(L"SHDeleteKey()", static_cast<DWORD>(status));
 }
 
-}  // namespace
+} // namespace
 
 void RegisterComServer(const std::wstring& executable)
 {

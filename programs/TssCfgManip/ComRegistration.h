@@ -10,7 +10,7 @@ inline constexpr std::wstring_view ClassId = L"{5B0E2C71-8D4A-4F3B-9E61-2A7C4D9F
 inline constexpr std::wstring_view ProgId = L"TssCfgManip.TssCfg";
 inline constexpr std::wstring_view Description = L"Tandrel SSH Server configuration object";
 inline constexpr std::wstring_view ClassesKey = L"SOFTWARE\\Classes";
-}  // namespace ComRegistrationName
+} // namespace ComRegistrationName
 
 // Writes the class with LocalServer32 = the quoted executable path. Raises WException.
 void RegisterComServer(const std::wstring& executable);

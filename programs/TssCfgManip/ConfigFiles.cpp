@@ -20,7 +20,7 @@ constexpr DWORD MaxInputFileSize = 16 * 1024 * 1024;
                           std::wstring(SystemError(call, error).Description()));
 }
 
-}  // namespace
+} // namespace
 
 void MakeProtectedConfigFolder(const std::wstring& folder)
 {
@@ -36,16 +36,16 @@ void MakeProtectedConfigFolder(const std::wstring& folder)
     if (error != ERROR_ALREADY_EXISTS || existing == INVALID_FILE_ATTRIBUTES || !(existing & FILE_ATTRIBUTE_DIRECTORY))
         Fail(L"CreateDirectory()", error, folder);
     const DWORD status = SetNamedSecurityInfoW(const_cast<wchar_t*>(folder.c_str()), SE_FILE_OBJECT,
-                                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                               nullptr, nullptr, descriptor.Dacl(), nullptr);
+                                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                               nullptr, descriptor.Dacl(), nullptr);
     if (status != ERROR_SUCCESS)
         Fail(L"SetNamedSecurityInfo()", status, folder);
 }
 
 void WriteConfigFile(const std::wstring& path, std::string_view bytes)
 {
-    const Ravix::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                      nullptr));
+    const Ravix::UniqueHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         Fail(L"CreateFile()", GetLastError(), path);
     DWORD written = 0;
@@ -57,7 +57,7 @@ void WriteConfigFile(const std::wstring& path, std::string_view bytes)
 std::optional<std::string> ReadInputFile(const std::wstring& path)
 {
     const Ravix::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+                                               FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         return std::nullopt;
     LARGE_INTEGER size{};
@@ -65,8 +65,8 @@ std::optional<std::string> ReadInputFile(const std::wstring& path)
         return std::nullopt;
     std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
     DWORD read = 0;
-    if (!bytes.empty() && (!ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
-                           read != bytes.size()))
+    if (!bytes.empty() &&
+        (!ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) || read != bytes.size()))
         return std::nullopt;
     return bytes;
 }

@@ -8,7 +8,8 @@
 
 #include "foundation/WException.h"
 
-class ConfigSaveError : public WStrException {
+class ConfigSaveError : public WStrException
+{
 public:
     using WStrException::WStrException;
 };

@@ -9,12 +9,14 @@
 #include "foundation/WException.h"
 #include "winsys/UniqueHandle.h"
 
-class ConfigLockError : public WStrException {
+class ConfigLockError : public WStrException
+{
 public:
     using WStrException::WStrException;
 };
 
-class ConfigLock {
+class ConfigLock
+{
 public:
     static constexpr std::wstring_view NamePrefix = L"Global\\Tandrel-TssCfg-";
     static constexpr DWORD WaitMs = 10000;

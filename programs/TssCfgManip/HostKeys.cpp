@@ -15,7 +15,8 @@ constexpr char RsaLinePrefix[] = "rsa-private=";
 constexpr DWORD RsaKeyBits = 2048;
 constexpr wchar_t GenerateFailed[] = L"A new keypair could not be generated: ";
 
-class CryptoProvider {
+class CryptoProvider
+{
 public:
     CryptoProvider()
     {
@@ -36,7 +37,8 @@ private:
     HCRYPTPROV provider_ = 0;
 };
 
-class CryptoKey {
+class CryptoKey
+{
 public:
     CryptoKey() = default;
     ~CryptoKey()
@@ -64,8 +66,7 @@ private:
 }
 
 // crypt32.dll is loaded from the system folder when first needed, never imported.
-template <class Function>
-Function Crypt32Function(const char* functionName, const wchar_t* callName)
+template <class Function> Function Crypt32Function(const char* functionName, const wchar_t* callName)
 {
     return Ravix::SystemFunctionOrRaise<Function>(&Ravix::DelayLoadCrypt32Dll, functionName, callName);
 }
@@ -74,9 +75,12 @@ std::string Base64(const std::vector<BYTE>& data)
 {
     constexpr wchar_t EncodeCall[] = L"CryptBinaryToString()";
     decltype(&::CryptBinaryToStringA) encode = nullptr;
-    try {
+    try
+    {
         encode = Crypt32Function<decltype(&::CryptBinaryToStringA)>("CryptBinaryToStringA", EncodeCall);
-    } catch (const SystemError& error) {
+    }
+    catch (const SystemError& error)
+    {
         Fail(error);
     }
     DWORD size = 0;
@@ -95,9 +99,12 @@ std::string Base64(const std::vector<BYTE>& data)
 bool DecodeBase64(std::string_view text, std::vector<BYTE>& data)
 {
     decltype(&::CryptStringToBinaryA) decode = nullptr;
-    try {
+    try
+    {
         decode = Crypt32Function<decltype(&::CryptStringToBinaryA)>("CryptStringToBinaryA", L"CryptStringToBinary()");
-    } catch (const SystemError&) {
+    }
+    catch (const SystemError&)
+    {
         return false;
     }
     DWORD size = 0;
@@ -121,7 +128,7 @@ bool IsImportableKeypair(HCRYPTPROV provider, std::string_view base64)
     return imported;
 }
 
-}  // namespace
+} // namespace
 
 std::string GenerateHostKeysText()
 {
@@ -149,7 +156,8 @@ bool AreValidHostKeys(std::string_view text)
         return false;
     bool any = false;
     size_t start = 0;
-    while (start < text.size()) {
+    while (start < text.size())
+    {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos)
             end = text.size();

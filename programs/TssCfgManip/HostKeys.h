@@ -6,7 +6,8 @@
 
 #include "foundation/WException.h"
 
-class KeypairError : public WStrException {
+class KeypairError : public WStrException
+{
 public:
     using WStrException::WStrException;
 };

@@ -21,7 +21,8 @@ bool ParseMask(const std::wstring& text, DWORD& mask)
     if (text.empty() || text.size() > 9)
         return false;
     DWORD value = 0;
-    for (wchar_t c : text) {
+    for (wchar_t c : text)
+    {
         if (c < L'0' || c > L'9')
             return false;
         value = value * 10 + (c - L'0');
@@ -31,7 +32,8 @@ bool ParseMask(const std::wstring& text, DWORD& mask)
 }
 
 // Collects warnings: printed at once, and in an interactive run put to the user.
-class Warnings {
+class Warnings
+{
 public:
     explicit Warnings(const InstallOptions& options) : options_(options) {}
 
@@ -57,8 +59,8 @@ private:
     static bool Confirmed(const std::wstring& text)
     {
         const std::wstring question = text + std::wstring(AskContinue);
-        return MessageBoxW(nullptr, question.c_str(), std::wstring(AskCaption).c_str(),
-                           MB_YESNO | MB_ICONWARNING) == IDYES;
+        return MessageBoxW(nullptr, question.c_str(), std::wstring(AskCaption).c_str(), MB_YESNO | MB_ICONWARNING) ==
+               IDYES;
     }
 
     const InstallOptions& options_;
@@ -87,7 +89,8 @@ void ImportSettings(Settings& settings, const std::wstring& path, std::wstring_v
 std::optional<std::string> HostKeys(const std::wstring& keypairsFile, const std::wstring& siteKeysFile,
                                     Warnings& warnings)
 {
-    if (!keypairsFile.empty()) {
+    if (!keypairsFile.empty())
+    {
         const std::optional<std::string> text = ReadInputFile(keypairsFile);
         if (!text)
             warnings.Add(TssCfgExitCode::ConfigurationNotImported,
@@ -113,12 +116,13 @@ Settings BaseSettings(const InstallOptions& options, const std::optional<std::st
     return settings;
 }
 
-}  // namespace
+} // namespace
 
 bool SetInstallOption(InstallOptions& options, std::wstring_view name, const std::optional<std::wstring>& value)
 {
     const ProgramSwitch s{std::wstring(name), value};
-    if (!value) {
+    if (!value)
+    {
         if (SwitchIs(s, L"force"))
             return options.force = true;
         if (SwitchIs(s, L"interactive"))
@@ -151,9 +155,12 @@ DWORD RunInstallCommand(const InstallOptions& options, const std::wstring& insta
     ImportSettings(settings, options.settingsFile, SettingsFileKind, warnings);
     ImportSettings(settings, options.siteTypeSettingsFile, SiteTypeFileKind, warnings);
     std::optional<std::string> hostKeys;
-    try {
+    try
+    {
         hostKeys = HostKeys(options.keypairsFile, hostKeysPath, warnings);
-    } catch (const KeypairError& failure) {
+    }
+    catch (const KeypairError& failure)
+    {
         PrintLine(std::wstring(Error) + std::wstring(failure.Description()));
         return TssCfgExitCode::KeypairNotGenerated;
     }
@@ -161,14 +168,17 @@ DWORD RunInstallCommand(const InstallOptions& options, const std::wstring& insta
     if (warningCode >= TssCfgExitCode::AbortOnWarningBase)
         return warningCode;
 
-    try {
+    try
+    {
         const ConfigLock lock(serviceName);
         MakeProtectedConfigFolder(folder);
         if (hostKeys)
             WriteConfigFile(hostKeysPath, *hostKeys);
         if (!keepSiteSettings)
             WriteConfigFile(settingsPath, settings.FileText());
-    } catch (const WException& failure) {
+    }
+    catch (const WException& failure)
+    {
         PrintLine(std::wstring(Error) + std::wstring(failure.Description()));
         return TssCfgExitCode::ConfigurationNotSaved;
     }

@@ -8,7 +8,8 @@
 #include <string>
 #include <string_view>
 
-struct InstallOptions {
+struct InstallOptions
+{
     bool force = false;
     DWORD abortOnWarningMask = 0;
     bool interactive = false;
@@ -31,7 +32,7 @@ inline constexpr std::wstring_view Saved = L"Configuration saved in '";
 inline constexpr std::wstring_view AskCaption = L"Configuration import";
 inline constexpr std::wstring_view AskContinue = L"\n\nDo you want to continue?";
 inline constexpr std::wstring_view Aborting = L"Aborting...";
-}  // namespace InstallCommandText
+} // namespace InstallCommandText
 
 // The option of a command-line switch name and value; false when the switch is not an install option.
 bool SetInstallOption(InstallOptions& options, std::wstring_view name, const std::optional<std::wstring>& value);

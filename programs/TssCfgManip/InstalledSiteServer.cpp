@@ -13,8 +13,8 @@
 
 namespace {
 
-
-struct FileIdentity {
+struct FileIdentity
+{
     DWORD volume;
     DWORD indexHigh;
     DWORD indexLow;
@@ -27,8 +27,8 @@ struct FileIdentity {
 // The volume and file index, so that different spellings of one file (case, short names) compare equal.
 std::optional<FileIdentity> IdentityOf(const std::wstring& path)
 {
-    const HANDLE opened = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE opened = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
     if (opened == INVALID_HANDLE_VALUE)
         return std::nullopt;
     const Ravix::UniqueHandle file(opened);
@@ -53,11 +53,12 @@ bool SameFile(const std::wstring& a, const std::wstring& b)
     return _wcsicmp(a.c_str(), b.c_str()) == 0;
 }
 
-}  // namespace
+} // namespace
 
 std::wstring OtherInstalledSiteServer(const std::wstring& executable)
 {
-    for (const ExistingInstallation& installation : LoadExistingInstallations()) {
+    for (const ExistingInstallation& installation : LoadExistingInstallations())
+    {
         if (installation.targetDir.empty())
             continue;
         const std::wstring candidate = JoinPath(installation.targetDir, ServerFileName);

@@ -8,19 +8,27 @@
 
 namespace {
 
-enum class Kind { Port, Count, YesNo, LogLevel, Text };
+enum class Kind
+{
+    Port,
+    Count,
+    YesNo,
+    LogLevel,
+    Text
+};
 
-struct SettingDefinition {
+struct SettingDefinition
+{
     const wchar_t* name;
     const wchar_t* defaultValue;
     Kind kind;
 };
 
 constexpr SettingDefinition Definitions[] = {
-    {L"ListenAddress", L"0.0.0.0", Kind::Text},     {L"ListenPort", L"22", Kind::Port},
+    {L"ListenAddress", L"0.0.0.0", Kind::Text},       {L"ListenPort", L"22", Kind::Port},
     {L"PasswordAuthentication", L"yes", Kind::YesNo}, {L"PublicKeyAuthentication", L"yes", Kind::YesNo},
-    {L"MaxConnections", L"100", Kind::Count},        {L"IdleTimeoutSeconds", L"0", Kind::Count},
-    {L"LogLevel", L"info", Kind::LogLevel},          {L"Banner", L"", Kind::Text},
+    {L"MaxConnections", L"100", Kind::Count},         {L"IdleTimeoutSeconds", L"0", Kind::Count},
+    {L"LogLevel", L"info", Kind::LogLevel},           {L"Banner", L"", Kind::Text},
 };
 
 constexpr char FileHeader[] = "# Tandrel SSH Server settings\r\n";
@@ -39,7 +47,8 @@ bool IsNumber(std::wstring_view text, unsigned long low, unsigned long high)
     if (text.empty() || text.size() > 9)
         return false;
     unsigned long value = 0;
-    for (wchar_t c : text) {
+    for (wchar_t c : text)
+    {
         if (c < L'0' || c > L'9')
             return false;
         value = value * 10 + (c - L'0');
@@ -49,7 +58,8 @@ bool IsNumber(std::wstring_view text, unsigned long low, unsigned long high)
 
 bool IsValid(Kind kind, std::wstring_view value)
 {
-    switch (kind) {
+    switch (kind)
+    {
     case Kind::Port:
         return IsNumber(value, 1, 65535);
     case Kind::Count:
@@ -72,7 +82,7 @@ const SettingDefinition* DefinitionOf(std::wstring_view name)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 Settings Settings::Defaults()
 {
@@ -96,16 +106,20 @@ bool Settings::Apply(std::wstring_view name, std::wstring_view value)
 bool Settings::Import(std::string_view fileText)
 {
     std::wstring text;
-    try {
+    try
+    {
         text = Utf8ToWide(fileText);
-    } catch (const WException&) {
+    }
+    catch (const WException&)
+    {
         return false;
     }
     if (!text.empty() && text.front() == 0xFEFF)
         text.erase(0, 1);
     bool complete = true;
     size_t start = 0;
-    while (start <= text.size()) {
+    while (start <= text.size())
+    {
         size_t end = text.find(L'\n', start);
         if (end == std::wstring::npos)
             end = text.size();

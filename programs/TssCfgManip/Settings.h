@@ -6,12 +6,14 @@
 #include <string_view>
 #include <vector>
 
-struct Setting {
+struct Setting
+{
     std::wstring name;
     std::wstring value;
 };
 
-class Settings {
+class Settings
+{
 public:
     // Every setting with its default value.
     static Settings Defaults();

@@ -12,4 +12,4 @@ constexpr DWORD ConfigurationNotSaved = 121;
 constexpr DWORD UsageError = 122;
 // An abort on a warning: 900 + the warning bits that caused it.
 constexpr DWORD AbortOnWarningBase = 900;
-}  // namespace TssCfgExitCode
+} // namespace TssCfgExitCode

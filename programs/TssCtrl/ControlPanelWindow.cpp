@@ -13,7 +13,8 @@ constexpr UINT RefreshMs = 1000;
 constexpr wchar_t DialogClass[] = L"#32770";
 constexpr wchar_t ServiceActionFailed[] = L"The service could not be ";
 
-struct PanelState {
+struct PanelState
+{
     std::wstring title;
     std::wstring serviceName;
 };
@@ -55,7 +56,8 @@ void Close(HWND dialog, const PanelState& state)
 INT_PTR CALLBACK PanelProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* state = reinterpret_cast<PanelState*>(GetWindowLongPtrW(dialog, DWLP_USER));
-    switch (message) {
+    switch (message)
+    {
     case WM_INITDIALOG:
         Initialise(dialog, *reinterpret_cast<PanelState*>(lParam));
         return TRUE;
@@ -66,7 +68,8 @@ INT_PTR CALLBACK PanelProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     case WM_COMMAND:
         if (!state)
             return FALSE;
-        switch (LOWORD(wParam)) {
+        switch (LOWORD(wParam))
+        {
         case IDC_START_SERVICE:
             if (!StartSiteServiceNow(state->serviceName))
                 ReportFailure(dialog, *state, L"started");
@@ -93,13 +96,13 @@ INT_PTR CALLBACK PanelProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     return FALSE;
 }
 
-class PanelMutex {
+class PanelMutex
+{
 public:
     explicit PanelMutex(const std::wstring& title)
         : handle_(CreateMutexW(nullptr, FALSE, (L"Local\\" + title).c_str())),
           alreadyOpen_(GetLastError() == ERROR_ALREADY_EXISTS)
-    {
-    }
+    {}
     bool AlreadyOpen() const { return alreadyOpen_; }
 
 private:
@@ -107,14 +110,16 @@ private:
     bool alreadyOpen_;
 };
 
-}  // namespace
+} // namespace
 
 DWORD RunControlPanel(const std::wstring& siteName, bool minimised)
 {
     PanelState state{ControlPanelTitle(siteName), ServiceNameForSite(siteName)};
     const PanelMutex mutex(state.title);
-    if (mutex.AlreadyOpen()) {
-        if (const HWND open = FindWindowW(DialogClass, state.title.c_str())) {
+    if (mutex.AlreadyOpen())
+    {
+        if (const HWND open = FindWindowW(DialogClass, state.title.c_str()))
+        {
             ShowWindow(open, SW_RESTORE);
             SetForegroundWindow(open);
         }
@@ -126,8 +131,10 @@ DWORD RunControlPanel(const std::wstring& siteName, bool minimised)
         return 1;
     ShowWindow(dialog, minimised ? SW_SHOWMINNOACTIVE : SW_SHOWNORMAL);
     MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (!IsDialogMessageW(dialog, &message)) {
+    while (GetMessageW(&message, nullptr, 0, 0) > 0)
+    {
+        if (!IsDialogMessageW(dialog, &message))
+        {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }

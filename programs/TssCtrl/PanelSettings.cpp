@@ -33,7 +33,7 @@ void DeleteIfEmpty(const wchar_t* subKey)
         RegDeleteKeyW(HKEY_CURRENT_USER, subKey);
 }
 
-}  // namespace
+} // namespace
 
 std::optional<POINT> LoadPanelPosition(const std::wstring& serviceName)
 {
@@ -48,8 +48,8 @@ std::optional<POINT> LoadPanelPosition(const std::wstring& serviceName)
 void SavePanelPosition(const std::wstring& serviceName, POINT position)
 {
     Ravix::UniqueHKey key;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, ControlPanelSettingsKey(serviceName).c_str(), 0, nullptr, 0,
-                        KEY_SET_VALUE, nullptr, key.put(), nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, ControlPanelSettingsKey(serviceName).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                        nullptr, key.put(), nullptr) != ERROR_SUCCESS)
         return;
     const DWORD left = static_cast<DWORD>(position.x);
     const DWORD top = static_cast<DWORD>(position.y);

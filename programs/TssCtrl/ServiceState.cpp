@@ -13,7 +13,7 @@ ServiceHandle OpenSiteService(const std::wstring& serviceName, DWORD access)
     return ServiceHandle(OpenServiceW(manager.get(), serviceName.c_str(), access));
 }
 
-}  // namespace
+} // namespace
 
 DWORD QueryServiceState(const std::wstring& serviceName)
 {

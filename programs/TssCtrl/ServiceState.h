@@ -9,7 +9,7 @@
 namespace ServiceStateText {
 inline constexpr std::wstring_view NotInstalled = L"not installed";
 inline constexpr std::wstring_view Unknown = L"unknown";
-}  // namespace ServiceStateText
+} // namespace ServiceStateText
 
 // SERVICE_RUNNING and the other states; 0 when the service does not exist or cannot be asked.
 DWORD QueryServiceState(const std::wstring& serviceName);

@@ -27,7 +27,7 @@ void CloseOpenPanel(const std::wstring& title)
         Sleep(100);
 }
 
-}  // namespace
+} // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
@@ -35,7 +35,8 @@ int wmain(int argc, wchar_t** argv)
     const std::wstring siteName = OwnSiteName();
     if (argc > 2)
         return UsageError;
-    if (argc == 2 && _wcsicmp(argv[1], std::wstring(ControlPanelName::UninstallSwitch).c_str()) == 0) {
+    if (argc == 2 && _wcsicmp(argv[1], std::wstring(ControlPanelName::UninstallSwitch).c_str()) == 0)
+    {
         CloseOpenPanel(ControlPanelTitle(siteName));
         RemovePanelSettings(ServiceNameForSite(siteName));
         return 0;

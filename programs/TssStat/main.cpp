@@ -35,7 +35,7 @@ int CannotAsk(const std::wstring& serviceName, DWORD error)
     return Unknown;
 }
 
-}  // namespace
+} // namespace
 
 int wmain(int argc, wchar_t** argv)
 {

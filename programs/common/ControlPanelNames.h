@@ -10,7 +10,7 @@ inline constexpr std::wstring_view UninstallSwitch = L"-uninstall";
 inline constexpr std::wstring_view StartMinimizedSwitch = L"-startMinimized";
 // Per-user settings of each site's panel: HKCU\<SettingsRoot>\<service name>.
 inline constexpr std::wstring_view SettingsRoot = L"Software\\Tandrel\\Control Panel";
-}  // namespace ControlPanelName
+} // namespace ControlPanelName
 
 // HKCU-relative key of the panel settings of the site with this service name.
 inline std::wstring ControlPanelSettingsKey(std::wstring_view serviceName)

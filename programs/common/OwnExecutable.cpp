@@ -11,7 +11,8 @@
 std::wstring OwnExecutablePath()
 {
     std::vector<wchar_t> buffer(MAX_PATH);
-    for (;;) {
+    for (;;)
+    {
         const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0)
             throw SystemError(L"GetModuleFileName()", GetLastError());

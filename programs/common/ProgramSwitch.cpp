@@ -26,7 +26,8 @@ std::optional<HANDLE> ParseHandleValue(std::wstring_view text)
     if (text.empty() || text.size() > 2 * sizeof(std::uintptr_t))
         return std::nullopt;
     std::uintptr_t value = 0;
-    for (wchar_t c : text) {
+    for (wchar_t c : text)
+    {
         unsigned digit = 0;
         if (c >= L'0' && c <= L'9')
             digit = c - L'0';

@@ -7,9 +7,10 @@
 #include <string>
 #include <string_view>
 
-struct ProgramSwitch {
-    std::wstring name;                  // without the leading "-" or "/"
-    std::optional<std::wstring> value;  // the text after the first "=", when there is one
+struct ProgramSwitch
+{
+    std::wstring name; // without the leading "-" or "/"
+    std::optional<std::wstring> value; // the text after the first "=", when there is one
 };
 
 // The switch an argument holds; nothing for an argument that does not begin with "-" or "/".

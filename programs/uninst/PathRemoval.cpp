@@ -13,7 +13,6 @@ using namespace PathRemovalText;
 
 namespace {
 
-
 bool IsAbsent(DWORD error)
 {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
@@ -24,7 +23,7 @@ void PrintFailure(const std::wstring& path, DWORD error)
     PrintLine(std::wstring(NotRemoved) + path + L"': " + WindowsErrorText(error));
 }
 
-}  // namespace
+} // namespace
 
 std::wstring PathRemoval::Key(const std::wstring& path)
 {
@@ -39,7 +38,8 @@ std::wstring PathRemoval::Key(const std::wstring& path)
 RemovalOutcome PathRemoval::Schedule(const std::wstring& path)
 {
     PrintLine(std::wstring(Scheduling) + path + std::wstring(Close));
-    if (!Ravix::ScheduleDeleteOnReboot(path)) {
+    if (!Ravix::ScheduleDeleteOnReboot(path))
+    {
         failed_ = true;
         return RemovalOutcome::Failed;
     }
@@ -79,7 +79,8 @@ bool PathRemoval::HoldsOnlyScheduledEntries(const std::wstring& folder) const
     const Ravix::UniqueFindHandle find(FindFirstFileW(JoinPath(folder, L"*").c_str(), &data));
     if (!find)
         return false;
-    do {
+    do
+    {
         const std::wstring name = data.cFileName;
         if (name == L"." || name == L"..")
             continue;
@@ -104,7 +105,8 @@ RemovalOutcome PathRemoval::RemoveFolder(const std::wstring& path)
     const DWORD error = GetLastError();
     if (IsAbsent(error))
         return RemovalOutcome::Absent;
-    if (!HoldsOnlyScheduledEntries(path)) {
+    if (!HoldsOnlyScheduledEntries(path))
+    {
         PrintLine(std::wstring(KeepingFolder) + path + std::wstring(KeepingReason));
         return RemovalOutcome::Kept;
     }

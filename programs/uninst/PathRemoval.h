@@ -18,11 +18,19 @@ inline constexpr std::wstring_view NotRemoved = L"Cannot remove '";
 inline constexpr std::wstring_view Close = L"'";
 inline constexpr std::wstring_view NotAFullPath = L"': not a full path";
 inline constexpr std::wstring_view IsARoot = L"': the root of a drive or share";
-}  // namespace PathRemovalText
+} // namespace PathRemovalText
 
-enum class RemovalOutcome { Removed, Absent, Scheduled, Kept, Failed };
+enum class RemovalOutcome
+{
+    Removed,
+    Absent,
+    Scheduled,
+    Kept,
+    Failed
+};
 
-class PathRemoval {
+class PathRemoval
+{
 public:
     // Deletes the file (read-only files too); when that fails, schedules it for deletion at restart.
     // A path that is not fully qualified (relative, "C:file") is never resolved: it fails.
@@ -41,6 +49,6 @@ private:
     bool HoldsOnlyScheduledEntries(const std::wstring& folder) const;
     static std::wstring Key(const std::wstring& path);
 
-    std::set<std::wstring> scheduled_;  // upper-case paths
+    std::set<std::wstring> scheduled_; // upper-case paths
     bool failed_ = false;
 };

@@ -16,7 +16,6 @@ namespace {
 constexpr DWORD EndWaitMs = 10000;
 constexpr UINT EndedByUninstaller = 1;
 
-
 std::wstring ExecutableOf(HANDLE process)
 {
     wchar_t buffer[MAX_PATH * 2];
@@ -29,7 +28,7 @@ bool SamePath(const std::wstring& a, const std::wstring& b)
     return a.size() == b.size() && _wcsicmp(a.c_str(), b.c_str()) == 0;
 }
 
-}  // namespace
+} // namespace
 
 unsigned EndProcessesOf(const std::wstring& path)
 {
@@ -40,15 +39,16 @@ unsigned EndProcessesOf(const std::wstring& path)
     unsigned ended = 0;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
+    {
         if (entry.th32ProcessID == GetCurrentProcessId())
             continue;
-        const Ravix::UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE |
-                                                  SYNCHRONIZE,
-                                              FALSE, entry.th32ProcessID));
+        const Ravix::UniqueHandle process(OpenProcess(
+            PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
         if (!process || !SamePath(ExecutableOf(process.get()), path))
             continue;
-        if (TerminateProcess(process.get(), EndedByUninstaller)) {
+        if (TerminateProcess(process.get(), EndedByUninstaller))
+        {
             WaitForSingleObject(process.get(), EndWaitMs);
             ++ended;
         }

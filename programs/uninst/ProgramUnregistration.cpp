@@ -19,7 +19,6 @@ using namespace ProgramUnregistrationText;
 
 namespace {
 
-
 void RunSwitch(const std::wstring& path, std::wstring_view unregisterSwitch)
 {
     const DWORD code = RunAndWait(path, unregisterSwitch);
@@ -27,7 +26,7 @@ void RunSwitch(const std::wstring& path, std::wstring_view unregisterSwitch)
         throw InstallError(ReceivedExitCodeText(code));
 }
 
-}  // namespace
+} // namespace
 
 unsigned long RunAndWait(const std::wstring& path, std::wstring_view arguments)
 {
@@ -41,7 +40,8 @@ void UnregisterService(const std::wstring& path)
 
 void UnregisterServer(const std::wstring& path)
 {
-    if (IsExecutablePath(path)) {
+    if (IsExecutablePath(path))
+    {
         RunSwitch(path, ServerSwitch::Unregister);
         return;
     }

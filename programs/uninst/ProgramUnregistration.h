@@ -4,8 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace ProgramUnregistrationText {
-}  // namespace ProgramUnregistrationText
+namespace ProgramUnregistrationText {} // namespace ProgramUnregistrationText
 
 // Runs "<path>" /unregserver and waits. Raises WException on a start failure or a non-zero exit code.
 void UnregisterService(const std::wstring& path);

@@ -7,7 +7,8 @@
 bool DeliverResult(HANDLE mapping, HANDLE event, DWORD result)
 {
     bool written = false;
-    if (void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof result)) {
+    if (void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof result))
+    {
         std::memcpy(view, &result, sizeof result);
         written = FlushViewOfFile(view, sizeof result) != FALSE;
         UnmapViewOfFile(view);
@@ -24,9 +25,11 @@ bool HandOverCopy(HANDLE mapping, HANDLE copyProcess)
     if (!layout)
         return false;
     bool handedOver = false;
-    if (const HANDLE installer = OpenProcess(PROCESS_DUP_HANDLE, FALSE, layout->installerProcessId)) {
+    if (const HANDLE installer = OpenProcess(PROCESS_DUP_HANDLE, FALSE, layout->installerProcessId))
+    {
         HANDLE copyInInstaller = nullptr;
-        if (DuplicateHandle(GetCurrentProcess(), copyProcess, installer, &copyInInstaller, CopyHandleAccess, FALSE, 0)) {
+        if (DuplicateHandle(GetCurrentProcess(), copyProcess, installer, &copyInInstaller, CopyHandleAccess, FALSE, 0))
+        {
             layout->copyProcess = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(copyInInstaller));
             handedOver = true;
         }

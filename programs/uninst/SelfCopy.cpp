@@ -36,12 +36,15 @@ std::wstring RandomFolderName()
 }
 
 // The copy and its folder until the copy runs; removed again when starting it fails.
-class StagedCopy {
+class StagedCopy
+{
 public:
     explicit StagedCopy(const std::wstring& source)
-        : folder_(CreateProtectedTempFolder(RandomFolderName, FolderNameAttempts)), file_(JoinPath(folder_, CopyFileName))
+        : folder_(CreateProtectedTempFolder(RandomFolderName, FolderNameAttempts)),
+          file_(JoinPath(folder_, CopyFileName))
     {
-        if (!CopyFileW(source.c_str(), file_.c_str(), TRUE)) {
+        if (!CopyFileW(source.c_str(), file_.c_str(), TRUE))
+        {
             const DWORD error = GetLastError();
             RemoveDirectoryW(folder_.c_str());
             throw SystemError(L"CopyFile()", error);
@@ -67,7 +70,7 @@ private:
     bool started_ = false;
 };
 
-}  // namespace
+} // namespace
 
 void StartSelfCopy(const UninstallArguments& arguments)
 {
@@ -77,7 +80,8 @@ void StartSelfCopy(const UninstallArguments& arguments)
     if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0))
         throw SystemError(L"DuplicateHandle()", GetLastError());
     const Ravix::UniqueHandle ownProcess(self);
-    std::wstring commandLine = QuoteArgument(copy.File(), Quoting::Always) + L" " + CopyArguments(arguments, self, mainFile);
+    std::wstring commandLine =
+        QuoteArgument(copy.File(), Quoting::Always) + L" " + CopyArguments(arguments, self, mainFile);
     std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
     buffer.push_back(L'\0');
     // The copy works from its own folder, so that no folder of the site is its current one.

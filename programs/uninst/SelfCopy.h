@@ -14,7 +14,7 @@ inline constexpr std::wstring_view CopyFailed = L"Running the uninstaller from t
 // The copy's folder: this prefix and 8 random hexadecimal digits; the copy in it is CopyFileName.
 inline constexpr std::wstring_view FolderPrefix = L"Tandrel-uninst-";
 inline constexpr std::wstring_view CopyFileName = L"Tandrel-uninst.exe";
-}  // namespace SelfCopyText
+} // namespace SelfCopyText
 
 // Copies the running executable into a new protected folder under the temporary folder (only its creator,
 // Administrators and LocalSystem may write there) and starts it there with the copy's arguments; it

@@ -8,30 +8,32 @@
 namespace {
 constexpr DWORD StopWaitMs = 30000;
 constexpr DWORD PollMs = 100;
-}
+} // namespace
 
 void StopService(const std::wstring& serviceName)
 {
     const ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!manager)
         throw SystemError(L"OpenSCManager()", GetLastError());
-    const ServiceHandle service(
-        OpenServiceW(manager.get(), serviceName.c_str(), SERVICE_STOP | SERVICE_QUERY_STATUS));
-    if (!service) {
+    const ServiceHandle service(OpenServiceW(manager.get(), serviceName.c_str(), SERVICE_STOP | SERVICE_QUERY_STATUS));
+    if (!service)
+    {
         const DWORD error = GetLastError();
         if (error == ERROR_SERVICE_DOES_NOT_EXIST)
             return;
         throw SystemError(L"OpenService()", error);
     }
     SERVICE_STATUS status{};
-    if (!ControlService(service.get(), SERVICE_CONTROL_STOP, &status)) {
+    if (!ControlService(service.get(), SERVICE_CONTROL_STOP, &status))
+    {
         const DWORD error = GetLastError();
         if (error == ERROR_SERVICE_NOT_ACTIVE)
             return;
         if (error != ERROR_SERVICE_CANNOT_ACCEPT_CTRL)
             throw SystemError(L"ControlService()", error);
     }
-    for (DWORD waited = 0; waited < StopWaitMs; waited += PollMs) {
+    for (DWORD waited = 0; waited < StopWaitMs; waited += PollMs)
+    {
         if (!QueryServiceStatus(service.get(), &status))
             throw SystemError(L"QueryServiceStatus()", GetLastError());
         if (status.dwCurrentState == SERVICE_STOPPED)

@@ -11,7 +11,7 @@ namespace SiteConfigRemovalText {
 inline constexpr std::wstring_view DeletingKey = L"Deleting registry key 'HKEY_LOCAL_MACHINE\\";
 inline constexpr std::wstring_view DeletingKeyFailed = L"Deleting registry key failed: ";
 inline constexpr std::wstring_view Close = L"'";
-}  // namespace SiteConfigRemovalText
+} // namespace SiteConfigRemovalText
 
 // Deletes the configuration files in installDir\Config, then the folder when nothing else is in it.
 void RemoveSiteConfigFiles(const std::wstring& installDir, PathRemoval& removal);

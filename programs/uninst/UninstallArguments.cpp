@@ -33,40 +33,62 @@ HANDLE HandleValue(const ProgramSwitch& s, std::wstring_view argument)
     return *handle;
 }
 
-}  // namespace
+} // namespace
 
 UninstallArguments ParseUninstallArguments(int argc, const wchar_t* const* argv)
 {
     UninstallArguments arguments;
     bool haveKeyName = false;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc; ++i)
+    {
         const std::wstring_view argument = argv[i];
         const std::optional<ProgramSwitch> s = ParseSwitch(argument);
-        if (!s) {
+        if (!s)
+        {
             if (haveKeyName || argument.empty())
                 throw UninstallUsageError(std::wstring(ExtraArgument) + std::wstring(argument));
             arguments.keyName = argument;
             haveKeyName = true;
-        } else if (IsFlag(*s, Unattended)) {
+        }
+        else if (IsFlag(*s, Unattended))
+        {
             arguments.unattended = true;
-        } else if (IsFlag(*s, Reinstall)) {
+        }
+        else if (IsFlag(*s, Reinstall))
+        {
             arguments.reinstall = true;
-        } else if (IsFlag(*s, SkipUnregSvc)) {
+        }
+        else if (IsFlag(*s, SkipUnregSvc))
+        {
             arguments.skipUnregSvc = true;
-        } else if (IsFlag(*s, JournalOnly)) {
+        }
+        else if (IsFlag(*s, JournalOnly))
+        {
             arguments.journalOnly = true;
-        } else if (SwitchIs(*s, Result)) {
+        }
+        else if (SwitchIs(*s, Result))
+        {
             arguments.resultMapping = HandleValue(*s, argument);
-        } else if (SwitchIs(*s, Done)) {
+        }
+        else if (SwitchIs(*s, Done))
+        {
             arguments.doneEvent = HandleValue(*s, argument);
-        } else if (SwitchIs(*s, WaitFor)) {
+        }
+        else if (SwitchIs(*s, WaitFor))
+        {
             arguments.mainProcess = HandleValue(*s, argument);
-        } else if (SwitchIs(*s, MainFile) && s->value && !s->value->empty()) {
+        }
+        else if (SwitchIs(*s, MainFile) && s->value && !s->value->empty())
+        {
             arguments.mainFile = *s->value;
-        } else if (SwitchIs(*s, Caller) && s->value && !s->value->empty() &&
-                   s->value->find_first_not_of(L"0123456789") == std::wstring::npos && s->value->size() <= 10) {
+        }
+        else if (SwitchIs(*s, Caller) && s->value && !s->value->empty() &&
+                 s->value->find_first_not_of(L"0123456789") == std::wstring::npos && s->value->size() <= 10)
+        {
             arguments.callerProcess = static_cast<DWORD>(std::wcstoul(s->value->c_str(), nullptr, 10));
-        } else {
+        }
+        else
+        {
             throw UninstallUsageError(std::wstring(UnknownSwitch) + std::wstring(argument));
         }
     }
@@ -81,8 +103,8 @@ std::wstring CopyArguments(const UninstallArguments& arguments, HANDLE mainProce
 {
     std::wstring text = QuoteArgument(arguments.keyName, Quoting::Always) + L" -unat";
     if (arguments.HasResultChannel())
-        text += L" -result=" + HandleValueText(arguments.resultMapping) + L" -done=" +
-                HandleValueText(arguments.doneEvent);
+        text +=
+            L" -result=" + HandleValueText(arguments.resultMapping) + L" -done=" + HandleValueText(arguments.doneEvent);
     if (arguments.reinstall)
         text += L" -reinstall";
     if (arguments.skipUnregSvc)
@@ -91,6 +113,7 @@ std::wstring CopyArguments(const UninstallArguments& arguments, HANDLE mainProce
         text += UninstallerSwitch::JournalOnly;
     if (arguments.callerProcess != 0)
         text += std::wstring(UninstallerSwitch::Caller) + std::to_wstring(arguments.callerProcess);
-    text += L" -waitFor=" + HandleValueText(mainProcess) + L" " + QuoteArgument(L"-mainFile=" + mainFile, Quoting::Always);
+    text +=
+        L" -waitFor=" + HandleValueText(mainProcess) + L" " + QuoteArgument(L"-mainFile=" + mainFile, Quoting::Always);
     return text;
 }

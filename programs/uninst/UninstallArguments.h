@@ -14,13 +14,14 @@
 
 #include "foundation/WException.h"
 
-struct UninstallArguments {
+struct UninstallArguments
+{
     std::wstring keyName;
     bool unattended = false;
     bool reinstall = false;
     bool skipUnregSvc = false;
     bool journalOnly = false;
-    HANDLE resultMapping = nullptr;  // inherited, written before doneEvent is set
+    HANDLE resultMapping = nullptr; // inherited, written before doneEvent is set
     HANDLE doneEvent = nullptr;
     // Set in the copy only.
     HANDLE mainProcess = nullptr;
@@ -42,9 +43,10 @@ inline constexpr std::wstring_view BadValue = L"Invalid value of switch: ";
 inline constexpr std::wstring_view MissingKeyName = L"The uninstall key name is missing.";
 inline constexpr std::wstring_view ExtraArgument = L"Unexpected argument: ";
 inline constexpr std::wstring_view HalfChannel = L"-result and -done must be given together.";
-}  // namespace UninstallArgumentsText
+} // namespace UninstallArgumentsText
 
-class UninstallUsageError : public WStrException {
+class UninstallUsageError : public WStrException
+{
 public:
     using WStrException::WStrException;
 };

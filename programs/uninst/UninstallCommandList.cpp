@@ -8,7 +8,8 @@ namespace {
 
 // The command text up to and including "=", as the installer writes it ("-delDir="), and the text the
 // value must begin with ("HKEY_LOCAL_MACHINE\" for -delRegKey), both taken from the installer's forms.
-struct CommandName {
+struct CommandName
+{
     std::wstring_view name;
     std::wstring_view valuePrefix;
 };
@@ -26,12 +27,15 @@ std::vector<std::wstring_view> SplitCommands(std::wstring_view text)
 {
     std::vector<std::wstring_view> commands;
     size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] == L' ') {
+    while (i < text.size())
+    {
+        if (text[i] == L' ')
+        {
             ++i;
             continue;
         }
-        if (text[i] == L'"') {
+        if (text[i] == L'"')
+        {
             const size_t close = text.find(L'"', i + 1);
             if (close == std::wstring_view::npos || (close + 1 < text.size() && text[close + 1] != L' '))
                 throw UninstallCommandListError(std::wstring(Unterminated) + std::to_wstring(i));
@@ -62,13 +66,14 @@ bool ParseYes(std::wstring_view value, std::wstring_view command)
     throw UninstallCommandListError(std::wstring(BadValue) + std::wstring(command));
 }
 
-}  // namespace
+} // namespace
 
 UninstallCommandList ParseUninstallCommandList(std::wstring_view text)
 {
     namespace C = UninstallCommand;
     UninstallCommandList list;
-    struct PathCommand {
+    struct PathCommand
+    {
         CommandName name;
         std::vector<std::wstring>* target;
     };
@@ -84,17 +89,20 @@ UninstallCommandList ParseUninstallCommandList(std::wstring_view text)
     const std::wstring_view rmTnLsa = C::RmTnLsa.opening.substr(1);
     const std::wstring_view rmTnLsaName = rmTnLsa.substr(0, rmTnLsa.find(L'=') + 1);
 
-    for (std::wstring_view command : SplitCommands(text)) {
+    for (std::wstring_view command : SplitCommands(text))
+    {
         const size_t equals = command.find(L'=');
         if (command.size() < 3 || command[0] != L'-' || equals == std::wstring_view::npos)
             throw UninstallCommandListError(std::wstring(NotACommand) + std::wstring(command));
         const std::wstring_view name = command.substr(0, equals + 1);
         std::wstring_view value = command.substr(equals + 1);
-        if (name == feedback.name) {
+        if (name == feedback.name)
+        {
             list.feedback = ParseFeedback(value, command);
             continue;
         }
-        if (name == rmTnLsaName) {
+        if (name == rmTnLsaName)
+        {
             list.removeTnLsa = ParseYes(value, command);
             continue;
         }

@@ -8,19 +8,20 @@
 
 #include "foundation/WException.h"
 
-struct UninstallCommandList {
+struct UninstallCommandList
+{
     unsigned feedback = 0;
     std::wstring workDir;
     std::vector<std::wstring> servicesToStop;
     std::vector<std::wstring> processesToEnd;
-    std::vector<std::wstring> uninstallPrograms;    // programs whose own uninstallation step runs
-    std::vector<std::wstring> markerFiles;          // each marks its folder as an installation folder
-    std::vector<std::wstring> directories;          // folders the installation created
-    std::vector<std::wstring> files;                // files and links the installation wrote
-    std::vector<std::wstring> serviceExecutables;   // unregistered with their own switch
+    std::vector<std::wstring> uninstallPrograms; // programs whose own uninstallation step runs
+    std::vector<std::wstring> markerFiles; // each marks its folder as an installation folder
+    std::vector<std::wstring> directories; // folders the installation created
+    std::vector<std::wstring> files; // files and links the installation wrote
+    std::vector<std::wstring> serviceExecutables; // unregistered with their own switch
     bool removeTnLsa = false;
-    std::vector<std::wstring> serverFiles;          // COM servers, unregistered with their own switch
-    std::vector<std::wstring> registryKeys;         // below HKEY_LOCAL_MACHINE
+    std::vector<std::wstring> serverFiles; // COM servers, unregistered with their own switch
+    std::vector<std::wstring> registryKeys; // below HKEY_LOCAL_MACHINE
 };
 
 namespace UninstallCommandListText {
@@ -28,9 +29,10 @@ inline constexpr std::wstring_view Unterminated = L"Unterminated quoted command 
 inline constexpr std::wstring_view NotACommand = L"Not an uninstall command: ";
 inline constexpr std::wstring_view UnknownCommand = L"Unknown uninstall command: ";
 inline constexpr std::wstring_view BadValue = L"Invalid value in uninstall command: ";
-}  // namespace UninstallCommandListText
+} // namespace UninstallCommandListText
 
-class UninstallCommandListError : public WStrException {
+class UninstallCommandListError : public WStrException
+{
 public:
     using WStrException::WStrException;
 };

@@ -31,7 +31,8 @@ UninstallCommandList LoadCommandList(const UninstallArguments& arguments)
 {
     const std::optional<InterruptedRun> journal = ReadRunJournal(SiteServiceName(arguments.keyName));
     std::wstring text = journal ? journal->commands : std::wstring();
-    if (!arguments.journalOnly) {
+    if (!arguments.journalOnly)
+    {
         const std::wstring stored = ReadUninstallValue(arguments.keyName, UninstallParamValue);
         if (stored.empty())
             throw UninstallCommandListError(std::wstring(NoCommands) + arguments.keyName + std::wstring(Close));
@@ -81,17 +82,24 @@ DWORD RunCopy(const UninstallArguments& arguments)
 {
     WaitForMainProcess(arguments);
     DWORD result = UninstallResult::ExceptionCaught;
-    try {
+    try
+    {
         // The list is read under the lock: an uninstallation that ran meanwhile has removed it.
         const std::unique_ptr<Ravix::CMutexLock> siteLock = LockSiteForUninstallation(arguments);
         result = Uninstall(arguments, LoadCommandList(arguments), arguments.mainFile);
-    } catch (const SiteBusyError& failure) {
+    }
+    catch (const SiteBusyError& failure)
+    {
         PrintLine(failure.Description());
         result = UninstallResult::SiteBusy;
-    } catch (const UninstallCommandListError& failure) {
+    }
+    catch (const UninstallCommandListError& failure)
+    {
         PrintLine(std::wstring(LoadingFailed) + std::wstring(failure.Description()));
         result = UninstallResult::LoadingFailed;
-    } catch (const WException& failure) {
+    }
+    catch (const WException& failure)
+    {
         PrintLine(std::wstring(ExceptionCaught) + std::wstring(failure.Description()));
     }
     // Before the result: the installer reads the pending operations once the event is set.
@@ -103,42 +111,57 @@ DWORD RunCopy(const UninstallArguments& arguments)
 DWORD RunFirst(const UninstallArguments& arguments)
 {
     // A missing or malformed list is refused before anything is asked; the working copy reads it again.
-    try {
+    try
+    {
         LoadCommandList(arguments);
-    } catch (const UninstallCommandListError& failure) {
+    }
+    catch (const UninstallCommandListError& failure)
+    {
         PrintLine(std::wstring(LoadingFailed) + std::wstring(failure.Description()));
         return UninstallResult::LoadingFailed;
     }
-    if (!arguments.unattended && !UserConfirms(arguments.keyName)) {
+    if (!arguments.unattended && !UserConfirms(arguments.keyName))
+    {
         PrintLine(Cancelled);
         return UninstallResult::Cancelled;
     }
-    try {
+    try
+    {
         StartSelfCopy(arguments);
         return UninstallResult::Pending;
-    } catch (const WException& failure) {
+    }
+    catch (const WException& failure)
+    {
         PrintLine(std::wstring(SelfCopyText::CopyFailed) + std::wstring(failure.Description()));
     }
-    try {
+    try
+    {
         const std::unique_ptr<Ravix::CMutexLock> siteLock = LockSiteForUninstallation(arguments);
         return Uninstall(arguments, LoadCommandList(arguments), OwnExecutablePath());
-    } catch (const SiteBusyError& failure) {
+    }
+    catch (const SiteBusyError& failure)
+    {
         PrintLine(failure.Description());
         return UninstallResult::SiteBusy;
-    } catch (const UninstallCommandListError& failure) {
+    }
+    catch (const UninstallCommandListError& failure)
+    {
         PrintLine(std::wstring(LoadingFailed) + std::wstring(failure.Description()));
         return UninstallResult::LoadingFailed;
     }
 }
 
-}  // namespace
+} // namespace
 
 DWORD RunUninstallProgram(int argc, const wchar_t* const* argv)
 {
     UninstallArguments arguments;
-    try {
+    try
+    {
         arguments = ParseUninstallArguments(argc, argv);
-    } catch (const UninstallUsageError& failure) {
+    }
+    catch (const UninstallUsageError& failure)
+    {
         PrintLine(failure.Description());
         PrintLine(UninstallArgumentsText::Usage);
         return UninstallResult::UsageError;
@@ -146,11 +169,16 @@ DWORD RunUninstallProgram(int argc, const wchar_t* const* argv)
     // Started with a result channel, by an installer: that installer may hold the site's lock for us.
     if (!arguments.IsCopy())
         arguments.callerProcess = arguments.HasResultChannel() ? ParentProcessId() : 0;
-    try {
+    try
+    {
         return arguments.IsCopy() ? RunCopy(arguments) : RunFirst(arguments);
-    } catch (const WException& failure) {
+    }
+    catch (const WException& failure)
+    {
         PrintLine(std::wstring(ExceptionCaught) + std::wstring(failure.Description()));
-    } catch (const std::exception& failure) {
+    }
+    catch (const std::exception& failure)
+    {
         const std::string what = failure.what();
         PrintLine(std::wstring(ExceptionCaught) + std::wstring(what.begin(), what.end()));
     }

@@ -57,19 +57,25 @@ std::vector<std::wstring> FoldersInRemovalOrder(const UninstallCommandList& list
     return folders;
 }
 
-class Steps {
+class Steps
+{
 public:
     // Runs one step; a failure is printed and remembered, and the uninstallation goes on.
     void Run(const std::wstring& announcement, const std::function<void()>& step)
     {
         if (!announcement.empty())
             PrintLine(announcement);
-        try {
+        try
+        {
             step();
-        } catch (const WException& failure) {
+        }
+        catch (const WException& failure)
+        {
             PrintLine(std::wstring(Error) + std::wstring(failure.Description()));
             result |= UninstallResult::ExceptionCaught;
-        } catch (const std::exception& failure) {
+        }
+        catch (const std::exception& failure)
+        {
             const std::string what = failure.what();
             PrintLine(std::wstring(Error) + std::wstring(what.begin(), what.end()));
             result |= UninstallResult::ExceptionCaught;
@@ -84,7 +90,7 @@ std::wstring Quoted(std::wstring_view prefix, const std::wstring& object)
     return std::wstring(prefix) + object + std::wstring(Close);
 }
 
-}  // namespace
+} // namespace
 
 DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const UninstallationOptions& options)
 {
@@ -95,16 +101,19 @@ DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const Uninstall
         steps.Run(Quoted(StoppingService, service), [&] { StopService(service); });
     for (const std::wstring& program : list.processesToEnd)
         steps.Run(Quoted(EndingProcesses, program), [&] { EndProcessesOf(program); });
-    for (const std::wstring& program : list.uninstallPrograms) {
+    for (const std::wstring& program : list.uninstallPrograms)
+    {
         if (FileExists(program))
             steps.Run(Quoted(RunningUninstallStep, program),
                       [&] { RunAndWait(program, L" " + std::wstring(ControlPanelName::UninstallSwitch)); });
     }
-    for (const std::wstring& server : list.serverFiles) {
+    for (const std::wstring& server : list.serverFiles)
+    {
         if (FileExists(server))
             steps.Run(Quoted(UnregisteringServer, server), [&] { UnregisterServer(server); });
     }
-    for (const std::wstring& service : list.serviceExecutables) {
+    for (const std::wstring& service : list.serviceExecutables)
+    {
         if (options.skipUnregSvc)
             PrintLine(Quoted(KeepingService, service));
         else if (FileExists(service))
@@ -123,7 +132,8 @@ DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const Uninstall
             removal.RemoveFile(file);
     for (const std::wstring& marker : list.markerFiles)
         removal.RemoveFile(marker);
-    if (!options.mainFile.empty()) {
+    if (!options.mainFile.empty())
+    {
         if (removal.RemoveFile(options.mainFile) == RemovalOutcome::Failed)
             steps.result |= UninstallResult::MainFileNotDeleted;
     }

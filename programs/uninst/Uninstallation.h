@@ -20,12 +20,13 @@ inline constexpr std::wstring_view RemovingTnLsa = L"Removing the authentication
 inline constexpr std::wstring_view KeepingConfiguration = L"Keeping the site's configuration for the reinstallation";
 inline constexpr std::wstring_view Close = L"'";
 inline constexpr std::wstring_view Error = L"ERROR: ";
-}  // namespace UninstallationText
+} // namespace UninstallationText
 
-struct UninstallationOptions {
-    bool reinstall = false;     // keep the site's configuration and its registry key
-    bool skipUnregSvc = false;  // leave the service registered
-    std::wstring mainFile;      // the uninstaller's own first executable, deleted with the files
+struct UninstallationOptions
+{
+    bool reinstall = false; // keep the site's configuration and its registry key
+    bool skipUnregSvc = false; // leave the service registered
+    std::wstring mainFile; // the uninstaller's own first executable, deleted with the files
 };
 
 // Executes the list; returns the result bits (restart and failure bits of UninstallResult).

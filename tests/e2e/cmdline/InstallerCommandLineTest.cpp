@@ -7,8 +7,7 @@
 #include "testsupport/ProcessRunner.h"
 #include "testsupport/TestEnv.h"
 
-namespace
-{
+namespace {
 // Console text as it reaches a pipe: every line feed becomes CR LF.
 std::string Piped(const std::string& text)
 {
@@ -23,7 +22,10 @@ std::string Piped(const std::string& text)
 }
 
 // What a usage error prints: the message, an empty line, the usage text and a line end.
-std::string UsageError(const std::string& message) { return Piped(message + "\n\n" + ExpectedText::Usage + "\n"); }
+std::string UsageError(const std::string& message)
+{
+    return Piped(message + "\n\n" + ExpectedText::Usage + "\n");
+}
 
 testsupport::ProcessResult RunInstaller(const std::wstring& arguments)
 {
@@ -42,8 +44,7 @@ struct RunCase
 };
 
 class InstallerCommandLine : public testing::TestWithParam<RunCase>
-{
-};
+{};
 
 TEST_P(InstallerCommandLine, PrintsExactlyAndExitsWithItsCode)
 {
@@ -93,9 +94,9 @@ public:
         : path(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + keyName)
     {
         HKEY key = nullptr;
-        EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                                  nullptr),
-                  ERROR_SUCCESS);
+        EXPECT_EQ(
+            RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
         SetString(key, L"Version", L"6.30");
         SetString(key, L"InstallDir", installDir);
         RegCloseKey(key);
@@ -115,12 +116,12 @@ private:
 TEST(InstallerCommandLineSites, InstallDirOfASiteInstalledElsewhereIsRejected)
 {
     RegisteredSite site(L"Tandrel SSH Server - CmdE2ELab", L"C:\\Sites\\Tandrel SSH Server - CmdE2ELab");
-    const std::string message = UsageError(
-        "The provided '-installDir' parameter points to a site which is already\n"
-        "installed in a different directory. Remove the existing site installation\n"
-        "before attempting to install into the specified directory.");
-    for (const wchar_t* arguments : {L"\"-installDir=C:\\Other\\Tandrel SSH Server - CmdE2ELab\" -acceptEULA",
-                                     L"\"-installDir=C:\\Sites\\x\\..\\..\\Other\\Tandrel SSH Server - CmdE2ELab\\\\\" -site=CmdE2ELab"})
+    const std::string message = UsageError("The provided '-installDir' parameter points to a site which is already\n"
+                                           "installed in a different directory. Remove the existing site installation\n"
+                                           "before attempting to install into the specified directory.");
+    for (const wchar_t* arguments :
+         {L"\"-installDir=C:\\Other\\Tandrel SSH Server - CmdE2ELab\" -acceptEULA",
+          L"\"-installDir=C:\\Sites\\x\\..\\..\\Other\\Tandrel SSH Server - CmdE2ELab\\\\\" -site=CmdE2ELab"})
     {
         const testsupport::ProcessResult result = RunInstaller(arguments);
         EXPECT_EQ(result.exitCode, 210u);
@@ -150,9 +151,8 @@ TEST(InstallerCommandLineRename, DirectoryOnAnotherDriveIsRejectedWith116)
     // The build directory is on Z:, the default directory of the site on C:.
     const std::wstring otherDrive = testsupport::TestEnv::BinDir();
     ASSERT_NE(towupper(otherDrive[0]), L'C');
-    const testsupport::ProcessResult result =
-        RunInstaller(L"-site=CmdE2ERename -acceptEULA "
-                     + testsupport::QuoteArgument(L"-renameExistingDir=" + otherDrive));
+    const testsupport::ProcessResult result = RunInstaller(
+        L"-site=CmdE2ERename -acceptEULA " + testsupport::QuoteArgument(L"-renameExistingDir=" + otherDrive));
     EXPECT_EQ(result.exitCode, 116u);
     EXPECT_EQ(result.output, Piped(ExpectedText::DifferentDrive + "\n"));
 }
@@ -169,4 +169,4 @@ TEST(InstallerRun, ReportsCompletionOnlyForASuccessfulRun)
         EXPECT_NE(result.output.find("ERROR: "), std::string::npos) << result.output;
     }
 }
-}
+} // namespace

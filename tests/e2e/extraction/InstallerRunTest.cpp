@@ -36,7 +36,8 @@ std::vector<BYTE> InstallerResource(WORD id)
     if (!image)
         throw std::runtime_error("cannot load the installer as data");
     HRSRC resource = FindResourceW(image, MAKEINTRESOURCEW(id), L"BINARY");
-    if (!resource) {
+    if (!resource)
+    {
         FreeLibrary(image);
         throw std::runtime_error("the installer lacks a BINARY resource");
     }
@@ -83,7 +84,7 @@ testsupport::SnapshotAreas Areas(const std::wstring& installDir)
 // The product key is created before any installation operation and is not an operation of its own.
 const std::vector<std::wstring> NotRolledBack = {L"HKLM*\\SOFTWARE\\Tandrel", L"HKLM*\\SOFTWARE\\Tandrel\\*"};
 
-}  // namespace
+} // namespace
 
 TEST(InstallerRun, PutsExactlyThePlatformsFilesIntoTheFolder)
 {
@@ -101,7 +102,8 @@ TEST(InstallerRun, PutsExactlyThePlatformsFilesIntoTheFolder)
 
     std::map<std::wstring, std::string> expected;
     std::vector<std::wstring> announced;
-    for (const expected_package::File& file : expected_package::Files()) {
+    for (const expected_package::File& file : expected_package::Files())
+    {
         if (!expected_package::ForThisPrefix(file))
             continue;
         expected[file.name] = ContentOf(expected_package::SourcePath(file));
@@ -113,7 +115,8 @@ TEST(InstallerRun, PutsExactlyThePlatformsFilesIntoTheFolder)
 
     const std::map<std::wstring, std::string> files = FilesBelow(installDir);
     EXPECT_EQ(files.size(), expected.size());
-    for (const auto& [name, content] : expected) {
+    for (const auto& [name, content] : expected)
+    {
         const auto found = files.find(name);
         ASSERT_NE(found, files.end()) << std::string(name.begin(), name.end()) << " missing";
         EXPECT_TRUE(found->second == content) << std::string(name.begin(), name.end()) << " differs";
@@ -181,7 +184,8 @@ TEST(InstallerRun, DamagedPackagesEndWith150AndLeaveNoFile)
     const std::vector<BYTE> record = InstallerResource(131);
     ASSERT_EQ(record.size(), 36u);
     const uint32_t entries = record[32] | record[33] << 8 | record[34] << 16 | uint32_t(record[35]) << 24;
-    struct Case {
+    struct Case
+    {
         const wchar_t* name;
         std::vector<BYTE> stream;
         std::vector<BYTE> record;
@@ -209,12 +213,14 @@ TEST(InstallerRun, DamagedPackagesEndWith150AndLeaveNoFile)
         {L"DamagedMiddle.exe", middle, record, "ERROR: Exception caught: "},
         {L"DamagedEnd.exe", end, record, "ERROR: Exception caught: "},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.name)));
         const std::wstring installer = InstallerWithPackage(dir, c.name, c.stream, c.record);
         const std::wstring installDir = L"C:\\TnDamaged";
         const testsupport::MachineSnapshot before = testsupport::MachineSnapshot::Take(Areas(installDir));
-        const testsupport::ProcessResult run = RunInstaller(installer, L"-acceptEULA \"-installDir=" + installDir + L"\"");
+        const testsupport::ProcessResult run =
+            RunInstaller(installer, L"-acceptEULA \"-installDir=" + installDir + L"\"");
         EXPECT_EQ(run.exitCode, 150u) << run.output;
         EXPECT_NE(run.output.find(c.error), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("installation completed"), std::string::npos) << run.output;

@@ -27,12 +27,14 @@ std::vector<std::wstring> PendingOperations()
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ, &key))
         return entries;
     DWORD type = 0, size = 0;
-    if (RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+    if (RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type, nullptr, &size) == ERROR_SUCCESS)
+    {
         std::wstring data(size / sizeof(wchar_t) + 1, L'\0');
         RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
                          &size);
         data.resize(size / sizeof(wchar_t));
-        for (size_t start = 0; start < data.size();) {
+        for (size_t start = 0; start < data.size();)
+        {
             const size_t end = data.find(L'\0', start);
             entries.push_back(data.substr(start, end - start));
             if (end == std::wstring::npos)
@@ -55,13 +57,13 @@ bool DeletionIsPending(const std::wstring& path)
 }
 
 // Held open without delete sharing, as another program would hold it.
-class HeldOpen {
+class HeldOpen
+{
 public:
     explicit HeldOpen(const std::wstring& path)
         : handle_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                               nullptr))
-    {
-    }
+    {}
     ~HeldOpen() { CloseHandle(handle_); }
     bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
 
@@ -78,13 +80,14 @@ void ExpectFourLines(const Lines& lines, const std::wstring& path)
     EXPECT_EQ(lines[3], L"Rollback: scheduling file deletion on reboot");
 }
 
-class RollbackOnRebootTest : public ::testing::Test {
+class RollbackOnRebootTest : public ::testing::Test
+{
 protected:
     void SetUp() override { InstallerState().interactive = false; }
     testsupport::TempDir dir;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(RollbackOnRebootTest, WrittenFileHeldOpenIsQueuedForDeletion)
 {

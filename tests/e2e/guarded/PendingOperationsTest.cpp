@@ -31,14 +31,19 @@ std::wstring TempFile(const wchar_t* name)
     return longPath;
 }
 
-struct StartState {
+struct StartState
+{
     const char* name;
     std::optional<StringList> pending;
 };
 
-std::ostream& operator<<(std::ostream& os, const StartState& s) { return os << s.name; }
+std::ostream& operator<<(std::ostream& os, const StartState& s)
+{
+    return os << s.name;
+}
 
-class ScheduleThenCancel : public testing::TestWithParam<StartState> {};
+class ScheduleThenCancel : public testing::TestWithParam<StartState>
+{};
 
 TEST_P(ScheduleThenCancel, LeavesTheValueAsItWas)
 {
@@ -58,10 +63,11 @@ TEST_P(ScheduleThenCancel, LeavesTheValueAsItWas)
     DeleteFileW(file.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(States, ScheduleThenCancel, testing::Values(
-    StartState{"absent", std::nullopt},
-    StartState{"other operations",
-               StringList{LR"(\??\C:\tn-other\old.dll)", L"", LR"(\??\C:\tn-other\new.dll)", LR"(!\??\C:\tn-other\x.dll)"}}));
+INSTANTIATE_TEST_SUITE_P(States, ScheduleThenCancel,
+                         testing::Values(StartState{"absent", std::nullopt},
+                                         StartState{"other operations", StringList{LR"(\??\C:\tn-other\old.dll)", L"",
+                                                                                   LR"(\??\C:\tn-other\new.dll)",
+                                                                                   LR"(!\??\C:\tn-other\x.dll)"}}));
 
 TEST(CancelDeleteOnReboot, ConcurrentCancelsOfTwoProcessesAllLand)
 {
@@ -69,12 +75,14 @@ TEST(CancelDeleteOnReboot, ConcurrentCancelsOfTwoProcessesAllLand)
     PendingOperationsRestore restore;
     StringList pending;
     std::vector<std::wstring> mine, theirs;
-    for (int i = 0; i < PathsPerProcess; ++i) {
+    for (int i = 0; i < PathsPerProcess; ++i)
+    {
         mine.push_back(L"C:\\tn-guarded\\mine-" + std::to_wstring(i) + L".dll");
         theirs.push_back(L"C:\\tn-guarded\\theirs-" + std::to_wstring(i) + L".dll");
     }
     for (int i = 0; i < PathsPerProcess; ++i)
-        for (const auto* path : {&mine[i], &theirs[i]}) {
+        for (const auto* path : {&mine[i], &theirs[i]})
+        {
             pending.push_back(L"\\??\\" + *path);
             pending.push_back(L"");
         }
@@ -96,18 +104,23 @@ TEST(CancelDeleteOnReboot, ConcurrentCancelsOfTwoProcessesAllLand)
 }
 
 // A second process holds the guard mutex while "editing"; the values here are never written.
-struct HoldCase {
+struct HoldCase
+{
     const char* name;
     DWORD holdMs;
-    bool schedule;     // ScheduleDeleteOnReboot instead of DeleteOnReboot::Cancel
+    bool schedule; // ScheduleDeleteOnReboot instead of DeleteOnReboot::Cancel
     bool succeeds;
     DWORD minElapsedMs;
     DWORD maxElapsedMs;
 };
 
-std::ostream& operator<<(std::ostream& os, const HoldCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const HoldCase& c)
+{
+    return os << c.name;
+}
 
-class GuardMutexHeld : public testing::TestWithParam<HoldCase> {};
+class GuardMutexHeld : public testing::TestWithParam<HoldCase>
+{};
 
 TEST_P(GuardMutexHeld, WaitsUpTo5000Ms)
 {
@@ -122,13 +135,19 @@ TEST_P(GuardMutexHeld, WaitsUpTo5000Ms)
 
     const DWORD start = GetTickCount();
     std::wstring failure;
-    if (c.schedule) {
+    if (c.schedule)
+    {
         if (!ScheduleDeleteOnReboot(file))
             failure = L"failed";
-    } else {
-        try {
+    }
+    else
+    {
+        try
+        {
             DeleteOnReboot(file).Cancel();
-        } catch (const DeleteOnReboot::MutexAcquireTimeout& e) {
+        }
+        catch (const DeleteOnReboot::MutexAcquireTimeout& e)
+        {
             failure = e.Description();
         }
     }
@@ -146,11 +165,11 @@ TEST_P(GuardMutexHeld, WaitsUpTo5000Ms)
     DeleteFileW(file.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Holders, GuardMutexHeld, testing::Values(
-    HoldCase{"CancelWaitsForAShortHolder", 1500, false, true, 1000, 4500},
-    HoldCase{"CancelGivesUpOnALongHolder", 6000, false, false, 4900, 6500},
-    HoldCase{"ScheduleWaitsForAShortHolder", 1500, true, true, 1000, 4500},
-    HoldCase{"ScheduleGivesUpOnALongHolder", 6000, true, false, 4900, 6500}),
-    [](const testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Holders, GuardMutexHeld,
+                         testing::Values(HoldCase{"CancelWaitsForAShortHolder", 1500, false, true, 1000, 4500},
+                                         HoldCase{"CancelGivesUpOnALongHolder", 6000, false, false, 4900, 6500},
+                                         HoldCase{"ScheduleWaitsForAShortHolder", 1500, true, true, 1000, 4500},
+                                         HoldCase{"ScheduleGivesUpOnALongHolder", 6000, true, false, 4900, 6500}),
+                         [](const testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace

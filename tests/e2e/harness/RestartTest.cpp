@@ -83,7 +83,7 @@ bool ProcessRunning(const wchar_t* imageName)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 TEST(HarnessRestart, InProcessRestartPerformsPendingRenameAndRunOnce)
 {
@@ -116,7 +116,7 @@ TEST(HarnessRestart, LsaPackagesListedWithTheirDllGetWinesSubkey)
     EXPECT_EQ(RegisterListedLsaPackages(), std::vector<std::wstring>{L"TnHarnessLsa"});
     EXPECT_TRUE(KeyExists(subKey));
     EXPECT_FALSE(KeyExists(missingSubKey));
-    EXPECT_TRUE(RegisterListedLsaPackages().empty());  // already there
+    EXPECT_TRUE(RegisterListedLsaPackages().empty()); // already there
 
     // Taken off the list: the subkey goes; Wine's own subkeys stay.
     SetAuthenticationPackages(std::wstring(L"msv1_0\0\0", 8));
@@ -129,12 +129,13 @@ TEST(HarnessRestart, LsaPackagesListedWithTheirDllGetWinesSubkey)
 TEST(HarnessRestart, RealRestartEndsProcessesAndPerformsPendingOperations)
 {
     const std::wstring folder = StateFolder;
-    if (RestartPhase() == 0) {
+    if (RestartPhase() == 0)
+    {
         RemoveTree(folder);
         ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
         WriteFileBytes(folder + L"\\old.txt", "moved");
-        ASSERT_TRUE(MoveFileExW((folder + L"\\old.txt").c_str(), (folder + L"\\new.txt").c_str(),
-                                MOVEFILE_DELAY_UNTIL_REBOOT));
+        ASSERT_TRUE(
+            MoveFileExW((folder + L"\\old.txt").c_str(), (folder + L"\\new.txt").c_str(), MOVEFILE_DELAY_UNTIL_REBOOT));
         SetRunOnce(L"TnHarnessRealRestart", L"cmd /c echo ran> " + folder + L"\\runonce.txt");
         // A process that would outlive the test by minutes, had the restart not ended it.
         STARTUPINFOW startup{};

@@ -13,7 +13,8 @@ using namespace testsupport;
 
 namespace {
 
-class HarnessRunner : public ::testing::Test {
+class HarnessRunner : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -28,7 +29,7 @@ std::string FileBytes(const std::wstring& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(HarnessRunner, CapturesTheInstallersOutputAndExitCodeAsCmdRedirectionSeesThem)
 {
@@ -43,7 +44,7 @@ TEST_F(HarnessRunner, CapturesTheInstallersOutputAndExitCodeAsCmdRedirectionSees
     const ProcessResult redirected = RunCaptured(L"cmd /c \"" + installer + L" >out.bin 2>err.bin\"", options);
 
     ASSERT_FALSE(direct.timedOut);
-    EXPECT_NE(direct.output, "");  // it reports on standard output in every mode
+    EXPECT_NE(direct.output, ""); // it reports on standard output in every mode
     EXPECT_EQ(direct.exitCode, redirected.exitCode);
     EXPECT_EQ(direct.output, FileBytes(dir.Join(L"out.bin")));
     EXPECT_EQ(direct.error, FileBytes(dir.Join(L"err.bin")));
@@ -69,8 +70,8 @@ TEST_F(HarnessRunner, ArgumentsReachTheProgramExactlyAsQuoted)
 
     const ProcessResult r = RunCaptured(commandLine, options);
     EXPECT_EQ(r.exitCode, 41u);
-    EXPECT_EQ(SplitLines(r.output), (std::vector<std::string>{"arg: plain", "arg: two words", "arg: \"quoted\"",
-                                                              "arg: C:\\dir with space\\", "arg: ",
-                                                              "env: from the test"}));
+    EXPECT_EQ(SplitLines(r.output),
+              (std::vector<std::string>{"arg: plain", "arg: two words", "arg: \"quoted\"", "arg: C:\\dir with space\\",
+                                        "arg: ", "env: from the test"}));
     EXPECT_EQ(r.error, "to-error\r\n");
 }

@@ -15,7 +15,7 @@ std::string Utf8(const std::wstring& text)
 {
     std::string out;
     for (wchar_t c : text)
-        out += static_cast<char>(c);  // the names used here are ASCII
+        out += static_cast<char>(c); // the names used here are ASCII
     return out;
 }
 
@@ -26,7 +26,7 @@ std::wstring ProgramFiles()
     return std::wstring(buffer, length);
 }
 
-}  // namespace
+} // namespace
 
 TEST(HarnessSnapshot, DetectsAValueAndAFileAddedAndRemoved)
 {
@@ -51,8 +51,10 @@ TEST(HarnessSnapshot, DetectsAValueAndAFileAddedAndRemoved)
 
     const MachineSnapshot during = MachineSnapshot::Take(areas);
     const std::string diff = before.Diff(during, {L"HKLM*\\SOFTWARE\\Tandrel", L"*\\Tandrel Harness\\"});
-    EXPECT_EQ(diff, "+ " + Utf8(folder) + "\\probe.txt = file 5 bytes hash A430D84680AABD0B\n"
-                    "+ " + view + "\\SOFTWARE\\Tandrel : HarnessProbe = REG_DWORD 7 (0x00000007)\n");
+    EXPECT_EQ(diff, "+ " + Utf8(folder) +
+                        "\\probe.txt = file 5 bytes hash A430D84680AABD0B\n"
+                        "+ " +
+                        view + "\\SOFTWARE\\Tandrel : HarnessProbe = REG_DWORD 7 (0x00000007)\n");
     // The new key and folder are there too, with the access lists Wine answers.
     EXPECT_EQ(during.items.count(std::wstring(view.begin(), view.end()) + L"\\SOFTWARE\\Tandrel"), 1u) << diff;
     EXPECT_EQ(during.items.count(folder + L"\\"), 1u);

@@ -14,10 +14,19 @@ using testsupport::TestEnv;
 namespace {
 
 // Beginnings of the lines the installer prints itself.
-const wchar_t* const InstallerLineForms[] = {
-    L"Creating ", L"Installing file '", L"Registering ", L"Setting up authentication package '", L"Rollback: ",
-    L"Restarting ", L"ERROR: ", L"Warning: ", L"Note: ", L"Aborting...", L"Tandrel SSH Server 6.31 installation",
-    L"Scheduling", L"Uninstalling"};
+const wchar_t* const InstallerLineForms[] = {L"Creating ",
+                                             L"Installing file '",
+                                             L"Registering ",
+                                             L"Setting up authentication package '",
+                                             L"Rollback: ",
+                                             L"Restarting ",
+                                             L"ERROR: ",
+                                             L"Warning: ",
+                                             L"Note: ",
+                                             L"Aborting...",
+                                             L"Tandrel SSH Server 6.31 installation",
+                                             L"Scheduling",
+                                             L"Uninstalling"};
 
 bool IsInstallerLine(const std::wstring& line)
 {
@@ -29,7 +38,10 @@ bool IsInstallerLine(const std::wstring& line)
     return false;
 }
 
-std::wstring Join(const std::wstring& a, const std::wstring& b) { return a.back() == L'\\' ? a + b : a + L"\\" + b; }
+std::wstring Join(const std::wstring& a, const std::wstring& b)
+{
+    return a.back() == L'\\' ? a + b : a + L"\\" + b;
+}
 
 std::wstring ShellFolder(int csidl)
 {
@@ -38,7 +50,10 @@ std::wstring ShellFolder(int csidl)
     return path;
 }
 
-std::wstring Quoted(const std::wstring& text) { return L" \"" + text + L"\""; }
+std::wstring Quoted(const std::wstring& text)
+{
+    return L" \"" + text + L"\"";
+}
 
 std::wstring Upper(std::wstring text)
 {
@@ -46,7 +61,7 @@ std::wstring Upper(std::wstring text)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 InstallerRun RunInstaller(const std::wstring& exe, const std::wstring& arguments)
 {
@@ -65,10 +80,19 @@ InstallerRun RunInstaller(const std::wstring& exe, const std::wstring& arguments
     return run;
 }
 
-std::vector<std::wstring> PackageFiles() { return expected_package::NamesForThisPrefix(); }
+std::vector<std::wstring> PackageFiles()
+{
+    return expected_package::NamesForThisPrefix();
+}
 
-std::wstring ProgramsFolderPath() { return ShellFolder(CSIDL_PROGRAMS); }
-std::wstring CommonAdminToolsPath() { return ShellFolder(CSIDL_COMMON_ADMINTOOLS); }
+std::wstring ProgramsFolderPath()
+{
+    return ShellFolder(CSIDL_PROGRAMS);
+}
+std::wstring CommonAdminToolsPath()
+{
+    return ShellFolder(CSIDL_COMMON_ADMINTOOLS);
+}
 
 std::wstring ServiceNameOf(const std::wstring& siteName)
 {
@@ -100,8 +124,8 @@ Lines FreshInstallationLines(const std::wstring& siteName, const std::wstring& i
 
 std::wstring FreshUninstallCommands(const std::wstring& siteName, const std::wstring& installDir)
 {
-    std::wstring commands = L" -feedback=0" + Quoted(L"-workDir=" + installDir) +
-                            Quoted(L"-stopSvc=" + ServiceNameOf(siteName));
+    std::wstring commands =
+        L" -feedback=0" + Quoted(L"-workDir=" + installDir) + Quoted(L"-stopSvc=" + ServiceNameOf(siteName));
     for (const wchar_t* program : {L"TssCtrl.exe", L"TssCfg.exe", L"TssCfgManip.exe", L"TssStat.exe"})
         commands += Quoted(L"-killProc=" + Join(installDir, program));
     commands += Quoted(L"-execUninst=" + Join(installDir, L"TssCtrl.exe"));
@@ -119,8 +143,8 @@ std::wstring FreshUninstallCommands(const std::wstring& siteName, const std::wst
     commands += Quoted(L"-unregSvc=" + Join(installDir, L"TnSshServer.exe"));
     commands += L" -rmTnLsa=yes";
     commands += Quoted(L"-unregSvr=" + Join(installDir, L"TssCfgManip.exe"));
-    commands += Quoted(L"-delRegKey=HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" +
-                       siteName);
+    commands +=
+        Quoted(L"-delRegKey=HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + siteName);
     return commands;
 }
 
@@ -130,7 +154,8 @@ std::vector<std::wstring> MachineValueNames(const std::wstring& subKey)
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
         return names;
-    for (DWORD i = 0;; ++i) {
+    for (DWORD i = 0;; ++i)
+    {
         wchar_t name[256];
         DWORD length = 256;
         if (RegEnumValueW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
@@ -149,9 +174,9 @@ void CreateDanglingLink(const std::wstring& subKey)
                         KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, &key, nullptr) != ERROR_SUCCESS)
         throw std::runtime_error("link key not created");
     const std::wstring target = L"\\Registry\\Machine\\Software\\TnNoSuchKey\\Target";
-    const LONG result = RegSetValueExW(key, L"SymbolicLinkValue", 0, REG_LINK,
-                                       reinterpret_cast<const BYTE*>(target.c_str()),
-                                       static_cast<DWORD>(target.size() * sizeof(wchar_t)));
+    const LONG result =
+        RegSetValueExW(key, L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(target.c_str()),
+                       static_cast<DWORD>(target.size() * sizeof(wchar_t)));
     RegCloseKey(key);
     if (result != ERROR_SUCCESS)
         throw std::runtime_error("link target not set");
@@ -164,8 +189,8 @@ testsupport::MachineSnapshot TakeSnapshot()
 
 std::string DiffWithoutProductKey(const testsupport::MachineSnapshot& before, const testsupport::MachineSnapshot& after)
 {
-    return before.Diff(after, {L"HKLM*\\SOFTWARE\\Tandrel", L"HKLM*\\SOFTWARE\\Tandrel\\*",
-                               L"HKLM*\\SOFTWARE\\Tandrel : *"});
+    return before.Diff(after,
+                       {L"HKLM*\\SOFTWARE\\Tandrel", L"HKLM*\\SOFTWARE\\Tandrel\\*", L"HKLM*\\SOFTWARE\\Tandrel : *"});
 }
 
 DWORD ServiceState(const std::wstring& name, bool* exists)
@@ -175,7 +200,8 @@ DWORD ServiceState(const std::wstring& name, bool* exists)
     if (!manager)
         return 0;
     DWORD state = 0;
-    if (SC_HANDLE service = OpenServiceW(manager, name.c_str(), SERVICE_QUERY_STATUS)) {
+    if (SC_HANDLE service = OpenServiceW(manager, name.c_str(), SERVICE_QUERY_STATUS))
+    {
         *exists = true;
         SERVICE_STATUS status{};
         if (QueryServiceStatus(service, &status))
@@ -192,7 +218,8 @@ std::wstring ClassRegisteredFor(const std::wstring& programPath)
     if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID", 0, KEY_READ, &classes) != ERROR_SUCCESS)
         return {};
     std::wstring found;
-    for (DWORD i = 0; found.empty(); ++i) {
+    for (DWORD i = 0; found.empty(); ++i)
+    {
         wchar_t name[256];
         DWORD length = 256;
         if (RegEnumKeyExW(classes, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
@@ -208,4 +235,7 @@ std::wstring ClassRegisteredFor(const std::wstring& programPath)
     return found;
 }
 
-bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool FileExists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}

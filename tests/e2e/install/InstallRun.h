@@ -11,11 +11,12 @@
 
 using Lines = std::vector<std::wstring>;
 
-struct InstallerRun {
+struct InstallerRun
+{
     DWORD exitCode = 0;
     bool timedOut = false;
-    Lines lines;           // every console line, the started programs' own included
-    Lines installerLines;  // only the lines in the installer's own forms
+    Lines lines; // every console line, the started programs' own included
+    Lines installerLines; // only the lines in the installer's own forms
 };
 
 // Runs the installer (the built one when exe is empty, else a test program of that name) with the arguments.
@@ -25,7 +26,8 @@ InstallerRun RunInstaller(const std::wstring& exe, const std::wstring& arguments
 std::vector<std::wstring> PackageFiles();
 
 // The lines a fresh installation of the site into installDir prints, up to the completion line.
-struct FreshLinesOptions {
+struct FreshLinesOptions
+{
     bool startService = false;
 };
 Lines FreshInstallationLines(const std::wstring& siteName, const std::wstring& installDir,

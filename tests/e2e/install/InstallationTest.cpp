@@ -16,12 +16,18 @@ namespace {
 constexpr wchar_t UninstallRoot[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 constexpr DWORD RestartRecommended = 16;
 
-std::wstring SiteName(const std::wstring& id) { return L"Tandrel SSH Server - " + id; }
+std::wstring SiteName(const std::wstring& id)
+{
+    return L"Tandrel SSH Server - " + id;
+}
 
 // Machine states a case sets up before the run.
 void NoPreparation(const std::wstring&) {}
 
-void UnwritableUninstallEntry(const std::wstring& id) { CreateDanglingLink(UninstallRoot + SiteName(id)); }
+void UnwritableUninstallEntry(const std::wstring& id)
+{
+    CreateDanglingLink(UninstallRoot + SiteName(id));
+}
 
 void FolderInPlaceOfTheFirstShortcut(const std::wstring& id)
 {
@@ -40,17 +46,19 @@ void UncopyablePasswordCache(const std::wstring& id)
     CreateDanglingLink(L"SOFTWARE\\Tandrel\\Halvern-" + id + L"\\Unreadable");
 }
 
-struct FailureCase {
+struct FailureCase
+{
     const char* what;
-    std::wstring installer;  // a test installer, or empty for the built one
+    std::wstring installer; // a test installer, or empty for the built one
     std::wstring siteId;
     std::wstring options;
     std::function<void(const std::wstring&)> prepare;
     DWORD exitCode;
-    std::wstring lineStart;  // a console line beginning so; empty: none expected
+    std::wstring lineStart; // a console line beginning so; empty: none expected
 };
 
-class RolledBackFailure : public ::testing::TestWithParam<FailureCase> {};
+class RolledBackFailure : public ::testing::TestWithParam<FailureCase>
+{};
 
 TEST_P(RolledBackFailure, EndsWithItsCodeAndLeavesTheMachineAsItWas)
 {
@@ -67,10 +75,13 @@ TEST_P(RolledBackFailure, EndsWithItsCodeAndLeavesTheMachineAsItWas)
 
     bool sawLine = c.lineStart.empty();
     bool sawRollback = false;
-    for (const std::wstring& line : run.installerLines) {
+    for (const std::wstring& line : run.installerLines)
+    {
         sawLine = sawLine || line.rfind(c.lineStart, 0) == 0;
-        sawRollback = sawRollback || line.rfind(L"Rollback: removing previously created directory 'C:\\Program Files\\" +
-                                                    SiteName(c.siteId) + L"'", 0) == 0;
+        sawRollback =
+            sawRollback || line.rfind(L"Rollback: removing previously created directory 'C:\\Program Files\\" +
+                                          SiteName(c.siteId) + L"'",
+                                      0) == 0;
         EXPECT_NE(line, L"Tandrel SSH Server 6.31 installation completed.");
     }
     EXPECT_TRUE(sawLine) << testing::PrintToString(c.lineStart) << "\n" << testing::PrintToString(run.lines);
@@ -88,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
                     L"ERROR: Creating shortcut failed: IPersistFile::Save() failed"},
         FailureCase{"service registration exits with 1", L"tn-inst-service-exit-1.exe", L"F110", L"", NoPreparation,
                     110, L"ERROR: Registering service failed: Error code 0x00000001 received."},
-        FailureCase{"server registration exits with 1", L"tn-inst-cfgtool-exit-1.exe", L"F111", L"", NoPreparation,
-                    111, L"ERROR: Registering server failed: Error code 0x00000001 received"},
+        FailureCase{"server registration exits with 1", L"tn-inst-cfgtool-exit-1.exe", L"F111", L"", NoPreparation, 111,
+                    L"ERROR: Registering server failed: Error code 0x00000001 received"},
         FailureCase{"configuration tool exits with 121", L"tn-inst-cfgtool-121.exe", L"F121", L"", NoPreparation, 121,
                     L""},
         FailureCase{"service cannot be started, aborting on warning 8", L"tn-inst-service-unregistered.exe", L"F908",
@@ -100,17 +111,19 @@ INSTANTIATE_TEST_SUITE_P(
                     L"ERROR: Failed to upgrade password cache from Halvern 5.50 or earlier: SHCopyKey() failed: "
                     L"Windows error 2"}));
 
-struct WarningCase {
+struct WarningCase
+{
     const char* what;
     std::wstring installer;
     std::wstring siteId;
     std::wstring options;
     std::function<void(const std::wstring&)> prepare;
     DWORD exitCode;
-    std::wstring warningStart;  // a console line beginning so; empty: none expected
+    std::wstring warningStart; // a console line beginning so; empty: none expected
 };
 
-class CompletedWithWarning : public ::testing::TestWithParam<WarningCase> {};
+class CompletedWithWarning : public ::testing::TestWithParam<WarningCase>
+{};
 
 TEST_P(CompletedWithWarning, CompletesAndExitsWithTheWarningBits)
 {
@@ -144,7 +157,8 @@ const std::wstring RestartWarning =
     L"Warning: Windows restart is recommended. Public key authentication, as well as virtual accounts that use a "
     L"custom security context, will not be fully operational until Windows is restarted.";
 
-struct SiteCase {
+struct SiteCase
+{
     const char* what;
     std::wstring arguments;
     std::wstring siteName;
@@ -155,14 +169,16 @@ struct SiteCase {
 DWORD SettledServiceState(const std::wstring& name, bool* exists)
 {
     DWORD state = ServiceState(name, exists);
-    for (int i = 0; i < 50 && *exists && state == SERVICE_START_PENDING; ++i) {
+    for (int i = 0; i < 50 && *exists && state == SERVICE_START_PENDING; ++i)
+    {
         Sleep(100);
         state = ServiceState(name, exists);
     }
     return state;
 }
 
-class FreshInstallation : public ::testing::TestWithParam<SiteCase> {
+class FreshInstallation : public ::testing::TestWithParam<SiteCase>
+{
 protected:
     ComForTest com;
 };
@@ -199,17 +215,19 @@ TEST_P(FreshInstallation, InstallsAndRegistersTheSite)
     EXPECT_EQ(MachineString(entry, L"ProductName"), L"Tandrel SSH Server");
     EXPECT_EQ(MachineString(entry, L"Version"), L"6.31");
 
-    struct Link {
+    struct Link
+    {
         std::wstring path, target, arguments, description;
     };
     const std::wstring menu = ProgramsFolderPath() + L"\\" + c.siteName;
     const std::wstring controlPanel = installDir + L"\\TssCtrl.exe";
-    for (const Link& link :
-         {Link{menu + L"\\" + c.siteName + L" Control Panel.lnk", controlPanel, L"", c.siteName + L" 6.31 Control Panel"},
-          Link{menu + L"\\Uninstall " + c.siteName + L".lnk", uninstaller, L"\"" + c.siteName + L"\"",
-               L"Uninstall Tandrel SSH Server 6.31"},
-          Link{CommonAdminToolsPath() + L"\\" + c.siteName + L" Control Panel.lnk", controlPanel, L"",
-               L"Tandrel SSH Server 6.31 Control Panel"}}) {
+    for (const Link& link : {Link{menu + L"\\" + c.siteName + L" Control Panel.lnk", controlPanel, L"",
+                                  c.siteName + L" 6.31 Control Panel"},
+                             Link{menu + L"\\Uninstall " + c.siteName + L".lnk", uninstaller,
+                                  L"\"" + c.siteName + L"\"", L"Uninstall Tandrel SSH Server 6.31"},
+                             Link{CommonAdminToolsPath() + L"\\" + c.siteName + L" Control Panel.lnk", controlPanel,
+                                  L"", L"Tandrel SSH Server 6.31 Control Panel"}})
+    {
         const ShortcutFields fields = ReadShortcut(link.path);
         ASSERT_TRUE(fields.loaded) << testing::PrintToString(link.path);
         EXPECT_EQ(fields.target, link.target);
@@ -235,21 +253,24 @@ INSTANTIATE_TEST_SUITE_P(Sites, FreshInstallation,
 // Aborts after the configuration tool that must keep the Config folder and the site key: those of an earlier
 // installation of the site, or everything when -noRollback is given. Last: the first case installs a site.
 // (The tool's -install writes a new host key over the earlier one, so only the files' presence is checked.)
-struct KeptConfigurationCase {
+struct KeptConfigurationCase
+{
     const char* what;
     std::wstring siteId;
     bool installedBefore;
     std::wstring options;
 };
 
-class AbortKeepingTheConfiguration : public ::testing::TestWithParam<KeptConfigurationCase> {};
+class AbortKeepingTheConfiguration : public ::testing::TestWithParam<KeptConfigurationCase>
+{};
 
 TEST_P(AbortKeepingTheConfiguration, KeepsTheConfigFolderAndTheSiteKey)
 {
     const KeptConfigurationCase& c = GetParam();
     const std::wstring config = L"C:\\Program Files\\" + SiteName(c.siteId) + L"\\Config\\";
     const std::wstring siteKey = L"SOFTWARE\\Tandrel\\" + ServiceNameOf(SiteName(c.siteId));
-    if (c.installedBefore) {
+    if (c.installedBefore)
+    {
         const InstallerRun first = RunInstaller(L"", L"-site=" + c.siteId + L" -acceptEULA");
         ASSERT_EQ(first.exitCode, RestartRecommended) << testing::PrintToString(first.lines);
     }
@@ -260,7 +281,8 @@ TEST_P(AbortKeepingTheConfiguration, KeepsTheConfigFolderAndTheSiteKey)
     EXPECT_TRUE(FileExists(config + L"TnSshServer-HostKeys.wst"));
     EXPECT_TRUE(FileExists(config + L"TnSshServer-Settings.wst"));
     EXPECT_EQ(MachineNumber(siteKey, L"FirstRunFlag"), 1u);
-    for (const std::wstring& line : run.installerLines) {
+    for (const std::wstring& line : run.installerLines)
+    {
         EXPECT_NE(line.rfind(L"Rollback: removing previously created directory tree", 0), 0u) << line;
         EXPECT_NE(line.rfind(L"Rollback: removing previously created registry key", 0), 0u) << line;
     }
@@ -270,4 +292,4 @@ INSTANTIATE_TEST_SUITE_P(Table, AbortKeepingTheConfiguration,
                          ::testing::Values(KeptConfigurationCase{"upgrade", L"Up", true, L""},
                                            KeptConfigurationCase{"noRollback", L"Keep", false, L"-noRollback"}));
 
-}  // namespace
+} // namespace

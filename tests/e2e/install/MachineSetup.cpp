@@ -5,14 +5,16 @@
 
 namespace {
 
-class AuthenticationPackagesList : public ::testing::Environment {
+class AuthenticationPackagesList : public ::testing::Environment
+{
 public:
     void SetUp() override
     {
         const wchar_t* keyPath = L"SYSTEM\\CurrentControlSet\\Control\\Lsa";
         HKEY key = nullptr;
         ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key), ERROR_SUCCESS);
-        if (RegQueryValueExW(key, L"Authentication Packages", nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+        if (RegQueryValueExW(key, L"Authentication Packages", nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        {
             static const wchar_t list[] = L"msv1_0\0";
             RegSetValueExW(key, L"Authentication Packages", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(list),
                            sizeof list);
@@ -21,7 +23,6 @@ public:
     }
 };
 
-const ::testing::Environment* const registered =
-    ::testing::AddGlobalTestEnvironment(new AuthenticationPackagesList);
+const ::testing::Environment* const registered = ::testing::AddGlobalTestEnvironment(new AuthenticationPackagesList);
 
-}  // namespace
+} // namespace

@@ -7,7 +7,8 @@
 
 #include <string>
 
-struct ShortcutFields {
+struct ShortcutFields
+{
     bool loaded = false;
     std::wstring target;
     std::wstring arguments;
@@ -25,8 +26,10 @@ inline ShortcutFields ReadShortcut(const std::wstring& linkPath)
                                 reinterpret_cast<void**>(&link))))
         return fields;
     IPersistFile* file = nullptr;
-    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-        if (SUCCEEDED(file->Load(linkPath.c_str(), STGM_READ))) {
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))))
+    {
+        if (SUCCEEDED(file->Load(linkPath.c_str(), STGM_READ)))
+        {
             wchar_t text[INFOTIPSIZE + 1] = {};
             fields.loaded = true;
             if (SUCCEEDED(link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH)))
@@ -51,7 +54,8 @@ inline ShortcutFields ReadShortcut(const std::wstring& linkPath)
 }
 
 // COM for the test's thread.
-class ComForTest {
+class ComForTest
+{
 public:
     ComForTest() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
     ~ComForTest() { CoUninitialize(); }

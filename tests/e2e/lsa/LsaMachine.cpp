@@ -34,14 +34,16 @@ std::vector<std::wstring> ReadMultiString(const wchar_t* subKey, const wchar_t* 
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
         return elements;
     DWORD size = 0;
-    if (RegQueryValueExW(key, name, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS && size != 0) {
+    if (RegQueryValueExW(key, name, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS && size != 0)
+    {
         std::wstring data(size / sizeof(wchar_t) + 1, L'\0');
         RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()), &size);
         // Every element ends with a terminator (elements may be empty); one more ends the list.
         size_t length = size / sizeof(wchar_t);
         if (length != 0 && data[length - 1] == L'\0')
             --length;
-        for (size_t at = 0; at < length;) {
+        for (size_t at = 0; at < length;)
+        {
             const size_t end = data.find(L'\0', at);
             elements.push_back(data.substr(at, end - at));
             at = end + 1;
@@ -51,16 +53,22 @@ std::vector<std::wstring> ReadMultiString(const wchar_t* subKey, const wchar_t* 
     return elements;
 }
 
-}  // namespace
+} // namespace
 
 std::wstring NativeSystemDir()
 {
     return WindowsDir() + (IsWow64Process() ? L"\\sysnative" : L"\\system32");
 }
 
-std::wstring NativeCopy() { return NativeSystemDir() + L"\\TnLsa.dll"; }
+std::wstring NativeCopy()
+{
+    return NativeSystemDir() + L"\\TnLsa.dll";
+}
 
-std::wstring RedirectedCopy() { return IsWow64Process() ? WindowsDir() + L"\\syswow64\\TnLsa.dll" : std::wstring(); }
+std::wstring RedirectedCopy()
+{
+    return IsWow64Process() ? WindowsDir() + L"\\syswow64\\TnLsa.dll" : std::wstring();
+}
 
 std::vector<std::wstring> AsideFiles()
 {
@@ -76,7 +84,10 @@ std::vector<std::wstring> AsideFiles()
     return found;
 }
 
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 void CopyOrFail(const std::wstring& from, const std::wstring& to)
 {
@@ -87,8 +98,8 @@ std::optional<DWORD> RefCount()
 {
     DWORD value = 0;
     DWORD size = sizeof value;
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, CountSubKey, L"RefCount", RRF_RT_REG_DWORD, nullptr,
-                     &value, &size) != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, CountSubKey, L"RefCount", RRF_RT_REG_DWORD, nullptr, &value, &size) !=
+        ERROR_SUCCESS)
         return std::nullopt;
     return value;
 }
@@ -117,15 +128,18 @@ void DeleteCountKey()
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE, CountSubKey, KEY_WOW64_32KEY, 0);
 }
 
-std::vector<std::wstring> AuthenticationPackages() { return ReadMultiString(LsaSubKey, L"Authentication Packages"); }
+std::vector<std::wstring> AuthenticationPackages()
+{
+    return ReadMultiString(LsaSubKey, L"Authentication Packages");
+}
 
 bool AuthenticationPackagesPresent()
 {
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, LsaSubKey, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
         return false;
-    const bool present = RegQueryValueExW(key, L"Authentication Packages", nullptr, nullptr, nullptr, nullptr) ==
-                         ERROR_SUCCESS;
+    const bool present =
+        RegQueryValueExW(key, L"Authentication Packages", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
     RegCloseKey(key);
     return present;
 }
@@ -202,12 +216,16 @@ void LsaMachineTest::TearDown()
         SetAuthenticationPackages(originalPackages);
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, SessionManagerSubKey, 0, KEY_SET_VALUE | KEY_WOW64_64KEY, &key) ==
-        ERROR_SUCCESS) {
+        ERROR_SUCCESS)
+    {
         RegDeleteValueW(key, L"PendingFileRenameOperations");
         RegCloseKey(key);
     }
 }
 
-const std::wstring& LsaMachineTest::Commands() const { return InstallerState().uninstallCommands; }
+const std::wstring& LsaMachineTest::Commands() const
+{
+    return InstallerState().uninstallCommands;
+}
 
-}  // namespace lsa_test
+} // namespace lsa_test

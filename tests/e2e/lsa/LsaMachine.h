@@ -21,8 +21,8 @@ using Lines = std::vector<std::wstring>;
 
 // The native system directory as this 32-bit process reaches it with redirection on.
 std::wstring NativeSystemDir();
-std::wstring NativeCopy();              // NativeSystemDir() + "\TnLsa.dll"
-std::wstring RedirectedCopy();          // syswow64 in a 64-bit prefix, empty in a 32-bit one
+std::wstring NativeCopy(); // NativeSystemDir() + "\TnLsa.dll"
+std::wstring RedirectedCopy(); // syswow64 in a 64-bit prefix, empty in a 32-bit one
 std::vector<std::wstring> AsideFiles(); // "TnL*.tmp" in the native system directory
 
 bool Exists(const std::wstring& path);
@@ -32,7 +32,7 @@ void CopyOrFail(const std::wstring& from, const std::wstring& to);
 // "RefCount" in the 32-bit view; nullopt when the value (or the key) is missing.
 std::optional<DWORD> RefCount();
 void SetRefCount(DWORD count);
-bool CountKeyIn64BitView();  // the key exists in the 64-bit view (64-bit prefix only)
+bool CountKeyIn64BitView(); // the key exists in the 64-bit view (64-bit prefix only)
 void DeleteCountKey();
 
 std::vector<std::wstring> AuthenticationPackages();
@@ -52,7 +52,8 @@ using testsupport::ExitCodeOf;
 
 // Fresh machine (no copy, no count key, the prefix's own list) and an unattended run whose installation
 // directory holds the built package; everything is put back afterwards.
-class LsaMachineTest : public ::testing::Test {
+class LsaMachineTest : public ::testing::Test
+{
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -66,4 +67,4 @@ protected:
     bool packagesValueWasAbsent = false;
 };
 
-}  // namespace lsa_test
+} // namespace lsa_test

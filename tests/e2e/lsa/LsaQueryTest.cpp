@@ -21,7 +21,10 @@ namespace {
 
 constexpr wchar_t ChildVariable[] = L"TN_LSA_QUERY_CHILD";
 
-bool IsChild() { return GetEnvironmentVariableW(ChildVariable, nullptr, 0) != 0; }
+bool IsChild()
+{
+    return GetEnvironmentVariableW(ChildVariable, nullptr, 0) != 0;
+}
 
 // Runs one test of this program in a new process, whose LSA loads the registered packages at its start.
 testsupport::ProcessResult RunChild(const wchar_t* testName)
@@ -31,8 +34,8 @@ testsupport::ProcessResult RunChild(const wchar_t* testName)
     testsupport::ProcessOptions options;
     options.environment = {{ChildVariable, L"1"}};
     options.mergeErrorIntoOutput = true;
-    return testsupport::RunCaptured(
-        testsupport::QuoteArgument(self) + L" --gtest_filter=LsaQueryChild." + testName, options);
+    return testsupport::RunCaptured(testsupport::QuoteArgument(self) + L" --gtest_filter=LsaQueryChild." + testName,
+                                    options);
 }
 
 bool Passed(const testsupport::ProcessResult& child)
@@ -40,16 +43,17 @@ bool Passed(const testsupport::ProcessResult& child)
     return child.exitCode == 0 && child.output.find("[  PASSED  ] 1 test") != std::string::npos;
 }
 
-class LsaQueryTest : public LsaMachineTest {
+class LsaQueryTest : public LsaMachineTest
+{
 protected:
     void TearDown() override
     {
         LsaMachineTest::TearDown();
-        testsupport::RegisterListedLsaPackages();  // takes Wine's subkey away again
+        testsupport::RegisterListedLsaPackages(); // takes Wine's subkey away again
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(LsaQueryChild, TheLoadedPackageAnswersVersion11)
 {
@@ -90,10 +94,13 @@ TEST(LsaQueryChild, ThePackageCannotBeAsked)
 {
     if (!IsChild())
         GTEST_SKIP() << "runs as the child of LsaQueryTest";
-    try {
+    try
+    {
         const DWORD version = QueryOperationalVersion();
         ADD_FAILURE() << "answered " << version;
-    } catch (const WException& error) {
+    }
+    catch (const WException& error)
+    {
         std::printf("%s\n", WideToUtf8(error.Description()).c_str());
     }
 }
@@ -107,7 +114,8 @@ TEST_F(LsaQueryTest, AfterTheRestartThePackageAnswersThroughLsa)
         operation.Commit();
     }
     EXPECT_EQ(testsupport::RegisterListedLsaPackages(), std::vector<std::wstring>{L"TnLsa"});
-    if (testsupport::TestEnv::Is64BitPrefix()) {
+    if (testsupport::TestEnv::Is64BitPrefix())
+    {
         // The native copy is a 64-bit DLL, which this 32-bit process cannot load: the question fails.
         const testsupport::ProcessResult child = RunChild(L"ThePackageCannotBeAsked");
         EXPECT_TRUE(Passed(child)) << child.output;

@@ -21,24 +21,31 @@ void CreateKeyWithoutValue()
     RegCloseKey(key);
 }
 
-class RefCountTest : public ::testing::Test {
+class RefCountTest : public ::testing::Test
+{
 protected:
     void SetUp() override { DeleteCountKey(); }
     void TearDown() override { DeleteCountKey(); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(RefCountTest, ChangesByOneWithinItsLimits)
 {
-    enum Start { NoKey, KeyWithoutValue, Stored };
-    const struct {
+    enum Start
+    {
+        NoKey,
+        KeyWithoutValue,
+        Stored
+    };
+    const struct
+    {
         const char* what;
         Start start;
         DWORD stored;
         RefCountChange change;
         DWORD result;
-        std::optional<DWORD> after;  // nullopt: no value written
+        std::optional<DWORD> after; // nullopt: no value written
     } cases[] = {
         {"increase, new key", NoKey, 0, RefCountChange::Increase, 1, 1},
         {"increase, missing value", KeyWithoutValue, 0, RefCountChange::Increase, 1, 1},
@@ -51,7 +58,8 @@ TEST_F(RefCountTest, ChangesByOneWithinItsLimits)
         {"decrease, missing value", KeyWithoutValue, 0, RefCountChange::Decrease, 0, std::nullopt},
         {"decrease at the largest value", Stored, Largest, RefCountChange::Decrease, Largest, Largest},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         DeleteCountKey();
         if (c.start == KeyWithoutValue)
             CreateKeyWithoutValue();

@@ -39,20 +39,21 @@ std::wstring Denied(const wchar_t* call)
 
 bool EndsWith(const std::wstring& text, const std::wstring& suffix)
 {
-    return text.size() >= suffix.size() &&
-           _wcsicmp(text.c_str() + text.size() - suffix.size(), suffix.c_str()) == 0;
+    return text.size() >= suffix.size() && _wcsicmp(text.c_str() + text.size() - suffix.size(), suffix.c_str()) == 0;
 }
 
 // Which platform calls fail, with ERROR_ACCESS_DENIED.
-struct FailurePlan {
+struct FailurePlan
+{
     bool copy = false;
     bool tempName = false;
-    bool moveAside = false;        // MoveFileExW to the temporary name
-    bool restore = false;          // MoveFileExW from the temporary name back
-    std::wstring deleteEndingIn;   // DeleteFileW of paths ending so
-    struct ValueRule {
-        std::wstring name;         // RegSetValueExW of this value...
-        int fromCall = 1;          // ...from its n-th call on
+    bool moveAside = false; // MoveFileExW to the temporary name
+    bool restore = false; // MoveFileExW from the temporary name back
+    std::wstring deleteEndingIn; // DeleteFileW of paths ending so
+    struct ValueRule
+    {
+        std::wstring name; // RegSetValueExW of this value...
+        int fromCall = 1; // ...from its n-th call on
         int calls = 0;
     };
     std::vector<ValueRule> values;
@@ -70,7 +71,8 @@ struct FailurePlan {
 };
 FailurePlan plan;
 
-struct RealCalls {
+struct RealCalls
+{
     decltype(&::CopyFileW) copy;
     decltype(&::GetTempFileNameW) tempName;
     decltype(&::MoveFileExW) move;
@@ -80,7 +82,8 @@ struct RealCalls {
 
 BOOL WINAPI PlannedCopyFile(LPCWSTR from, LPCWSTR to, BOOL failIfExists)
 {
-    if (plan.copy) {
+    if (plan.copy)
+    {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -89,7 +92,8 @@ BOOL WINAPI PlannedCopyFile(LPCWSTR from, LPCWSTR to, BOOL failIfExists)
 
 UINT WINAPI PlannedGetTempFileName(LPCWSTR dir, LPCWSTR prefix, UINT unique, LPWSTR out)
 {
-    if (plan.tempName) {
+    if (plan.tempName)
+    {
         SetLastError(ERROR_ACCESS_DENIED);
         return 0;
     }
@@ -100,7 +104,8 @@ BOOL WINAPI PlannedMoveFileEx(LPCWSTR from, LPCWSTR to, DWORD flags)
 {
     const bool toAside = to && EndsWith(to, L".tmp");
     const bool back = EndsWith(from, L".tmp") && to && EndsWith(to, L"\\TnLsa.dll");
-    if ((plan.moveAside && toAside) || (plan.restore && back)) {
+    if ((plan.moveAside && toAside) || (plan.restore && back))
+    {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -109,7 +114,8 @@ BOOL WINAPI PlannedMoveFileEx(LPCWSTR from, LPCWSTR to, DWORD flags)
 
 BOOL WINAPI PlannedDeleteFile(LPCWSTR path)
 {
-    if (!plan.deleteEndingIn.empty() && EndsWith(path, plan.deleteEndingIn)) {
+    if (!plan.deleteEndingIn.empty() && EndsWith(path, plan.deleteEndingIn))
+    {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -125,7 +131,8 @@ LSTATUS WINAPI PlannedRegSetValueEx(HKEY key, LPCWSTR name, DWORD reserved, DWOR
 }
 
 // The calls of the plan fail while this lives.
-class PlannedFailures {
+class PlannedFailures
+{
 public:
     explicit PlannedFailures(const FailurePlan& failures)
     {
@@ -142,7 +149,8 @@ private:
     ImportHook<decltype(&::RegSetValueExW)> setValue_{"RegSetValueExW", &PlannedRegSetValueEx};
 };
 
-struct Outcome {
+struct Outcome
+{
     DWORD exitCode = 0;
     Lines console;
 };
@@ -165,7 +173,8 @@ bool ReportsError(const Lines& console, const std::wstring& text)
 {
     Lines expected;
     std::wstring full = ErrorPrefix + text;
-    for (size_t at = 0;;) {
+    for (size_t at = 0;;)
+    {
         const size_t end = full.find(L'\n', at);
         expected.push_back(full.substr(at, end == std::wstring::npos ? end : end - at));
         if (end == std::wstring::npos)
@@ -200,25 +209,31 @@ bool ReportsLinePair(const Lines& console, const std::wstring& first, const std:
     return false;
 }
 
-class SetupTnLsaFailureTest : public LsaMachineTest {};
+class SetupTnLsaFailureTest : public LsaMachineTest
+{};
 
-}  // namespace
+} // namespace
 
 TEST_F(SetupTnLsaFailureTest, OnAFreshMachineEveryFailureLeavesItAsBefore)
 {
-    const struct {
+    const struct
+    {
         const char* what;
         FailurePlan failures;
-        std::wstring exactText;  // or, when empty, the start of the text
+        std::wstring exactText; // or, when empty, the start of the text
         std::wstring textStart;
         bool sourceWithoutVersion;
     } cases[] = {
-        {"copy fails", FailurePlan().Copy(), L"Installing new file to System32 failed: " + Denied(L"CopyFileW()"), L"", false},
-        {"list update fails", FailurePlan().Value(L"Authentication Packages"), L"", L"Registering authentication package failed: ", false},
-        {"count update fails", FailurePlan().Value(L"RefCount"), L"", L"Increasing file reference count failed: ", false},
+        {"copy fails", FailurePlan().Copy(), L"Installing new file to System32 failed: " + Denied(L"CopyFileW()"), L"",
+         false},
+        {"list update fails", FailurePlan().Value(L"Authentication Packages"), L"",
+         L"Registering authentication package failed: ", false},
+        {"count update fails", FailurePlan().Value(L"RefCount"), L"", L"Increasing file reference count failed: ",
+         false},
         {"source without version", FailurePlan(), L"", L"GetFileVersionInfoSize() failed: ", true},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         if (c.sourceWithoutVersion)
             testsupport::WriteFileBytes(Source(), "not a program");
         const MachineSnapshot before = MachineSnapshot::Take(SnapshotAreas::Default());
@@ -227,7 +242,8 @@ TEST_F(SetupTnLsaFailureTest, OnAFreshMachineEveryFailureLeavesItAsBefore)
         if (!c.exactText.empty())
             EXPECT_TRUE(ReportsError(outcome.console, c.exactText)) << c.what << "\n" << Show(outcome.console);
         else
-            EXPECT_TRUE(ReportsErrorStartingWith(outcome.console, c.textStart)) << c.what << "\n" << Show(outcome.console);
+            EXPECT_TRUE(ReportsErrorStartingWith(outcome.console, c.textStart)) << c.what << "\n"
+                                                                                << Show(outcome.console);
         EXPECT_EQ(before.Diff(MachineSnapshot::Take(SnapshotAreas::Default()), CountKey), "") << c.what;
         EXPECT_EQ(RefCount().value_or(0), 0u) << c.what;
         EXPECT_FALSE(Exists(NativeCopy())) << c.what;
@@ -241,18 +257,22 @@ TEST_F(SetupTnLsaFailureTest, OnAFreshMachineEveryFailureLeavesItAsBefore)
 
 TEST_F(SetupTnLsaFailureTest, WithAnOlderCopyEveryFailurePutsItBack)
 {
-    const struct {
+    const struct
+    {
         const char* what;
         FailurePlan failures;
         std::wstring text;
     } cases[] = {
         {"copy fails", FailurePlan().Copy(), L"Installing new file to System32 failed: " + Denied(L"CopyFileW()")},
-        {"no temporary name", FailurePlan().TempName(), L"Moving existing file from System32 failed: " + Denied(L"GetTempFileName()")},
-        {"move aside fails", FailurePlan().MoveAside(), L"Moving existing file from System32 failed: " + Denied(L"MoveFileExW()")},
+        {"no temporary name", FailurePlan().TempName(),
+         L"Moving existing file from System32 failed: " + Denied(L"GetTempFileName()")},
+        {"move aside fails", FailurePlan().MoveAside(),
+         L"Moving existing file from System32 failed: " + Denied(L"MoveFileExW()")},
     };
     CopyOrFail(TestTnLsa(10), NativeCopy());
     const std::string older = ContentOf(NativeCopy());
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         const MachineSnapshot before = MachineSnapshot::Take(SnapshotAreas::Default());
         const Outcome outcome = SetUpFailing(c.failures);
         EXPECT_EQ(outcome.exitCode, 115u) << c.what;
@@ -270,13 +290,15 @@ TEST_F(SetupTnLsaFailureTest, WithAnOlderCopyAFailingListUpdatePutsItBack)
 {
     CopyOrFail(TestTnLsa(10), NativeCopy());
     const std::string older = ContentOf(NativeCopy());
-    for (const DWORD otherSites : {0u, 1u}) {
+    for (const DWORD otherSites : {0u, 1u})
+    {
         SetRefCount(otherSites);
         const MachineSnapshot before = MachineSnapshot::Take(SnapshotAreas::Default());
         const Outcome outcome = SetUpFailing(FailurePlan().Value(L"Authentication Packages"));
         EXPECT_EQ(outcome.exitCode, 115u) << otherSites;
         EXPECT_TRUE(ReportsErrorStartingWith(outcome.console, L"Registering authentication package failed: "))
-            << otherSites << "\n" << Show(outcome.console);
+            << otherSites << "\n"
+            << Show(outcome.console);
         EXPECT_EQ(ContentOf(NativeCopy()), older) << otherSites;
         EXPECT_TRUE(AsideFiles().empty()) << otherSites;
         EXPECT_EQ(RefCount().value_or(0), otherSites);
@@ -348,7 +370,8 @@ TEST_F(SetupTnLsaFailureTest, AMutexHeldElsewhereForMoreThan15SecondsGivesUp)
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION holder{};
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &holder))
+    ASSERT_TRUE(
+        CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &holder))
         << GetLastError();
     ASSERT_EQ(WaitForSingleObject(ready, 30000), WAIT_OBJECT_0);
 
@@ -366,7 +389,8 @@ TEST_F(SetupTnLsaFailureTest, AMutexHeldElsewhereForMoreThan15SecondsGivesUp)
     EXPECT_TRUE(ReportsError(outcome.console, L"Unable to acquire exclusive access.")) << Show(outcome.console);
     EXPECT_GE(waited, std::chrono::milliseconds(14500));
     EXPECT_LT(waited, std::chrono::milliseconds(40000));
-    EXPECT_EQ(before.Diff(MachineSnapshot::Take(SnapshotAreas::Default())), "") << "nothing touched, not even the count";
+    EXPECT_EQ(before.Diff(MachineSnapshot::Take(SnapshotAreas::Default())), "")
+        << "nothing touched, not even the count";
 }
 
 TEST_F(SetupTnLsaFailureTest, ForcedPastAFailureNothingIsRecordedOrRolledBack)
@@ -385,14 +409,15 @@ TEST_F(SetupTnLsaFailureTest, ForcedPastAFailureNothingIsRecordedOrRolledBack)
 TEST_F(SetupTnLsaFailureTest, TheBoxNamesTheFileAndGivesTheDescription)
 {
     InstallerState().interactive = true;
-    testsupport::MessageBoxSeam boxes;  // answered No
+    testsupport::MessageBoxSeam boxes; // answered No
     const Outcome outcome = SetUpFailing(FailurePlan().Copy());
     EXPECT_EQ(outcome.exitCode, 115u);
     ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_EQ(boxes.Calls()[0].caption, L"Setting up authentication package failed");
     EXPECT_EQ(boxes.Calls()[0].text, L"Setting up authentication package TnLsa.dll failed.\n"
-                                     L"Installing new file to System32 failed: " + Denied(L"CopyFileW()") +
-                                     L"\n\nDo you want to continue with the installation anyway?");
+                                     L"Installing new file to System32 failed: " +
+                                         Denied(L"CopyFileW()") +
+                                         L"\n\nDo you want to continue with the installation anyway?");
     EXPECT_EQ(boxes.Calls()[0].flags & MB_DEFMASK, static_cast<UINT>(MB_DEFBUTTON1)) << "Yes is the default";
 }
 

@@ -60,14 +60,16 @@ BOOL WINAPI SelectiveDeleteFile(LPCWSTR path)
 {
     const std::wstring text = path;
     if (!deleteFailsFor.empty() && text.size() >= deleteFailsFor.size() &&
-        _wcsicmp(text.c_str() + text.size() - deleteFailsFor.size(), deleteFailsFor.c_str()) == 0) {
+        _wcsicmp(text.c_str() + text.size() - deleteFailsFor.size(), deleteFailsFor.c_str()) == 0)
+    {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
     return realDeleteFile(path);
 }
 
-class InUseHook {
+class InUseHook
+{
 public:
     explicit InUseHook(const std::wstring& suffix)
     {
@@ -85,7 +87,8 @@ private:
 bool IsScheduledForDeletion(const std::vector<std::wstring>& pending, const std::wstring& path)
 {
     const std::wstring suffix = L"\\system32" + path.substr(path.rfind(L'\\'));
-    for (size_t i = 0; i + 1 < pending.size(); i += 2) {
+    for (size_t i = 0; i + 1 < pending.size(); i += 2)
+    {
         const std::wstring& from = pending[i];
         if (pending[i + 1].empty() && from.rfind(L"\\??\\", 0) == 0 && from.size() >= suffix.size() &&
             _wcsicmp(from.c_str() + from.size() - suffix.size(), suffix.c_str()) == 0)
@@ -94,9 +97,10 @@ bool IsScheduledForDeletion(const std::vector<std::wstring>& pending, const std:
     return false;
 }
 
-class SetupTnLsaTest : public LsaMachineTest {};
+class SetupTnLsaTest : public LsaMachineTest
+{};
 
-}  // namespace
+} // namespace
 
 TEST_F(SetupTnLsaTest, FirstSetUpCopiesToTheNativeSystemDirectoryListsAndCounts)
 {
@@ -108,7 +112,8 @@ TEST_F(SetupTnLsaTest, FirstSetUpCopiesToTheNativeSystemDirectoryListsAndCounts)
         operation.Commit();
     }
     EXPECT_EQ(ContentOf(NativeCopy()), ContentOf(Source()));
-    if (testsupport::TestEnv::Is64BitPrefix()) {
+    if (testsupport::TestEnv::Is64BitPrefix())
+    {
         EXPECT_FALSE(Exists(RedirectedCopy())) << "the copy belongs in system32, not in syswow64";
         EXPECT_FALSE(CountKeyIn64BitView()) << "the count lives in the 32-bit view";
     }
@@ -158,7 +163,9 @@ TEST_F(SetupTnLsaTest, NoRollbackKeepsTheSetUp)
 {
     InstallerState().noRollback = true;
     ConsoleCapture console;
-    { SetupTnLsa operation; }
+    {
+        SetupTnLsa operation;
+    }
     EXPECT_EQ(console.Lines(), Lines{SettingUpLine});
     EXPECT_TRUE(Exists(NativeCopy()));
     EXPECT_EQ(RefCount(), 1u);

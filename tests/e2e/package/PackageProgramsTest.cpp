@@ -15,9 +15,14 @@ using testsupport::TestEnv;
 
 namespace {
 
-enum class Bits { x86, x64 };
+enum class Bits
+{
+    x86,
+    x64
+};
 
-struct Program {
+struct Program
+{
     const wchar_t* fileName;
     Bits bits;
 };
@@ -32,8 +37,8 @@ const Program Executables[] = {
 };
 
 const Program Libraries[] = {
-    {L"Draxel32.dll", Bits::x86}, {L"CryptoPP530Fips32.dll", Bits::x86}, {L"TnLsa.dll", Bits::x86},
-    {L"pelvarh32.dll", Bits::x86}, {L"Draxel64.dll", Bits::x64},        {L"CryptoPP530Fips64.dll", Bits::x64},
+    {L"Draxel32.dll", Bits::x86},  {L"CryptoPP530Fips32.dll", Bits::x86}, {L"TnLsa.dll", Bits::x86},
+    {L"pelvarh32.dll", Bits::x86}, {L"Draxel64.dll", Bits::x64},          {L"CryptoPP530Fips64.dll", Bits::x64},
     {L"TnLsa.dll", Bits::x64},     {L"pelvarh64.dll", Bits::x64},
 };
 
@@ -48,14 +53,16 @@ std::string Narrow(const wchar_t* text)
     return std::string(text, text + wcslen(text));
 }
 
-struct ModuleFree {
+struct ModuleFree
+{
     void operator()(HMODULE module) const { FreeLibrary(module); }
 };
 using ModuleHandle = std::unique_ptr<std::remove_pointer_t<HMODULE>, ModuleFree>;
 
 ModuleHandle LoadAsData(const std::wstring& path)
 {
-    return ModuleHandle(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    return ModuleHandle(
+        LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
 }
 
 // (major << 16 | minor, build << 16 | revision) of the file version, or zeros without a version resource.
@@ -79,7 +86,7 @@ bool RunsHere(const Program& program)
     return program.bits == Bits::x86 || TestEnv::Is64BitPrefix();
 }
 
-}  // namespace
+} // namespace
 
 TEST(Installer, StartsAndEnds)
 {
@@ -105,7 +112,8 @@ TEST(Installer, ResourcesAreFoundAsTheProductLooksThemUp)
     ASSERT_GT(size, 13u);
     EXPECT_EQ(data[0], 0x5D);
 
-    for (int document : {129, 130}) {
+    for (int document : {129, 130})
+    {
         const HRSRC rtf = FindResourceW(module, MAKEINTRESOURCEW(document), L"RTF");
         ASSERT_TRUE(rtf) << document;
         const char* text = static_cast<const char*>(LockResource(LoadResource(module, rtf)));
@@ -114,7 +122,8 @@ TEST(Installer, ResourcesAreFoundAsTheProductLooksThemUp)
     }
 
     EXPECT_TRUE(FindResourceW(module, MAKEINTRESOURCEW(103), RT_DIALOG));
-    for (const auto& [id, pixels] : {std::pair{117, 32}, std::pair{119, 16}}) {
+    for (const auto& [id, pixels] : {std::pair{117, 32}, std::pair{119, 16}})
+    {
         HICON icon = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_ICON, 0, 0, 0));
         ASSERT_TRUE(icon) << id;
         ICONINFO info = {};
@@ -131,7 +140,8 @@ TEST(Installer, ResourcesAreFoundAsTheProductLooksThemUp)
 
 TEST(PackagePrograms, EachProgramPrintsItsNameAndVersion)
 {
-    for (const Program& program : Executables) {
+    for (const Program& program : Executables)
+    {
         if (!RunsHere(program))
             continue;
         const std::wstring path = ProgramPath(program);
@@ -143,12 +153,16 @@ TEST(PackagePrograms, EachProgramPrintsItsNameAndVersion)
 
 TEST(PackagePrograms, EachLibraryLoads)
 {
-    for (const Program& program : Libraries) {
+    for (const Program& program : Libraries)
+    {
         const std::wstring path = ProgramPath(program);
-        if (program.bits == Bits::x86) {
+        if (program.bits == Bits::x86)
+        {
             const ModuleHandle library(LoadLibraryW(path.c_str()));
             EXPECT_TRUE(library) << Narrow(path.c_str()) << " error " << GetLastError();
-        } else if (TestEnv::Is64BitPrefix()) {
+        }
+        else if (TestEnv::Is64BitPrefix())
+        {
             // A 32-bit process cannot run 64-bit code; on 64-bit Windows it can map the image.
             EXPECT_TRUE(LoadAsData(path)) << Narrow(path.c_str()) << " error " << GetLastError();
         }
@@ -157,7 +171,8 @@ TEST(PackagePrograms, EachLibraryLoads)
 
 TEST(PackagePrograms, AuthenticationPackageHasFileVersion11)
 {
-    for (const Program& program : Libraries) {
+    for (const Program& program : Libraries)
+    {
         if (std::wstring(program.fileName) != L"TnLsa.dll")
             continue;
         const std::pair<DWORD, DWORD> expected{11u << 16, 0};

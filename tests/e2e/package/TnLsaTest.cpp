@@ -35,7 +35,8 @@ std::vector<uint8_t> Words(std::initializer_list<uint32_t> words)
 {
     std::vector<uint8_t> bytes(words.size() * 4);
     size_t at = 0;
-    for (uint32_t word : words) {
+    for (uint32_t word : words)
+    {
         TnLsaProtocol::EncodeWord32(word, bytes.data() + at);
         at += 4;
     }
@@ -48,8 +49,14 @@ std::vector<uint8_t> VersionRequest()
 }
 
 // LSA's services as the package sees them, backed by the C heap.
-PVOID NTAPI TestAllocateLsaHeap(ULONG size) { return std::malloc(size); }
-VOID NTAPI TestFreeLsaHeap(PVOID p) { std::free(p); }
+PVOID NTAPI TestAllocateLsaHeap(ULONG size)
+{
+    return std::malloc(size);
+}
+VOID NTAPI TestFreeLsaHeap(PVOID p)
+{
+    std::free(p);
+}
 NTSTATUS NTAPI TestAllocateClientBuffer(PLSA_CLIENT_REQUEST, ULONG size, PVOID* p)
 {
     *p = std::malloc(size);
@@ -66,7 +73,8 @@ NTSTATUS NTAPI TestCopyToClientBuffer(PLSA_CLIENT_REQUEST, ULONG size, PVOID cli
     return STATUS_SUCCESS;
 }
 
-class TnLsaEntryPoints : public ::testing::Test {
+class TnLsaEntryPoints : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -103,7 +111,7 @@ protected:
     PLSA_STRING name_ = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(TnLsaEntryPoints, ExportsTheAuthenticationPackageFunctions)
 {
@@ -142,7 +150,8 @@ TEST_F(TnLsaEntryPoints, RefusesEveryOtherRequest)
 {
     using namespace TnLsaProtocol;
     std::vector<uint8_t> littleEndian(12);
-    for (size_t i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < 3; ++i)
+    {
         const uint32_t word = i == 0 ? GetOperationalVersion : i == 1 ? RequestFormat : MessageTag;
         std::memcpy(littleEndian.data() + i * 4, &word, 4);
     }
@@ -150,7 +159,8 @@ TEST_F(TnLsaEntryPoints, RefusesEveryOtherRequest)
     shortRequest.resize(8);
     std::vector<uint8_t> longRequest = VersionRequest();
     longRequest.push_back(0);
-    const struct {
+    const struct
+    {
         const char* what;
         std::vector<uint8_t> request;
         NTSTATUS status;
@@ -163,7 +173,8 @@ TEST_F(TnLsaEntryPoints, RefusesEveryOtherRequest)
         {"13 bytes", longRequest, STATUS_INVALID_PARAMETER},
         {"empty", {}, STATUS_INVALID_PARAMETER},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         std::vector<uint8_t> request = c.request;
         PVOID reply = nullptr;
         ULONG replyLength = 0;

@@ -17,7 +17,8 @@ using testsupport::TestEnv;
 
 namespace {
 
-struct ServiceHandleClose {
+struct ServiceHandleClose
+{
     void operator()(SC_HANDLE handle) const { CloseServiceHandle(handle); }
 };
 using ServiceHandle = std::unique_ptr<std::remove_pointer_t<SC_HANDLE>, ServiceHandleClose>;
@@ -39,7 +40,8 @@ std::vector<std::wstring> ServerBuilds()
 }
 
 // A copy of a server build in <temp>\<folderName>\TnSshServer.exe.
-class InstalledServer {
+class InstalledServer
+{
 public:
     InstalledServer(const std::wstring& build, const std::wstring& folderName)
         : folder_(temp_.Join(folderName)), path_(folder_ + L"\\TnSshServer.exe")
@@ -69,7 +71,8 @@ ServiceHandle OpenService(const std::wstring& name, DWORD access = SERVICE_ALL_A
     return ServiceHandle(OpenServiceW(manager.get(), name.c_str(), access));
 }
 
-struct ServiceConfig {
+struct ServiceConfig
+{
     std::wstring binaryPath;
     std::wstring displayName;
     DWORD type = 0;
@@ -89,7 +92,8 @@ ServiceConfig QueryConfig(SC_HANDLE service)
 DWORD WaitForState(SC_HANDLE service, DWORD wanted)
 {
     SERVICE_STATUS status{};
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 200; ++i)
+    {
         if (!QueryServiceStatus(service, &status))
             return 0;
         if (status.dwCurrentState == wanted)
@@ -104,11 +108,12 @@ bool ServiceExists(const std::wstring& name)
     return OpenService(name, SERVICE_QUERY_STATUS) != nullptr;
 }
 
-}  // namespace
+} // namespace
 
 TEST(TnSshServerService, RegistersUnderTheNameItsFolderGives)
 {
-    const struct {
+    const struct
+    {
         const wchar_t* folder;
         const wchar_t* serviceName;
         const wchar_t* displayName;
@@ -119,8 +124,10 @@ TEST(TnSshServerService, RegistersUnderTheNameItsFolderGives)
         {L"Halvern-Old", L"TnSshServer-Old", L"Tandrel SSH Server - Old"},
         {L"Somewhere Else", L"TnSshServer", L"Tandrel SSH Server"},
     };
-    for (const std::wstring& build : ServerBuilds()) {
-        for (const auto& c : cases) {
+    for (const std::wstring& build : ServerBuilds())
+    {
+        for (const auto& c : cases)
+        {
             const InstalledServer server(build, c.folder);
             const testsupport::ProcessResult registration = server.Run(L"-service");
             ASSERT_EQ(registration.exitCode, 0u) << Narrow(c.folder) << ": " << registration.output;
@@ -143,7 +150,8 @@ TEST(TnSshServerService, RegistersUnderTheNameItsFolderGives)
 
 TEST(TnSshServerService, RunsUnderTheServiceManagerAndStopsCleanly)
 {
-    for (const std::wstring& build : ServerBuilds()) {
+    for (const std::wstring& build : ServerBuilds())
+    {
         const InstalledServer server(build, L"Tandrel SSH Server - Run");
         ASSERT_EQ(server.Run(L"-service").exitCode, 0u);
         {

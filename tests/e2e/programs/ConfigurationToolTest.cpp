@@ -18,7 +18,8 @@ std::wstring ServerOf(const SiteFolder& site)
 }
 
 // The site's uninstall entry, as an installation leaves it, for its lifetime.
-class UninstallEntry {
+class UninstallEntry
+{
 public:
     explicit UninstallEntry(const SiteFolder& site)
         : key_(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + site.SiteName())
@@ -35,7 +36,7 @@ private:
     std::wstring key_;
 };
 
-}  // namespace
+} // namespace
 
 TEST(ConfigurationToolProgram, InstallExitCodes)
 {
@@ -82,7 +83,8 @@ TEST(ConfigurationToolProgram, ClassRegistrationAppearsAndDisappears)
     EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, ClassKey + L"\\LocalServer32", nullptr),
               L"\"" + first.Path(L"TssCfgManip.exe") + L"\"");
     EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, ClassKey + L"\\ProgID", nullptr), ProgIdKey);
-    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, ProgIdKey + L"\\CLSID", nullptr), L"{5B0E2C71-8D4A-4F3B-9E61-2A7C4D9F1E05}");
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, ProgIdKey + L"\\CLSID", nullptr),
+              L"{5B0E2C71-8D4A-4F3B-9E61-2A7C4D9F1E05}");
     CLSID clsid{};
     EXPECT_EQ(CLSIDFromProgID(ProgIdKey.c_str(), &clsid), S_OK);
 
@@ -117,7 +119,8 @@ TEST(ConfigurationToolProgram, ClassGoesOverToAnotherInstalledSite)
     std::string output;
     EXPECT_EQ(second.Run(L"TssCfgManip.exe", L"/UnregServer", &output), 0u) << output;
     EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, ClassKey + L"\\LocalServer32", nullptr), ServerOf(first));
-    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, ProgIdKey + L"\\CLSID", nullptr), L"{5B0E2C71-8D4A-4F3B-9E61-2A7C4D9F1E05}");
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, ProgIdKey + L"\\CLSID", nullptr),
+              L"{5B0E2C71-8D4A-4F3B-9E61-2A7C4D9F1E05}");
     CLSID clsid{};
     EXPECT_EQ(CLSIDFromProgID(ProgIdKey.c_str(), &clsid), S_OK);
 

@@ -22,7 +22,8 @@ testsupport::ScopedHandle StartPanel(const SiteFolder& site, const std::wstring&
 
 HWND WaitForWindow(const std::wstring& title)
 {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 200; ++i)
+    {
         if (const HWND window = FindWindowW(L"#32770", title.c_str()))
             return window;
         Sleep(50);
@@ -36,7 +37,7 @@ bool MutexExists(const std::wstring& title)
     return static_cast<bool>(mutex);
 }
 
-}  // namespace
+} // namespace
 
 TEST(ControlPanel, IsFoundByItsWindowAndMutexAndRemovesItsSettingsOnUninstall)
 {

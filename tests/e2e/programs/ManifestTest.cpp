@@ -31,25 +31,28 @@ std::string ManifestOf(const std::wstring& path)
 std::string LevelOf(const std::string& manifest)
 {
     std::smatch match;
-    return std::regex_search(manifest, match, std::regex(R"re(<requestedExecutionLevel level="([A-Za-z]+)" uiAccess="false"/>)re"))
+    return std::regex_search(manifest, match,
+                             std::regex(R"re(<requestedExecutionLevel level="([A-Za-z]+)" uiAccess="false"/>)re"))
                ? match[1].str()
                : "";
 }
 
 bool NeedsCommonControls6(const std::string& manifest)
 {
-    return std::regex_search(manifest, std::regex(R"re(name="Microsoft\.Windows\.Common-Controls" version="6\.0\.0\.0")re"));
+    return std::regex_search(manifest,
+                             std::regex(R"re(name="Microsoft\.Windows\.Common-Controls" version="6\.0\.0\.0")re"));
 }
 
-}  // namespace
+} // namespace
 
 TEST(Manifests, EachProgramHasItsLevelAndCommonControlsWhereItShowsWindows)
 {
-    const struct {
-        const wchar_t* program;  // below the build folder
+    const struct
+    {
+        const wchar_t* program; // below the build folder
         const char* level;
         bool windows;
-        bool only64BitPrefix = false;  // a 32-bit system cannot open a 64-bit program, not even as data
+        bool only64BitPrefix = false; // a 32-bit system cannot open a 64-bit program, not even as data
     } cases[] = {
         {L"programs32\\bin\\uninst.exe", "requireAdministrator", true},
         {L"programs32\\bin\\TssCfgManip.exe", "requireAdministrator", true},
@@ -59,7 +62,8 @@ TEST(Manifests, EachProgramHasItsLevelAndCommonControlsWhereItShowsWindows)
         {L"programs32\\bin\\TnSshServer.exe", "asInvoker", false},
         {L"programs64\\bin\\TnSshServer.exe", "asInvoker", false, true},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         if (c.only64BitPrefix && !testsupport::TestEnv::Is64BitPrefix())
             continue;
         const std::wstring path = testsupport::TestEnv::BinDir() + L"\\" + c.program;
@@ -77,13 +81,15 @@ TEST(Manifests, EachProgramHasItsLevelAndCommonControlsWhereItShowsWindows)
 // The manifests keep the programs startable: each answers a plain start as before.
 TEST(Manifests, TheProgramsStillStart)
 {
-    for (const wchar_t* program : {L"programs32\\bin\\TssCfg.exe", L"programs32\\bin\\TnSshServer.exe"}) {
+    for (const wchar_t* program : {L"programs32\\bin\\TssCfg.exe", L"programs32\\bin\\TnSshServer.exe"})
+    {
         const std::wstring path = testsupport::TestEnv::BinDir() + L"\\" + program;
         const testsupport::ProcessResult run = testsupport::RunCaptured(testsupport::QuoteArgument(path));
         EXPECT_FALSE(run.timedOut);
         EXPECT_EQ(run.exitCode, 0u) << std::string(path.begin(), path.end()) << run.output;
     }
-    if (testsupport::TestEnv::Is64BitPrefix()) {
+    if (testsupport::TestEnv::Is64BitPrefix())
+    {
         const std::wstring server = testsupport::TestEnv::BinDir() + L"\\programs64\\bin\\TnSshServer.exe";
         EXPECT_EQ(testsupport::RunCaptured(testsupport::QuoteArgument(server)).exitCode, 0u);
     }

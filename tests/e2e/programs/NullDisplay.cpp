@@ -13,7 +13,8 @@ constexpr wchar_t DriversKey[] = L"Software\\Wine\\Drivers";
 constexpr wchar_t GraphicsValue[] = L"Graphics";
 constexpr wchar_t NullDriver[] = L"null";
 
-class NullDisplayEnvironment : public testing::Environment {
+class NullDisplayEnvironment : public testing::Environment
+{
 public:
     void SetUp() override
     {
@@ -21,9 +22,9 @@ public:
             return;
         HKEY key = nullptr;
         if (RegCreateKeyExW(HKEY_CURRENT_USER, DriversKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
-            ERROR_SUCCESS) {
-            RegSetValueExW(key, GraphicsValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(NullDriver),
-                           sizeof NullDriver);
+            ERROR_SUCCESS)
+        {
+            RegSetValueExW(key, GraphicsValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(NullDriver), sizeof NullDriver);
             RegCloseKey(key);
         }
         testsupport::RequestRestartAndRerun();
@@ -32,4 +33,4 @@ public:
 
 const auto* const registered = testing::AddGlobalTestEnvironment(new NullDisplayEnvironment);
 
-}  // namespace
+} // namespace

@@ -62,7 +62,8 @@ DWORD SiteFolder::Run(const std::wstring& program, const std::wstring& arguments
 
 namespace {
 
-struct ServiceHandleClose {
+struct ServiceHandleClose
+{
     void operator()(SC_HANDLE handle) const { CloseServiceHandle(handle); }
 };
 using ServiceHandle = std::unique_ptr<std::remove_pointer_t<SC_HANDLE>, ServiceHandleClose>;
@@ -75,7 +76,7 @@ ServiceHandle OpenService(const std::wstring& name, DWORD access)
     return ServiceHandle(OpenServiceW(manager.get(), name.c_str(), access));
 }
 
-}  // namespace
+} // namespace
 
 bool StartService(const std::wstring& serviceName)
 {
@@ -86,7 +87,8 @@ bool StartService(const std::wstring& serviceName)
 DWORD WaitForServiceState(const std::wstring& serviceName, DWORD state)
 {
     DWORD seen = 0;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 200; ++i)
+    {
         seen = ServiceState(serviceName);
         if (seen == state)
             break;
@@ -115,9 +117,8 @@ std::wstring ReadString(HKEY root, const std::wstring& subKey, const wchar_t* na
 
 void WriteString(HKEY root, const std::wstring& subKey, const wchar_t* name, const std::wstring& value)
 {
-    const LSTATUS status =
-        RegSetKeyValueW(root, subKey.c_str(), name, REG_SZ, value.c_str(),
-                        static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    const LSTATUS status = RegSetKeyValueW(root, subKey.c_str(), name, REG_SZ, value.c_str(),
+                                           static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
     if (status != ERROR_SUCCESS)
         throw std::runtime_error("cannot write " + Narrow(subKey));
 }
@@ -136,4 +137,3 @@ DWORD ReadNumber(HKEY root, const std::wstring& subKey, const wchar_t* name, DWO
         return missing;
     return value;
 }
-

@@ -19,12 +19,13 @@ bool FileExists(const std::wstring& path);
 bool FolderExists(const std::wstring& path);
 
 // A site folder C:\TnE2E-<pid>-<n>\<site folder>, where <site folder> is the site name.
-class SiteFolder {
+class SiteFolder
+{
 public:
     // siteId empty: the default site.
     explicit SiteFolder(const std::wstring& siteId);
 
-    const std::wstring& Root() const { return root_; }  // the outermost folder the "installation" created
+    const std::wstring& Root() const { return root_; } // the outermost folder the "installation" created
     const std::wstring& Dir() const { return dir_; }
     const std::wstring& SiteName() const { return siteName_; }
     const std::wstring& ServiceName() const { return serviceName_; }

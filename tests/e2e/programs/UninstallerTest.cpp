@@ -41,13 +41,14 @@ std::wstring Command(const UninstallCommandForm& form, const std::wstring& value
 
 // A site with the installed programs, its service and COM class registered, its configuration written,
 // a running service and an open control panel, and its uninstall entry.
-class InstalledSite : public SiteFolder {
+class InstalledSite : public SiteFolder
+{
 public:
     explicit InstalledSite(const std::wstring& siteId) : SiteFolder(siteId)
     {
         CreateDirectoryW(Path(L"TermInfo").c_str(), nullptr);
-        for (const wchar_t* program : {L"uninst.exe", L"TnSshServer.exe", L"TssCfgManip.exe", L"TssCtrl.exe",
-                                       L"TssStat.exe"})
+        for (const wchar_t* program :
+             {L"uninst.exe", L"TnSshServer.exe", L"TssCfgManip.exe", L"TssCtrl.exe", L"TssStat.exe"})
             Place(program);
         testsupport::WriteFileBytes(Path(L"TermInfo\\vt100"), "terminfo");
         testsupport::WriteFileBytes(Path(L"pelvarh.dir"), "");
@@ -115,19 +116,24 @@ public:
     }
 };
 
-struct UninstallRun {
+struct UninstallRun
+{
     DWORD exitCode = 0;
-    bool reported = false;         // the event was signalled
-    bool firstEndedBefore = false;  // the first process had ended when the event came
+    bool reported = false; // the event was signalled
+    bool firstEndedBefore = false; // the first process had ended when the event came
     DWORD result = 0;
-    std::vector<std::string> lines;  // what the uninstaller and its copy printed
+    std::vector<std::string> lines; // what the uninstaller and its copy printed
     // With the installer's layout: the copy's handle handed on, and whether it had ended when it was looked at.
     HANDLE copyProcess = nullptr;
     bool copyEndedAfterEvent = false;
 };
 
 // The mapping as an older installer made it (the result alone) or as this one does (core/ResultChannelLayout.h).
-enum class ChannelLayout { ResultOnly, Installer };
+enum class ChannelLayout
+{
+    ResultOnly,
+    Installer
+};
 
 // Starts the site's uninstaller as the installer does, with an inherited mapping and event, and waits for
 // the result (at most two minutes).
@@ -138,7 +144,8 @@ UninstallRun RunWithResultChannel(const std::wstring& uninstaller, const std::ws
     const DWORD size = layout == ChannelLayout::Installer ? sizeof(ResultChannelLayout) : 4;
     const testsupport::ScopedHandle mapping(
         CreateFileMappingW(INVALID_HANDLE_VALUE, &inherit, PAGE_READWRITE, 0, size, nullptr));
-    if (layout == ChannelLayout::Installer) {
+    if (layout == ChannelLayout::Installer)
+    {
         auto* shared = static_cast<ResultChannelLayout*>(MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, size));
         shared->installerProcessId = GetCurrentProcessId();
         UnmapViewOfFile(shared);
@@ -149,7 +156,8 @@ UninstallRun RunWithResultChannel(const std::wstring& uninstaller, const std::ws
     const testsupport::ScopedHandle log(CreateFileW(logPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                     &inherit, CREATE_ALWAYS, 0, nullptr));
     wchar_t handles[64];
-    swprintf(handles, 64, L" -unat -result=%lX -done=%lX", static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(mapping.get())),
+    swprintf(handles, 64, L" -unat -result=%lX -done=%lX",
+             static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(mapping.get())),
              static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(event.get())));
     std::wstring commandLine = L"\"" + uninstaller + L"\" \"" + keyName + L"\"" + handles + flags;
     STARTUPINFOW startup{};
@@ -165,15 +173,19 @@ UninstallRun RunWithResultChannel(const std::wstring& uninstaller, const std::ws
     CloseHandle(process.hThread);
     WaitForSingleObject(first.get(), 60000);
     GetExitCodeProcess(first.get(), &run.exitCode);
-    if (run.exitCode & 1) {
+    if (run.exitCode & 1)
+    {
         run.reported = WaitForSingleObject(event.get(), 120000) == WAIT_OBJECT_0;
         run.firstEndedBefore = WaitForSingleObject(first.get(), 0) == WAIT_OBJECT_0;
-        if (const void* view = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, size)) {
+        if (const void* view = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, size))
+        {
             run.result = *static_cast<const DWORD*>(view);
-            if (layout == ChannelLayout::Installer) {
+            if (layout == ChannelLayout::Installer)
+            {
                 run.copyProcess = reinterpret_cast<HANDLE>(
                     static_cast<ULONG_PTR>(static_cast<const ResultChannelLayout*>(view)->copyProcess));
-                run.copyEndedAfterEvent = run.copyProcess && WaitForSingleObject(run.copyProcess, 60000) == WAIT_OBJECT_0;
+                run.copyEndedAfterEvent =
+                    run.copyProcess && WaitForSingleObject(run.copyProcess, 60000) == WAIT_OBJECT_0;
             }
             UnmapViewOfFile(view);
         }
@@ -255,7 +267,8 @@ size_t CopyRemovalsPending()
     return count;
 }
 
-class Uninstaller : public testing::Test {
+class Uninstaller : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -264,7 +277,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Uninstaller, RemovesTheSiteCompletelyInASafeOrderWhateverTheListsOrder)
 {
@@ -289,9 +302,10 @@ TEST_F(Uninstaller, RemovesTheSiteCompletelyInASafeOrderWhateverTheListsOrder)
     EXPECT_FALSE(FolderExists(site.Root()));
     EXPECT_EQ(ReadNumber(HKEY_LOCAL_MACHINE, RefCountKey, L"RefCount", 0), 1u);
     EXPECT_TRUE(PendingOperationsBelow(site.Root()).empty());
-    EXPECT_EQ(before.Diff(MachineSnapshot::Take(SiteSnapshotAreas()),
-                          {L"*\\Session Manager : PendingFileRenameOperations", L"*\\SOFTWARE\\Tandrel\\TnLsa : RefCount"}),
-              "");
+    EXPECT_EQ(
+        before.Diff(MachineSnapshot::Take(SiteSnapshotAreas()),
+                    {L"*\\Session Manager : PendingFileRenameOperations", L"*\\SOFTWARE\\Tandrel\\TnLsa : RefCount"}),
+        "");
 
     // Stopped and ended first, unregistered while the files were there, files before folders, entry last.
     const std::vector<std::string>& lines = run.lines;
@@ -384,9 +398,10 @@ TEST_F(Uninstaller, BadArgumentsAndUnreadableListsEndAtOnceWithTheirBits)
 {
     InstalledSite site(L"Bad");
     const std::wstring unknownList = L" -feedback=0 \"-delFile=" + site.Path(L"TssStat.exe") + L"\" -format=c:";
-    struct Case {
+    struct Case
+    {
         std::wstring arguments;
-        const wchar_t* list;  // nullptr: no uninstall entry
+        const wchar_t* list; // nullptr: no uninstall entry
         DWORD exitCode;
     };
     const Case cases[] = {
@@ -397,7 +412,8 @@ TEST_F(Uninstaller, BadArgumentsAndUnreadableListsEndAtOnceWithTheirBits)
         {L"\"" + site.KeyName() + L"\" -unat", nullptr, LoadingFailed},
         {L"\"" + site.KeyName() + L"\" -unat", unknownList.c_str(), LoadingFailed},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         if (c.list)
             site.WriteEntry({c.list});
         std::string output;
@@ -429,9 +445,8 @@ TEST_F(Uninstaller, ARealInstallationIsRemovedByItsOwnUninstaller)
     // The only site: the shared package goes with it.
     SHDeleteKeyW(HKEY_LOCAL_MACHINE, RefCountKey.c_str());
     const MachineSnapshot before = MachineSnapshot::Take(SiteSnapshotAreas());
-    const testsupport::ProcessResult install =
-        testsupport::RunCaptured(testsupport::QuoteArgument(testsupport::TestEnv::InstallerPath()) +
-                                 L" -acceptEULA -site=Real -startService");
+    const testsupport::ProcessResult install = testsupport::RunCaptured(
+        testsupport::QuoteArgument(testsupport::TestEnv::InstallerPath()) + L" -acceptEULA -site=Real -startService");
     ASSERT_LT(install.exitCode, 100u) << install.output;
     const std::wstring entry = UninstallRoot + L"Tandrel SSH Server - Real";
     const std::wstring installDir = ReadString(HKEY_LOCAL_MACHINE, entry, L"InstallDir");

@@ -21,10 +21,10 @@
 
 namespace sitelife {
 
+using testsupport::MachineKeyExists;
 using testsupport::ProcessResult;
 using testsupport::ScopedHandle;
 using testsupport::ScopedKey;
-using testsupport::MachineKeyExists;
 
 inline const std::wstring DefaultSite = L"Tandrel SSH Server";
 inline const std::wstring LabSite = L"Tandrel SSH Server - Lab";
@@ -41,14 +41,17 @@ constexpr DWORD RestartRecommended = 16;
 constexpr DWORD ResultFollows = 1;
 constexpr DWORD RunTimeoutMs = 180000;
 
-inline std::wstring UninstallKeyPath(const std::wstring& site) { return UninstallRoot + L"\\" + site; }
+inline std::wstring UninstallKeyPath(const std::wstring& site)
+{
+    return UninstallRoot + L"\\" + site;
+}
 
 // "TnSshServer" for the default site, "TnSshServer-<id>" for a named one.
 inline std::wstring ServiceNameOf(const std::wstring& site)
 {
     const std::wstring prefix = DefaultSite + L" - ";
     return site.compare(0, prefix.size(), prefix) == 0 ? L"TnSshServer-" + site.substr(prefix.size())
-                                                        : std::wstring(L"TnSshServer");
+                                                       : std::wstring(L"TnSshServer");
 }
 
 // What the program wrote (standard error after its output), for failure messages.
@@ -60,7 +63,10 @@ inline std::string Printable(const ProcessResult& run)
     return text;
 }
 
-inline std::vector<std::wstring> Lines(const ProcessResult& run) { return testsupport::AnsiLines(run.output); }
+inline std::vector<std::wstring> Lines(const ProcessResult& run)
+{
+    return testsupport::AnsiLines(run.output);
+}
 
 inline bool HasLine(const ProcessResult& run, const std::wstring& line)
 {
@@ -68,7 +74,10 @@ inline bool HasLine(const ProcessResult& run, const std::wstring& line)
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-inline std::wstring CompletionLine() { return L"Tandrel SSH Server 6.31 installation completed."; }
+inline std::wstring CompletionLine()
+{
+    return L"Tandrel SSH Server 6.31 installation completed.";
+}
 
 inline ProcessResult RunProgram(const std::wstring& commandLine)
 {
@@ -82,7 +91,10 @@ inline ProcessResult RunInstaller(const std::wstring& arguments)
     return RunProgram(testsupport::QuoteArgument(testsupport::TestEnv::InstallerPath()) + L" " + arguments);
 }
 
-inline ProcessResult InstallSite(const std::wstring& siteOption) { return RunInstaller(L"-acceptEULA " + siteOption); }
+inline ProcessResult InstallSite(const std::wstring& siteOption)
+{
+    return RunInstaller(L"-acceptEULA " + siteOption);
+}
 
 // HKLM values in the installer's own (32-bit) view.
 inline std::optional<std::wstring> MachineString(const std::wstring& subKey, const wchar_t* name)
@@ -116,7 +128,10 @@ inline std::wstring ProgramFilesPath()
     return std::wstring(path, length < MAX_PATH ? length : 0);
 }
 
-inline bool UninstallEntryExists(const std::wstring& site) { return MachineKeyExists(UninstallKeyPath(site)); }
+inline bool UninstallEntryExists(const std::wstring& site)
+{
+    return MachineKeyExists(UninstallKeyPath(site));
+}
 
 // Whether some class under HKCR\CLSID names the program as its LocalServer32 (32-bit view, as registered).
 inline bool ClassRegisteredFor(const std::wstring& programPath)
@@ -126,15 +141,15 @@ inline bool ClassRegisteredFor(const std::wstring& programPath)
         return false;
     const ScopedKey classes(raw);
     wchar_t name[256];
-    for (DWORD index = 0;; ++index) {
+    for (DWORD index = 0;; ++index)
+    {
         DWORD length = 256;
         if (RegEnumKeyExW(raw, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             return false;
         wchar_t server[MAX_PATH * 2] = {};
         DWORD size = sizeof(server) - sizeof(wchar_t);
         const std::wstring subKey = std::wstring(name) + L"\\LocalServer32";
-        if (RegGetValueW(raw, subKey.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, server, &size) !=
-            ERROR_SUCCESS)
+        if (RegGetValueW(raw, subKey.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, server, &size) != ERROR_SUCCESS)
             continue;
         std::wstring path = server;
         if (path.size() >= 2 && path.front() == L'"')
@@ -149,7 +164,8 @@ inline std::optional<DWORD> RefCount()
 {
     DWORD count = 0, size = sizeof(count), type = 0;
     HKEY raw = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, CountKey.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &raw) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, CountKey.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &raw) !=
+        ERROR_SUCCESS)
         return std::nullopt;
     ScopedKey key(raw);
     if (RegQueryValueExW(raw, L"RefCount", nullptr, &type, reinterpret_cast<BYTE*>(&count), &size) != ERROR_SUCCESS ||
@@ -172,7 +188,8 @@ inline std::vector<std::wstring> AuthenticationPackages()
     if (RegQueryValueExW(raw, AuthenticationPackagesValue, nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()),
                          &size) != ERROR_SUCCESS)
         return names;
-    for (size_t at = 0; at < size / sizeof(wchar_t) && data[at] != L'\0';) {
+    for (size_t at = 0; at < size / sizeof(wchar_t) && data[at] != L'\0';)
+    {
         const size_t end = data.find(L'\0', at);
         names.push_back(data.substr(at, end - at));
         at = end + 1;
@@ -198,7 +215,8 @@ inline std::wstring InstalledTnLsaPath()
 }
 
 // Which file a path names (volume and index) and when it was last written; nullopt when missing.
-struct FileIdentity {
+struct FileIdentity
+{
     DWORD volume = 0, indexHigh = 0, indexLow = 0;
     FILETIME written = {};
     bool operator==(const FileIdentity& other) const
@@ -218,22 +236,28 @@ inline std::optional<FileIdentity> IdentityOf(const std::wstring& path)
     return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow, info.ftLastWriteTime};
 }
 
-inline bool PathExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+inline bool PathExists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 // The removal of a site through its uninstall entry, with the result protocol the installer uses.
-struct UninstallRun {
+struct UninstallRun
+{
     DWORD exitCode = 0;
-    DWORD result = 0;  // the exit code, or the value delivered through the mapping
+    DWORD result = 0; // the exit code, or the value delivered through the mapping
     bool resultArrived = false;
     ProcessResult process;
 };
 
-struct ViewUnmapper {
+struct ViewUnmapper
+{
     void operator()(void* view) const { UnmapViewOfFile(view); }
 };
 using MappedView = std::unique_ptr<void, ViewUnmapper>;
 
-struct ServiceHandleCloser {
+struct ServiceHandleCloser
+{
     void operator()(SC_HANDLE handle) const { CloseServiceHandle(handle); }
 };
 using ScopedService = std::unique_ptr<std::remove_pointer_t<SC_HANDLE>, ServiceHandleCloser>;
@@ -251,22 +275,25 @@ inline UninstallRun RunUninstallEntry(const std::wstring& site)
 {
     UninstallRun run;
     const std::optional<std::wstring> command = UninstallValue(site, L"UninstallString");
-    if (!command) {
+    if (!command)
+    {
         ADD_FAILURE() << "no UninstallString for the site";
         return run;
     }
     SECURITY_ATTRIBUTES inherited = {sizeof(inherited), nullptr, TRUE};
     ScopedHandle mapping(CreateFileMappingW(INVALID_HANDLE_VALUE, &inherited, PAGE_READWRITE, 0, 4, nullptr));
     ScopedHandle done(CreateEventW(&inherited, TRUE, FALSE, nullptr));
-    if (!mapping || !done) {
+    if (!mapping || !done)
+    {
         ADD_FAILURE() << "result channel not created: " << GetLastError();
         return run;
     }
     const MappedView view(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 4));
-    run.process = RunProgram(*command + L" -unat -result=" + HexHandle(mapping.get()) + L" -done=" +
-                             HexHandle(done.get()));
+    run.process =
+        RunProgram(*command + L" -unat -result=" + HexHandle(mapping.get()) + L" -done=" + HexHandle(done.get()));
     run.exitCode = run.result = run.process.exitCode;
-    if (!run.process.timedOut && (run.exitCode & ResultFollows)) {
+    if (!run.process.timedOut && (run.exitCode & ResultFollows))
+    {
         run.resultArrived = WaitForSingleObject(done.get(), RunTimeoutMs) == WAIT_OBJECT_0;
         if (run.resultArrived && view)
             run.result = *static_cast<const DWORD*>(view.get());
@@ -277,7 +304,8 @@ inline UninstallRun RunUninstallEntry(const std::wstring& site)
 // Waits until the path is gone (the uninstaller's copy removes the folder after it has reported).
 inline bool WaitUntilGone(const std::wstring& path, DWORD timeoutMs = 30000)
 {
-    for (DWORD waited = 0; PathExists(path); waited += 100) {
+    for (DWORD waited = 0; PathExists(path); waited += 100)
+    {
         if (waited >= timeoutMs)
             return false;
         Sleep(100);
@@ -294,4 +322,4 @@ inline DWORD ServiceState(const std::wstring& name)
     return service && QueryServiceStatus(service.get(), &status) ? status.dwCurrentState : 0;
 }
 
-}  // namespace sitelife
+} // namespace sitelife

@@ -50,7 +50,8 @@ std::string UnexpectedChanges(const std::string& diff, const std::vector<std::ws
     std::vector<bool> matched(patterns.size(), false);
     std::string unexpected;
     std::istringstream lines(diff);
-    for (std::string line; std::getline(lines, line);) {
+    for (std::string line; std::getline(lines, line);)
+    {
         bool covered = false;
         for (size_t i = 0; i < patterns.size(); ++i)
             if (testsupport::WildcardMatch(patterns[i], Wide(line)))
@@ -67,7 +68,8 @@ std::string UnexpectedChanges(const std::string& diff, const std::vector<std::ws
 // The uninstaller finishes in a copy of itself in the temporary folder; waits until no such copy runs.
 bool WaitForUninstallerCopies(DWORD timeoutMs)
 {
-    for (DWORD waited = 0;; waited += 200) {
+    for (DWORD waited = 0;; waited += 200)
+    {
         bool running = false;
         testsupport::ScopedHandle processes(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
         PROCESSENTRY32W entry = {};
@@ -82,11 +84,12 @@ bool WaitForUninstallerCopies(DWORD timeoutMs)
     }
 }
 
-}  // namespace
+} // namespace
 
 TEST(SiteRemoval, UninstallEntryLeavesTheMachineAsBeforeTheInstallation)
 {
-    const testsupport::MachineSnapshot before = testsupport::MachineSnapshot::Take(testsupport::SnapshotAreas::Default());
+    const testsupport::MachineSnapshot before =
+        testsupport::MachineSnapshot::Take(testsupport::SnapshotAreas::Default());
 
     // With its service running, which the removal must stop before it can take the server's files away.
     const ProcessResult install = InstallSite(L"-defaultSite -startService");
@@ -99,7 +102,8 @@ TEST(SiteRemoval, UninstallEntryLeavesTheMachineAsBeforeTheInstallation)
 
     const UninstallRun removal = RunUninstallEntry(DefaultSite);
     ASSERT_FALSE(removal.process.timedOut) << Printable(removal.process);
-    if (removal.exitCode & ResultFollows) {
+    if (removal.exitCode & ResultFollows)
+    {
         EXPECT_TRUE(removal.resultArrived) << Printable(removal.process);
     }
     EXPECT_EQ(removal.result, 0u) << Printable(removal.process);
@@ -112,7 +116,8 @@ TEST(SiteRemoval, UninstallEntryLeavesTheMachineAsBeforeTheInstallation)
     EXPECT_EQ(TnLsaListings(), 0u);
     EXPECT_EQ(RefCount(), std::optional<DWORD>(0));
 
-    const testsupport::MachineSnapshot after = testsupport::MachineSnapshot::Take(testsupport::SnapshotAreas::Default());
+    const testsupport::MachineSnapshot after =
+        testsupport::MachineSnapshot::Take(testsupport::SnapshotAreas::Default());
     const std::string diff = before.Diff(after);
     EXPECT_EQ(UnexpectedChanges(diff, Plus(MeantToStay, CopyDeletionAtRestart)), "") << "whole difference:\n" << diff;
 

@@ -15,7 +15,8 @@ const std::wstring LabDisplayName = L"Tandrel SSH Server - Lab 6.31 (remove only
 const wchar_t* const EntryValues[] = {L"DisplayName", L"DisplayIcon", L"UninstallString", L"UninstallParam",
                                       L"InstallDir",  L"ProductName", L"Version"};
 
-class WineClients : public ::testing::Test {
+class WineClients : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {
@@ -24,7 +25,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(WineClients, UninstallerListsTheSiteWithItsDisplayName)
 {
@@ -49,7 +50,8 @@ TEST_F(WineClients, RegShowsTheUninstallEntryValues)
     const ProcessResult query = RunProgram(L"reg.exe query " + testsupport::QuoteArgument(key));
     EXPECT_EQ(query.exitCode, 0u) << Printable(query);
     EXPECT_TRUE(HasLine(query, L"HKEY_LOCAL_MACHINE\\" + UninstallKeyPath(LabSite))) << Printable(query);
-    for (const wchar_t* name : EntryValues) {
+    for (const wchar_t* name : EntryValues)
+    {
         const std::optional<std::wstring> value = UninstallValue(LabSite, name);
         ASSERT_TRUE(value.has_value()) << "missing value";
         EXPECT_TRUE(HasLine(query, L"    " + std::wstring(name) + L"    REG_SZ    " + *value)) << Printable(query);

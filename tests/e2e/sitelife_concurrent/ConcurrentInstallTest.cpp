@@ -17,7 +17,8 @@ namespace {
 
 constexpr int Rounds = 3;
 
-struct Pair {
+struct Pair
+{
     ProcessResult first, second;
 };
 
@@ -38,11 +39,12 @@ void Remove(const std::wstring& site)
     EXPECT_FALSE(UninstallEntryExists(site));
 }
 
-}  // namespace
+} // namespace
 
 TEST(ConcurrentInstallations, BothSucceedAndShareThePackageOnce)
 {
-    for (int round = 1; round <= Rounds; ++round) {
+    for (int round = 1; round <= Rounds; ++round)
+    {
         SCOPED_TRACE("round " + std::to_string(round));
         const Pair runs = InstallBothAtOnce(L"-defaultSite", L"-site=Lab");
         EXPECT_EQ(runs.first.exitCode, RestartRecommended) << Printable(runs.first);
@@ -61,6 +63,6 @@ TEST(ConcurrentInstallations, BothSucceedAndShareThePackageOnce)
         EXPECT_EQ(TnLsaListings(), 0u);
         EXPECT_FALSE(PathExists(InstalledTnLsaPath()));
         if (HasFailure())
-            break;  // the next round would not start from a machine without sites
+            break; // the next round would not start from a machine without sites
     }
 }

@@ -36,7 +36,8 @@ TEST(RelativeInstallDir, TheUninstallEntryRemovesEverythingItInstalled)
 
     const UninstallRun removal = RunUninstallEntry(LabSite);
     ASSERT_FALSE(removal.process.timedOut) << Printable(removal.process);
-    if (removal.exitCode & ResultFollows) {
+    if (removal.exitCode & ResultFollows)
+    {
         EXPECT_TRUE(removal.resultArrived) << Printable(removal.process);
     }
     EXPECT_EQ(removal.result, 0u) << Printable(removal.process);

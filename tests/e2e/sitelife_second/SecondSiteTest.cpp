@@ -16,7 +16,8 @@ const std::wstring VolatileParent = L"SOFTWARE\\TnSiteLifeVolatile";
 
 // Makes the site's uninstall entry a registry link into a volatile key: nothing can be created through
 // it (a lasting key cannot live below a volatile one), so writing the entry fails.
-class UnwritableUninstallEntry {
+class UnwritableUninstallEntry
+{
 public:
     explicit UnwritableUninstallEntry(const std::wstring& site) : path_(UninstallKeyPath(site))
     {
@@ -41,7 +42,8 @@ public:
     {
         HKEY raw = nullptr;
         if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path_.c_str(), REG_OPTION_OPEN_LINK, DELETE | KEY_WOW64_32KEY, &raw) ==
-            ERROR_SUCCESS) {
+            ERROR_SUCCESS)
+        {
             const testsupport::ScopedKey link(raw);
             const auto deleteKey = reinterpret_cast<NtDeleteKeyFn>(
                 reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDeleteKey")));
@@ -65,13 +67,14 @@ private:
     std::wstring path_;
 };
 
-struct LateFailure {
+struct LateFailure
+{
     const char* what;
     const wchar_t* extraOptions;
     bool unwritableEntry;
     DWORD exitCode;
     const wchar_t* consoleLine;
-    bool beforeConfigurationTool;  // then nothing of the site is left at all
+    bool beforeConfigurationTool; // then nothing of the site is left at all
 };
 
 // Both fail after the authentication package was set up, so its rollback must give the count back.
@@ -120,7 +123,7 @@ void ExpectDefaultSiteIntact(const FileIdentity& copy)
     EXPECT_EQ(AsideCopies(), 0u);
 }
 
-}  // namespace
+} // namespace
 
 TEST(SecondSite, SharesTheAuthenticationPackageAndALateFailureGivesItsCountBack)
 {
@@ -129,7 +132,8 @@ TEST(SecondSite, SharesTheAuthenticationPackageAndALateFailureGivesItsCountBack)
     ASSERT_EQ(RefCount(), std::optional<DWORD>(1));
     const FileIdentity copy = MarkInstalledCopy();
 
-    for (const LateFailure& failure : LateFailures) {
+    for (const LateFailure& failure : LateFailures)
+    {
         SCOPED_TRACE(failure.what);
         ProcessResult second;
         {
@@ -139,7 +143,8 @@ TEST(SecondSite, SharesTheAuthenticationPackageAndALateFailureGivesItsCountBack)
             second = InstallSite(L"-site=Lab" + std::wstring(failure.extraOptions));
         }
         EXPECT_EQ(second.exitCode, failure.exitCode) << Printable(second);
-        if (failure.consoleLine) {
+        if (failure.consoleLine)
+        {
             EXPECT_TRUE(HasLine(second, failure.consoleLine)) << Printable(second);
         }
         EXPECT_TRUE(HasLine(second, L"Rollback: reverting previously set up authentication package 'TnLsa.dll'"))
@@ -147,7 +152,8 @@ TEST(SecondSite, SharesTheAuthenticationPackageAndALateFailureGivesItsCountBack)
         EXPECT_EQ(RefCount(), std::optional<DWORD>(1));
         EXPECT_FALSE(UninstallEntryExists(LabSite));
         EXPECT_EQ(ServiceState(ServiceNameOf(LabSite)), 0u);
-        if (failure.beforeConfigurationTool) {
+        if (failure.beforeConfigurationTool)
+        {
             EXPECT_FALSE(PathExists(ProgramFilesPath() + L"\\" + LabSite)) << Printable(second);
         }
         ExpectDefaultSiteIntact(copy);

@@ -86,7 +86,8 @@ protected:
     }
 };
 
-struct RejectedCase {
+struct RejectedCase
+{
     const char* what;
     std::wstring arguments;
     DWORD exitCode;
@@ -103,30 +104,46 @@ TEST_F(SiteSelection, RejectsDirectoriesAndSitesThatClash)
           L"installed in a different directory. Remove the existing site installation",
           L"before attempting to install into the specified directory."}},
         {"a former-named site installed elsewhere",
-         Option(L"installDir", L"C:\\Elsewhere\\Tandrel SSH Server - Old"), 210,
+         Option(L"installDir", L"C:\\Elsewhere\\Tandrel SSH Server - Old"),
+         210,
          {L"The provided '-installDir' parameter points to a site which is already"}},
         {"directory and site disagree",
          L"-site=Lab " + Option(L"installDir", L"C:\\TnSites\\Tandrel SSH Server - Other"),
-         210, {L"Mismatching '-installDir' and '-site' parameters."}},
-        {"no permitted character in the site id", L"-site=!!!", 210,
+         210,
+         {L"Mismatching '-installDir' and '-site' parameters."}},
+        {"no permitted character in the site id",
+         L"-site=!!!",
+         210,
          {L"The '-siteName' parameter is either empty or consists of invalid characters."}},
         {"neither directory nor site", L"-startService", 210, {L"Missing '-installDir' or '-site' parameter."}},
-        {"a site id that climbs out of program files", Option(L"site", L"a\\..\\..\\Windows\\Temp\\y"), 210,
+        {"a site id that climbs out of program files",
+         Option(L"site", L"a\\..\\..\\Windows\\Temp\\y"),
+         210,
          {L"The '-site' parameter may not hold control characters or any of \\ / : * ? \" < > |, begin or end",
           L"with a space or a dot, be a device name such as CON, NUL, COM1 or LPT1, or be longer than 64 characters."}},
-        {"a site id that is a device name", L"-site=CON.log", 210,
+        {"a site id that is a device name",
+         L"-site=CON.log",
+         210,
          {L"The '-site' parameter may not hold control characters or any of \\ / : * ? \" < > |, begin or end"}},
-        {"a site sharing the service of an installed one", Option(L"site", L"my site"), 210,
+        {"a site sharing the service of an installed one",
+         Option(L"site", L"my site"),
+         210,
          {L"The site 'Tandrel SSH Server - my site' would use the service and registry key 'TnSshServer-mysite'",
           L"of the installed site 'Tandrel SSH Server - mysite'. Choose a site name that differs from it in its "
           L"letters, digits, '-' or '_'."}},
-        {"non-Latin ids that reduce to the same service name", Option(L"site", L"\u7AD9\u70B99"), 210,
+        {"non-Latin ids that reduce to the same service name",
+         Option(L"site", L"\u7AD9\u70B99"),
+         210,
          {L"The site 'Tandrel SSH Server - ??9' would use the service and registry key 'TnSshServer-9'",
           L"of the installed site 'Tandrel SSH Server - ????9'. Choose a site name that differs from it in its "
           L"letters, digits, '-' or '_'."}},
-        {"the Windows folder", Option(L"installDir", L"C:\\windows"), 210,
+        {"the Windows folder",
+         Option(L"installDir", L"C:\\windows"),
+         210,
          {L"The '-installDir' parameter names the Windows folder or a folder below it: C:\\windows"}},
-        {"the root of a drive", Option(L"installDir", L"C:\\"), 210,
+        {"the root of a drive",
+         Option(L"installDir", L"C:\\"),
+         210,
          {L"The '-installDir' parameter names the root of a drive or share: C:\\"}},
         {"renaming onto another drive",
          L"-site=Old " + Option(L"renameExistingDir", OldDir) + L" " +
@@ -147,14 +164,17 @@ TEST_F(SiteSelection, RejectsDirectoriesAndSitesThatClash)
           L"installation with a different site name. The existing installation must be",
           L"removed before the specified directory can be re-used."}},
         {"renaming onto an existing directory",
-         Option(L"renameExistingDir", OldDir) + L" " + Option(L"installDir", LabDir), 116,
+         Option(L"renameExistingDir", OldDir) + L" " + Option(L"installDir", LabDir),
+         116,
          {L"Cannot rename an existing directory because the target directory already exists."}},
         {"renaming onto another installation's directory",
-         Option(L"renameExistingDir", UnregisteredDir) + L" " + Option(L"installDir", GoneDir), 116,
+         Option(L"renameExistingDir", UnregisteredDir) + L" " + Option(L"installDir", GoneDir),
+         116,
          {L"Unable to rename existing directory: the target directory already exists, and is occupied by another "
           L"SSH Server installation."}},
     };
-    for (const RejectedCase& c : cases) {
+    for (const RejectedCase& c : cases)
+    {
         SCOPED_TRACE(c.what);
         const testsupport::ProcessResult result = Run(c.arguments);
         ASSERT_FALSE(result.timedOut);
@@ -192,9 +212,9 @@ TEST_F(SiteSelection, WindowsNt4IsRejectedUnattended)
         Run(L"-acceptEULA " + Option(L"installDir", L"C:\\TnVersion\\Tandrel SSH Server - Version"));
     EXPECT_EQ(result.exitCode, 130u) << testsupport::AnsiToWide(result.output);
     const std::vector<std::wstring> lines = testsupport::AnsiLines(result.output);
-    EXPECT_EQ(lines, (std::vector<std::wstring>{L"ERROR: Tandrel SSH Server requires Windows 2000, or higher",
-                                                L"Note: use -force flag to override such failures", L"Aborting...",
-                                                L""}));
+    EXPECT_EQ(lines,
+              (std::vector<std::wstring>{L"ERROR: Tandrel SSH Server requires Windows 2000, or higher",
+                                         L"Note: use -force flag to override such failures", L"Aborting...", L""}));
     EXPECT_EQ(GetFileAttributesW(L"C:\\TnVersion"), INVALID_FILE_ATTRIBUTES);
 }
 
@@ -211,4 +231,4 @@ TEST_F(SiteSelection, ForceInstallsOnWindowsNt4WithTheWarningBit)
     EXPECT_NE(std::find(lines.begin(), lines.end(), L"Tandrel SSH Server 6.31 installation completed."), lines.end());
 }
 
-}  // namespace
+} // namespace

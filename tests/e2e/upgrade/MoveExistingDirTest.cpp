@@ -23,7 +23,8 @@ TEST(MoveExistingDir, MovesTheDirectoryAndRetargetsPendingOperations)
     ASSERT_TRUE(MoveFileExW(pendingFile.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
     ASSERT_TRUE(MoveFileExW((oldDir + L"\\a.tmp").c_str(), (oldDir + L"\\b.tmp").c_str(), MOVEFILE_DELAY_UNTIL_REBOOT));
 
-    const InstallerRun run = RunInstaller(L"\"-installDir=" + newDir + L"\" \"-renameExistingDir=" + oldDir + L"\" -acceptEULA");
+    const InstallerRun run =
+        RunInstaller(L"\"-installDir=" + newDir + L"\" \"-renameExistingDir=" + oldDir + L"\" -acceptEULA");
     // A fresh installation into the moved folder: only the restart recommendation.
     EXPECT_EQ(run.exitCode, 16u) << run.Text();
     const Lines lines = run.From(L"Moving installation directory from: ");
@@ -59,7 +60,8 @@ TEST(MoveExistingDir, AFileHeldOpenInTheOldDirectoryStopsTheRunWith116)
     HANDLE held = CreateFileW(oldDir.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    const InstallerRun run = RunInstaller(L"\"-installDir=" + newDir + L"\" \"-renameExistingDir=" + oldDir + L"\" -acceptEULA");
+    const InstallerRun run =
+        RunInstaller(L"\"-installDir=" + newDir + L"\" \"-renameExistingDir=" + oldDir + L"\" -acceptEULA");
     CloseHandle(held);
 
     EXPECT_EQ(run.exitCode, 116u) << run.Text();
@@ -76,4 +78,4 @@ TEST(MoveExistingDir, AFileHeldOpenInTheOldDirectoryStopsTheRunWith116)
     DeleteEntry(site);
 }
 
-}  // namespace
+} // namespace

@@ -25,15 +25,19 @@ std::set<std::wstring> FilesBelow(const std::wstring& dir, const std::wstring& r
     HANDLE find = FindFirstFileW((dir + L"\\*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE)
         return files;
-    do {
+    do
+    {
         const std::wstring name = data.cFileName;
         if (name == L"." || name == L"..")
             continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        {
             files.insert(relative + name + L"\\");
             for (const std::wstring& f : FilesBelow(dir + L"\\" + name, relative + name + L"\\"))
                 files.insert(f);
-        } else {
+        }
+        else
+        {
             files.insert(relative + name);
         }
     } while (FindNextFileW(find, &data));
@@ -44,7 +48,8 @@ std::set<std::wstring> FilesBelow(const std::wstring& dir, const std::wstring& r
 DWORD RefCount()
 {
     DWORD value = 0, size = sizeof value;
-    RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tandrel\\TnLsa", L"RefCount", RRF_RT_REG_DWORD, nullptr, &value, &size);
+    RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tandrel\\TnLsa", L"RefCount", RRF_RT_REG_DWORD, nullptr, &value,
+                 &size);
     return value;
 }
 
@@ -56,11 +61,13 @@ std::vector<std::wstring> EntriesOfTheSite()
                       &root) != 0)
         return names;
     wchar_t name[256];
-    for (DWORD i = 0;; ++i) {
+    for (DWORD i = 0;; ++i)
+    {
         DWORD length = 256;
         if (RegEnumKeyExW(root, i, name, &length, nullptr, nullptr, nullptr, nullptr) != 0)
             break;
-        if (std::wstring(name).find(L" - Re") != std::wstring::npos || std::wstring(name).find(L"-Re") != std::wstring::npos)
+        if (std::wstring(name).find(L" - Re") != std::wstring::npos ||
+            std::wstring(name).find(L"-Re") != std::wstring::npos)
             names.emplace_back(name);
     }
     RegCloseKey(root);
@@ -71,13 +78,13 @@ TEST(Reinstall, TheSameVersionReplacesTheSiteInPlace)
 {
     const InstallerRun fresh = RunInstaller(L"-site=Re -acceptEULA -startService");
     ASSERT_LT(fresh.exitCode, 100u) << fresh.Text();
-    const std::wstring installDir = MachineString(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + Site,
-                                                  L"InstallDir");
+    const std::wstring installDir =
+        MachineString(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + Site, L"InstallDir");
     ASSERT_FALSE(installDir.empty());
     ASSERT_EQ(ServiceState(L"TnSshServer-Re"), DWORD(SERVICE_RUNNING));
     CreateDirectories(installDir + L"\\Config");
-    HANDLE keep = CreateFileW((installDir + L"\\Config\\kept.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              0, nullptr);
+    HANDLE keep =
+        CreateFileW((installDir + L"\\Config\\kept.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(keep, INVALID_HANDLE_VALUE);
     CloseHandle(keep);
     const std::set<std::wstring> filesBefore = FilesBelow(installDir);
@@ -147,4 +154,4 @@ TEST(Reinstall, AFormerNamedInstallationIsReplacedUnderTheCurrentName)
     EXPECT_EQ(MachineString(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + site, L"Version"), L"6.31");
 }
 
-}  // namespace
+} // namespace

@@ -10,16 +10,20 @@ namespace {
 
 const std::wstring Prefix = L"Tandrel SSH Server - ";
 
-std::wstring SiteDir(const std::wstring& id) { return L"C:\\TnUp\\" + Prefix + id; }
+std::wstring SiteDir(const std::wstring& id)
+{
+    return L"C:\\TnUp\\" + Prefix + id;
+}
 
-struct ResultCase {
+struct ResultCase
+{
     const char* what;
     std::wstring id;
     std::wstring mode;
-    std::wstring uninstallString;  // empty: the stand-in uninstaller
+    std::wstring uninstallString; // empty: the stand-in uninstaller
     std::wstring extraArguments;
     DWORD exitCode;
-    Lines tail;  // the lines after the empty line that follows the uninstaller run
+    Lines tail; // the lines after the empty line that follows the uninstaller run
 };
 
 TEST(UninstallExisting, ResultsOfTheEntrysOwnUninstaller)
@@ -29,15 +33,26 @@ TEST(UninstallExisting, ResultsOfTheEntrysOwnUninstaller)
     };
     const std::wstring rerun = L"Please re-run Tandrel SSH Server installer after Windows is restarted";
     const ResultCase cases[] = {
-        {"failure delivered through the mapping after the event", L"Late", L"late:20004", L"", L"", 107,
+        {"failure delivered through the mapping after the event",
+         L"Late",
+         L"late:20004",
+         L"",
+         L"",
+         107,
          {L"ERROR: Uninstaller failed with error code 0x20004: Exception caught",
           L"Note: use -force flag to override such failures", L"Aborting...", L""}},
-        {"the same with -force: the restart bit is handled", L"LateForced", L"late:20004", L"", L" -force", 300,
+        {"the same with -force: the restart bit is handled",
+         L"LateForced",
+         L"late:20004",
+         L"",
+         L" -force",
+         300,
          {L"Warning: Uninstaller failed with error code 0x20004: Exception caught", restart(L"LateForced"), rerun,
           L"Aborting...", L""}},
         {"result 4 alone", L"Four", L"exit:4", L"", L"", 300, {restart(L"Four"), rerun, L"Aborting...", L""}},
     };
-    for (const ResultCase& c : cases) {
+    for (const ResultCase& c : cases)
+    {
         SCOPED_TRACE(c.what);
         const std::wstring site = Prefix + c.id;
         CreateDirectories(SiteDir(c.id));
@@ -49,8 +64,10 @@ TEST(UninstallExisting, ResultsOfTheEntrysOwnUninstaller)
         EXPECT_EQ(run.From(L"Uninstalling the existing "), expected) << run.Text();
         EXPECT_EQ(RunValue(site + L" Installer"), L"(absent)");
         ASSERT_EQ(run.commandLines.size(), 1u);
-        EXPECT_TRUE(std::regex_match(run.commandLines[0],
-                                     std::wregex(LR"re(^".*tn-fake-uninst\.exe" -unat -result=[1-9A-F][0-9A-F]* -done=[1-9A-F][0-9A-F]* -reinstall -skipUnregSvc$)re")))
+        EXPECT_TRUE(std::regex_match(
+            run.commandLines[0],
+            std::wregex(
+                LR"re(^".*tn-fake-uninst\.exe" -unat -result=[1-9A-F][0-9A-F]* -done=[1-9A-F][0-9A-F]* -reinstall -skipUnregSvc$)re")))
             << run.commandLines[0];
         DeleteEntry(site);
     }
@@ -110,7 +127,8 @@ TEST(UninstallExisting, SuccessLetsTheInstallationGoOn)
     DeleteEntry(site);
 }
 
-struct CopyCase {
+struct CopyCase
+{
     const char* what;
     std::wstring keyName;
     std::wstring siteId;
@@ -129,19 +147,22 @@ TEST(UninstallExisting, OlderVersionsRunTheUnpackedCopyWithTheKeyName)
         {"5.26 under the former name", L"Halvern-Old526", L"Old526", L"5.26", false},
         {"5.27 under the former name", L"Halvern-Old527", L"Old527", L"5.27", true},
     };
-    for (const CopyCase& c : cases) {
+    for (const CopyCase& c : cases)
+    {
         SCOPED_TRACE(c.what);
         const std::wstring dir = L"C:\\TnUp\\" + c.keyName;
         CreateDirectories(dir);
         WriteEntry({c.keyName, c.version, dir, L"\"" + dir + L"\\uninst.exe\""});
-        const InstallerRun run = RunInstaller(L"-site=" + c.siteId + L" -acceptEULA", {FakeUninstallerInstaller(), L"exit:4", {}});
+        const InstallerRun run =
+            RunInstaller(L"-site=" + c.siteId + L" -acceptEULA", {FakeUninstallerInstaller(), L"exit:4", {}});
         EXPECT_EQ(run.exitCode, 300u) << run.Text();
         const Lines lines = run.From(L"Uninstalling the existing ");
         ASSERT_FALSE(lines.empty()) << run.Text();
         EXPECT_EQ(lines[0], L"Uninstalling the existing " + c.keyName + L" " + c.version + L" installation");
         ASSERT_EQ(run.commandLines.size(), 1u) << run.Text();
         std::wsmatch match;
-        const std::wregex form(LR"re(^"(.+\\Tandrel-[0-9A-F]{4}\\uninst\.exe)" "([^"]+)" -unat -result=[0-9A-F]+ -done=[0-9A-F]+(.*)$)re");
+        const std::wregex form(
+            LR"re(^"(.+\\Tandrel-[0-9A-F]{4}\\uninst\.exe)" "([^"]+)" -unat -result=[0-9A-F]+ -done=[0-9A-F]+(.*)$)re");
         ASSERT_TRUE(std::regex_match(run.commandLines[0], match, form)) << run.commandLines[0];
         EXPECT_EQ(match[2].str(), c.keyName);
         EXPECT_EQ(match[3].str(), c.reinstallSwitches ? L" -reinstall -skipUnregSvc" : L"");
@@ -149,7 +170,8 @@ TEST(UninstallExisting, OlderVersionsRunTheUnpackedCopyWithTheKeyName)
         const std::vector<std::wstring> pending = testsupport::PendingFileRenameOperations();
         bool scheduled = false;
         for (size_t i = 0; i + 1 < pending.size(); i += 2)
-            scheduled |= _wcsicmp(pending[i].c_str(), (L"\\??\\" + match[1].str()).c_str()) == 0 && pending[i + 1].empty();
+            scheduled |=
+                _wcsicmp(pending[i].c_str(), (L"\\??\\" + match[1].str()).c_str()) == 0 && pending[i + 1].empty();
         EXPECT_TRUE(scheduled);
         DeleteEntry(c.keyName);
     }
@@ -160,15 +182,19 @@ TEST(UninstallExisting, ATemporaryFolderThatCannotBeMadeStopsTheRunWith107)
     const std::wstring site = Prefix + L"NoTemp";
     CreateDirectories(SiteDir(L"NoTemp"));
     WriteEntry({site, L"6.0", SiteDir(L"NoTemp"), L"\"" + SiteDir(L"NoTemp") + L"\\uninst.exe\""});
-    const InstallerRun run = RunInstaller(L"-site=NoTemp -acceptEULA",
-                                 {FakeUninstallerInstaller(), L"exit:0", {{L"TMP", L"C:\\TnNoSuchTemp"}, {L"TEMP", L"C:\\TnNoSuchTemp"}}});
+    const InstallerRun run = RunInstaller(
+        L"-site=NoTemp -acceptEULA",
+        {FakeUninstallerInstaller(), L"exit:0", {{L"TMP", L"C:\\TnNoSuchTemp"}, {L"TEMP", L"C:\\TnNoSuchTemp"}}});
     EXPECT_EQ(run.exitCode, 107u) << run.Text();
     const Lines lines = run.From(L"Uninstalling the existing ");
     ASSERT_EQ(lines.size(), 5u) << run.Text();
-    EXPECT_TRUE(std::regex_match(lines[1], std::wregex(LR"re(^ERROR: Launching uninstaller failed: Creating temporary directory 'C:\\TnNoSuchTemp\\Tandrel-[0-9A-F]{4}' failed: CreateDirectory\(\) failed: Windows error 3: .*$)re")))
+    EXPECT_TRUE(std::regex_match(
+        lines[1],
+        std::wregex(
+            LR"re(^ERROR: Launching uninstaller failed: Creating temporary directory 'C:\\TnNoSuchTemp\\Tandrel-[0-9A-F]{4}' failed: CreateDirectory\(\) failed: Windows error 3: .*$)re")))
         << lines[1];
     EXPECT_TRUE(run.commandLines.empty());
     DeleteEntry(site);
 }
 
-}  // namespace
+} // namespace

@@ -17,8 +17,8 @@ void SetString(HKEY key, const wchar_t* name, const std::wstring& value)
 std::vector<std::wstring> ReadUtf8Lines(const std::wstring& path)
 {
     std::vector<std::wstring> lines;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              0, nullptr);
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return lines;
     std::string bytes(1 << 20, '\0');
@@ -27,7 +27,8 @@ std::vector<std::wstring> ReadUtf8Lines(const std::wstring& path)
     CloseHandle(file);
     bytes.resize(read);
     size_t start = 0;
-    for (size_t end; (end = bytes.find('\n', start)) != std::string::npos; start = end + 1) {
+    for (size_t end; (end = bytes.find('\n', start)) != std::string::npos; start = end + 1)
+    {
         const std::string line = bytes.substr(start, end - start);
         std::wstring wide(line.size(), L'\0');
         wide.resize(MultiByteToWideChar(CP_UTF8, 0, line.data(), int(line.size()), wide.data(), int(wide.size())));
@@ -36,7 +37,7 @@ std::vector<std::wstring> ReadUtf8Lines(const std::wstring& path)
     return lines;
 }
 
-}  // namespace
+} // namespace
 
 void WriteEntry(const Entry& entry)
 {
@@ -56,7 +57,8 @@ void WriteEntry(const Entry& entry)
 void DeleteEntry(const std::wstring& keyName)
 {
     HKEY root = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, UninstallRoot.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &root) == 0) {
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, UninstallRoot.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &root) == 0)
+    {
         SHDeleteKeyW(root, keyName.c_str());
         RegCloseKey(root);
     }
@@ -113,8 +115,14 @@ InstallerRun RunInstaller(const std::wstring& arguments, const RunOptions& optio
     return run;
 }
 
-std::wstring FakeUninstaller() { return L"\"" + testsupport::TestEnv::TestProgram(L"tn-fake-uninst.exe") + L"\""; }
-std::wstring FakeUninstallerInstaller() { return testsupport::TestEnv::TestProgram(L"tn-installer-fake-uninst.exe"); }
+std::wstring FakeUninstaller()
+{
+    return L"\"" + testsupport::TestEnv::TestProgram(L"tn-fake-uninst.exe") + L"\"";
+}
+std::wstring FakeUninstallerInstaller()
+{
+    return testsupport::TestEnv::TestProgram(L"tn-installer-fake-uninst.exe");
+}
 
 std::wstring RunValue(const std::wstring& name)
 {

@@ -13,11 +13,12 @@
 
 using Lines = std::vector<std::wstring>;
 
-struct Entry {
+struct Entry
+{
     std::wstring keyName;
-    std::wstring version;  // empty: no "Version" value
+    std::wstring version; // empty: no "Version" value
     std::wstring installDir;
-    std::wstring uninstallString;  // empty: no "UninstallString" value
+    std::wstring uninstallString; // empty: no "UninstallString" value
     std::wstring uninstallParam = L"-delRegKey=x";
 };
 
@@ -26,24 +27,26 @@ void DeleteEntry(const std::wstring& keyName);
 bool EntryExists(const std::wstring& keyName);
 void CreateDirectories(const std::wstring& path);
 
-struct InstallerRun {
+struct InstallerRun
+{
     DWORD exitCode = 0;
     Lines lines;
-    Lines commandLines;  // what the stand-in uninstaller received, one per start
+    Lines commandLines; // what the stand-in uninstaller received, one per start
     std::wstring Text() const;
     // The lines from the first that begins with prefix on (empty when none does).
     Lines From(const std::wstring& prefix) const;
 };
 
-struct RunOptions {
-    std::wstring installer;  // empty: the built installer
-    std::wstring mode;       // TN_FAKE_UNINST_MODE
+struct RunOptions
+{
+    std::wstring installer; // empty: the built installer
+    std::wstring mode; // TN_FAKE_UNINST_MODE
     std::vector<std::pair<std::wstring, std::wstring>> environment;
 };
 
 InstallerRun RunInstaller(const std::wstring& arguments, const RunOptions& options = {});
 
-std::wstring FakeUninstaller();         // quoted path of tn-fake-uninst.exe
-std::wstring FakeUninstallerInstaller();  // tn-installer-fake-uninst.exe
+std::wstring FakeUninstaller(); // quoted path of tn-fake-uninst.exe
+std::wstring FakeUninstallerInstaller(); // tn-installer-fake-uninst.exe
 
-std::wstring RunValue(const std::wstring& name);  // HKCU Run; "(absent)" when missing
+std::wstring RunValue(const std::wstring& name); // HKCU Run; "(absent)" when missing

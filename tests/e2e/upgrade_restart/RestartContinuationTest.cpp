@@ -37,14 +37,14 @@ testsupport::ProcessResult RunInstaller(const std::wstring& mode)
 {
     testsupport::ProcessOptions options;
     options.environment.emplace_back(L"TN_FAKE_UNINST_MODE", mode);
-    return testsupport::RunCaptured(testsupport::QuoteArgument(testsupport::TestEnv::InstallerPath()) +
-                                        L" -site=Boot -acceptEULA",
-                                    options);
+    return testsupport::RunCaptured(
+        testsupport::QuoteArgument(testsupport::TestEnv::InstallerPath()) + L" -site=Boot -acceptEULA", options);
 }
 
 TEST(RestartContinuation, ARestartRequiredByTheUninstallerThenASecondRunFinishes)
 {
-    if (testsupport::RestartPhase() == 0) {
+    if (testsupport::RestartPhase() == 0)
+    {
         CreateDirectoryW(L"C:\\TnBoot", nullptr);
         CreateDirectoryW(SiteDir.c_str(), nullptr);
         HANDLE file = CreateFileW(LeftOver.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -58,8 +58,7 @@ TEST(RestartContinuation, ARestartRequiredByTheUninstallerThenASecondRunFinishes
                   0);
         SetString(key, L"Version", L"6.31");
         SetString(key, L"InstallDir", SiteDir);
-        SetString(key, L"UninstallString",
-                  L"\"" + testsupport::TestEnv::TestProgram(L"tn-fake-uninst.exe") + L"\"");
+        SetString(key, L"UninstallString", L"\"" + testsupport::TestEnv::TestProgram(L"tn-fake-uninst.exe") + L"\"");
         SetString(key, L"UninstallParam", L"-delRegKey=x");
         RegCloseKey(key);
 
@@ -80,4 +79,4 @@ TEST(RestartContinuation, ARestartRequiredByTheUninstallerThenASecondRunFinishes
     EXPECT_EQ(EntryValue(L"UninstallString").find(L"tn-fake-uninst"), std::wstring::npos);
 }
 
-}  // namespace
+} // namespace

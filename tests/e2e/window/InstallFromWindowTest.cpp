@@ -24,8 +24,8 @@ const std::wstring ControlPanelCaption = L"Tandrel SSH Server Control Panel";
 // installation creates and a later one finds (the count left at 0 by the removal).
 std::string Changes(const MachineSnapshot& before, const MachineSnapshot& after)
 {
-    return before.Diff(after, {L"*\\Config\\*", L"*\\Temp\\*", L"HKLM*\\SOFTWARE\\Tandrel",
-                               L"HKLM*\\SOFTWARE\\Tandrel\\TnLsa*"});
+    return before.Diff(
+        after, {L"*\\Config\\*", L"*\\Temp\\*", L"HKLM*\\SOFTWARE\\Tandrel", L"HKLM*\\SOFTWARE\\Tandrel\\TnLsa*"});
 }
 
 void CloseControlPanel(const std::wstring& caption = ControlPanelCaption)
@@ -69,8 +69,8 @@ TEST(InstallFromWindow, InstallsTheDefaultSiteAsTheUnattendedRunWithTheSameChoic
     RemoveSite(DefaultSiteName);
     sitelife::WaitUntilGone(location);
     const MachineSnapshot removed = MachineSnapshot::Take(areas);
-    const testsupport::ProcessResult unattended = sitelife::RunInstaller(
-        L"-acceptEULA -startTssCtrl -installDir=" + testsupport::QuoteArgument(location));
+    const testsupport::ProcessResult unattended =
+        sitelife::RunInstaller(L"-acceptEULA -startTssCtrl -installDir=" + testsupport::QuoteArgument(location));
     EXPECT_EQ(unattended.exitCode, windowExit) << sitelife::Printable(unattended);
     CloseControlPanel();
     EXPECT_EQ(Changes(removed, MachineSnapshot::Take(areas)), windowChanges);
@@ -78,7 +78,8 @@ TEST(InstallFromWindow, InstallsTheDefaultSiteAsTheUnattendedRunWithTheSameChoic
 }
 
 // The file the package writes first is already there: the installer asks whether to overwrite it.
-class OverwriteQuestion : public ::testing::Test {
+class OverwriteQuestion : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -136,4 +137,4 @@ TEST_F(OverwriteQuestion, YesOverwritesAndCompletesWithTheForcedWarning)
     RemoveSite(L"Tandrel SSH Server - Box");
 }
 
-}  // namespace
+} // namespace

@@ -12,20 +12,46 @@ const std::wstring Sites = L"C:\\Sites";
 const std::wstring DefaultDir = Sites + L"\\Tandrel SSH Server";
 const std::wstring LabDir = Sites + L"\\Tandrel SSH Server - Lab";
 
-FakeInstallation DefaultSite(const std::wstring& version) { return {L"Tandrel SSH Server", version, DefaultDir, L""}; }
-FakeInstallation LabSite(const std::wstring& version) { return {L"Tandrel SSH Server - Lab", version, LabDir, L""}; }
+FakeInstallation DefaultSite(const std::wstring& version)
+{
+    return {L"Tandrel SSH Server", version, DefaultDir, L""};
+}
+FakeInstallation LabSite(const std::wstring& version)
+{
+    return {L"Tandrel SSH Server - Lab", version, LabDir, L""};
+}
 
-struct Step {
-    enum Kind { TypeLocation, TypeName, ClickControl, ClickRow } kind;
+struct Step
+{
+    enum Kind
+    {
+        TypeLocation,
+        TypeName,
+        ClickControl,
+        ClickRow
+    } kind;
     std::wstring text;
-    int number = 0;  // control id or row
+    int number = 0; // control id or row
 };
-Step Location(const std::wstring& text) { return {Step::TypeLocation, text}; }
-Step Name(const std::wstring& text) { return {Step::TypeName, text}; }
-Step ClickOn(int id) { return {Step::ClickControl, L"", id}; }
-Step Row(int row) { return {Step::ClickRow, L"", row}; }
+Step Location(const std::wstring& text)
+{
+    return {Step::TypeLocation, text};
+}
+Step Name(const std::wstring& text)
+{
+    return {Step::TypeName, text};
+}
+Step ClickOn(int id)
+{
+    return {Step::ClickControl, L"", id};
+}
+Step Row(int row)
+{
+    return {Step::ClickRow, L"", row};
+}
 
-struct Case {
+struct Case
+{
     const char* name;
     std::vector<FakeInstallation> installations;
     bool accept;
@@ -69,9 +95,13 @@ SiteChoice Existing(int row, const std::wstring& caption, const std::wstring& lo
     return c;
 }
 
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
+std::string CaseName(const ::testing::TestParamInfo<Case>& info)
+{
+    return info.param.name;
+}
 
-class SiteChoiceTable : public ::testing::TestWithParam<Case> {};
+class SiteChoiceTable : public ::testing::TestWithParam<Case>
+{};
 
 TEST_P(SiteChoiceTable, WindowShowsTheChoice)
 {
@@ -80,8 +110,10 @@ TEST_P(SiteChoiceTable, WindowShowsTheChoice)
     WindowSession session;
     if (c.accept)
         session.Accept();
-    for (const Step& step : c.steps) {
-        switch (step.kind) {
+    for (const Step& step : c.steps)
+    {
+        switch (step.kind)
+        {
         case Step::TypeLocation:
             session.TypeLocation(step.text);
             break;
@@ -146,16 +178,31 @@ INSTANTIATE_TEST_SUITE_P(
              true,
              {Location(L"D:\\Apps\\Halvern"), ClickOn(IDC_NEW_NAMED_SITE), Name(L"Test")},
              [] { return NewNamed(L"D:\\Apps\\Tandrel SSH Server - Test", L"Test"); }},
-        Case{"InstalledDefaultOlderIsUpgraded", {DefaultSite(L"6.20")}, true, {},
+        Case{"InstalledDefaultOlderIsUpgraded",
+             {DefaultSite(L"6.20")},
+             true,
+             {},
              [] { return Existing(0, L"Upgrade", DefaultDir, true); }},
-        Case{"InstalledDefaultSameVersionIsReplaced", {DefaultSite(L"6.31")}, true, {},
+        Case{"InstalledDefaultSameVersionIsReplaced",
+             {DefaultSite(L"6.31")},
+             true,
+             {},
              [] { return Existing(0, L"Replace", DefaultDir, true); }},
-        Case{"InstalledDefaultNewerIsReplaced", {DefaultSite(L"7.00")}, true, {},
+        Case{"InstalledDefaultNewerIsReplaced",
+             {DefaultSite(L"7.00")},
+             true,
+             {},
              [] { return Existing(0, L"Replace", DefaultDir, true); }},
         // Versions compare as text: "10.00" sorts before "6.31".
-        Case{"InstalledDefaultTenIsUpgraded", {DefaultSite(L"10.00")}, true, {},
+        Case{"InstalledDefaultTenIsUpgraded",
+             {DefaultSite(L"10.00")},
+             true,
+             {},
              [] { return Existing(0, L"Upgrade", DefaultDir, true); }},
-        Case{"InstalledDefaultNotAccepted", {DefaultSite(L"6.20")}, false, {},
+        Case{"InstalledDefaultNotAccepted",
+             {DefaultSite(L"6.20")},
+             false,
+             {},
              [] { return Existing(0, L"Upgrade", DefaultDir, true, false); }},
         Case{"AnyPlainFolderDesignatesTheInstalledDefault",
              {DefaultSite(L"6.20")},
@@ -201,4 +248,4 @@ INSTANTIATE_TEST_SUITE_P(
              [] { return Existing(1, L"Replace", LabDir, true); }}),
     CaseName);
 
-}  // namespace
+} // namespace

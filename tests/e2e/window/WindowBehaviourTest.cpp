@@ -17,12 +17,14 @@ using namespace testsupport;
 
 const std::wstring PackageCaption = L"Tandrel SSH Server 6.31 Package Contents";
 
-struct LeaveCase {
+struct LeaveCase
+{
     const char* name;
     std::function<void(WindowSession&)> leave;
 };
 
-class LeavingTheWindow : public ::testing::TestWithParam<LeaveCase> {};
+class LeavingTheWindow : public ::testing::TestWithParam<LeaveCase>
+{};
 
 TEST_P(LeavingTheWindow, EndsWith220AndChangesNothing)
 {
@@ -67,10 +69,10 @@ TEST(InstallerWindow, OnAFreshMachineHidesTheListAndWaitsForTheAcceptBox)
 
 TEST(InstallerWindow, ListsNamedAndFormerNamedSitesWithTheirVersions)
 {
-    FakeInstallations installed({{L"Halvern-Old", L"5.26", L"C:\\Sites\\Halvern-Old", L""},
-                                 {L"Tandrel SSH Server - Lab", L"6.20", L"C:\\Sites\\Tandrel SSH Server - Lab",
-                                  L"build 7"},
-                                 {L"Unrelated Product", L"1.0", L"C:\\Sites\\Unrelated", L""}});
+    FakeInstallations installed(
+        {{L"Halvern-Old", L"5.26", L"C:\\Sites\\Halvern-Old", L""},
+         {L"Tandrel SSH Server - Lab", L"6.20", L"C:\\Sites\\Tandrel SSH Server - Lab", L"build 7"},
+         {L"Unrelated Product", L"1.0", L"C:\\Sites\\Unrelated", L""}});
     WindowSession session;
     const std::vector<ListRow> rows = ListRows(session.List());
     ASSERT_EQ(rows.size(), 2u);
@@ -157,8 +159,7 @@ TEST(InstallerWindow, FolderPickerPutsTheChosenFolderIntoTheLocation)
     WindowSession session;
     session.Accept();
     ClickLink(session, IDC_LOCATION_LINK);
-    HWND picker =
-        FindTopWindowWithChild(session.ProcessId(), L"Please Select Tandrel SSH Server Install Directory");
+    HWND picker = FindTopWindowWithChild(session.ProcessId(), L"Please Select Tandrel SSH Server Install Directory");
     ASSERT_NE(picker, nullptr) << DescribeWindows(session.ProcessId());
     SendWithRemoteString(picker, BFFM_SETSELECTIONW, TRUE, chosen);
     PostClick(picker, IDOK);
@@ -178,8 +179,7 @@ TEST(InstallerWindow, FolderPickerCancelledChangesNothing)
     WindowSession session;
     const std::wstring before = TextOf(session.Window(), IDC_LOCATION);
     ActivateLink(session, IDC_LOCATION_LINK);
-    HWND picker =
-        FindTopWindowWithChild(session.ProcessId(), L"Please Select Tandrel SSH Server Install Directory");
+    HWND picker = FindTopWindowWithChild(session.ProcessId(), L"Please Select Tandrel SSH Server Install Directory");
     ASSERT_NE(picker, nullptr) << DescribeWindows(session.ProcessId());
     PostClick(picker, IDCANCEL);
     ASSERT_TRUE(WaitUntilGone(picker));
@@ -198,8 +198,15 @@ TEST(InstallerWindow, EnlargingMakesOnlyTheLicenceTallerAndKeepsTheButtonsCentre
     FakeInstallations installed({{L"Tandrel SSH Server - Lab", L"6.20", L"C:\\Sites\\Tandrel SSH Server - Lab", L""}});
     WindowSession session;
     HWND window = session.Window();
-    const int anchoredBelow[] = {IDC_SITE_LIST, IDC_EXISTING_SITE, IDC_NEW_SITE, IDC_NEW_DEFAULT_SITE,
-                                 IDC_NEW_NAMED_SITE, IDC_LOCATION, IDC_START_CONTROL_PANEL, IDOK, IDCANCEL};
+    const int anchoredBelow[] = {IDC_SITE_LIST,
+                                 IDC_EXISTING_SITE,
+                                 IDC_NEW_SITE,
+                                 IDC_NEW_DEFAULT_SITE,
+                                 IDC_NEW_NAMED_SITE,
+                                 IDC_LOCATION,
+                                 IDC_START_CONTROL_PANEL,
+                                 IDOK,
+                                 IDCANCEL};
     std::vector<int> distances;
     for (int id : anchoredBelow)
         distances.push_back(DistanceToBottom(window, id));
@@ -241,4 +248,4 @@ TEST(InstallerWindow, EnlargingMakesOnlyTheLicenceTallerAndKeepsTheButtonsCentre
     EXPECT_EQ(session.Finish(), UserAborted);
 }
 
-}  // namespace
+} // namespace

@@ -28,13 +28,13 @@ std::string Utf8(const std::wstring& text)
     return result;
 }
 
-}  // namespace
+} // namespace
 
 void WriteFakeInstallation(const FakeInstallation& installation)
 {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (UninstallRoot + L"\\" + installation.keyName).c_str(), 0, nullptr,
-                              0, KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (UninstallRoot + L"\\" + installation.keyName).c_str(), 0, nullptr, 0,
+                              KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     SetString(key, L"Version", installation.version);
     SetString(key, L"InstallDir", installation.installDir);
@@ -46,7 +46,8 @@ void WriteFakeInstallation(const FakeInstallation& installation)
 void DeleteFakeInstallation(const std::wstring& keyName)
 {
     HKEY root = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, UninstallRoot.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &root) == 0) {
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, UninstallRoot.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &root) == 0)
+    {
         SHDeleteKeyW(root, keyName.c_str());
         RegCloseKey(root);
     }
@@ -71,26 +72,33 @@ std::wstring ProgramFilesDir()
     DWORD size = sizeof(path) - sizeof(wchar_t);
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0,
-                      KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) == ERROR_SUCCESS) {
+                      KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) == ERROR_SUCCESS)
+    {
         RegQueryValueExW(key, L"ProgramFilesDir", nullptr, nullptr, reinterpret_cast<BYTE*>(path), &size);
         RegCloseKey(key);
     }
     return path;
 }
 
-std::wstring DefaultLocation() { return ProgramFilesDir() + L"\\" + DefaultSiteName; }
+std::wstring DefaultLocation()
+{
+    return ProgramFilesDir() + L"\\" + DefaultSiteName;
+}
 
 std::string Describe(const SiteChoice& choice)
 {
     std::ostringstream text;
     text << "{existing " << choice.existingSite << ", new " << choice.newSite << ", default " << choice.newDefault
-         << ", named " << choice.newNamed << ", row " << choice.highlightedRow << ", caption \""
-         << Utf8(choice.caption) << "\", enabled " << choice.installEnabled << ", name \"" << Utf8(choice.siteName)
-         << "\", location \"" << Utf8(choice.location) << "\"}";
+         << ", named " << choice.newNamed << ", row " << choice.highlightedRow << ", caption \"" << Utf8(choice.caption)
+         << "\", enabled " << choice.installEnabled << ", name \"" << Utf8(choice.siteName) << "\", location \""
+         << Utf8(choice.location) << "\"}";
     return text.str();
 }
 
-bool operator==(const SiteChoice& a, const SiteChoice& b) { return Describe(a) == Describe(b); }
+bool operator==(const SiteChoice& a, const SiteChoice& b)
+{
+    return Describe(a) == Describe(b);
+}
 
 WindowSession::WindowSession(const std::wstring& arguments, bool waitForWindow)
     : program_(testsupport::QuoteArgument(testsupport::TestEnv::InstallerPath()) +
@@ -100,8 +108,8 @@ WindowSession::WindowSession(const std::wstring& arguments, bool waitForWindow)
         return;
     window_ = testsupport::FindTopWindow(program_.ProcessId(), L"#32770", WindowCaption);
     if (!window_)
-        throw std::runtime_error("the installer window did not appear; output:\n" + program_.Output() +
-                                 "\nwindows:\n" + Utf8(testsupport::DescribeWindows(program_.ProcessId())));
+        throw std::runtime_error("the installer window did not appear; output:\n" + program_.Output() + "\nwindows:\n" +
+                                 Utf8(testsupport::DescribeWindows(program_.ProcessId())));
 }
 
 SiteChoice WindowSession::Choice() const
@@ -112,7 +120,8 @@ SiteChoice WindowSession::Choice() const
     choice.newSite = IsChecked(window_, IDC_NEW_SITE);
     choice.newDefault = IsChecked(window_, IDC_NEW_DEFAULT_SITE);
     choice.newNamed = IsChecked(window_, IDC_NEW_NAMED_SITE);
-    if (IsShown(window_, IDC_SITE_LIST)) {
+    if (IsShown(window_, IDC_SITE_LIST))
+    {
         const size_t rows = ListRows(List()).size();
         for (size_t row = 0; row < rows; ++row)
             if (IsRowPaintedHighlighted(List(), int(row)))

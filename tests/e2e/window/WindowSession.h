@@ -20,7 +20,8 @@ constexpr DWORD UserAborted = 220;
 
 // An uninstall entry of an installation the test pretends is on the machine (no uninstaller: nothing is
 // removed when the installer replaces it).
-struct FakeInstallation {
+struct FakeInstallation
+{
     std::wstring keyName;
     std::wstring version;
     std::wstring installDir;
@@ -30,7 +31,8 @@ void WriteFakeInstallation(const FakeInstallation& installation);
 void DeleteFakeInstallation(const std::wstring& keyName);
 
 // Fake installations for the scope of a test.
-class FakeInstallations {
+class FakeInstallations
+{
 public:
     explicit FakeInstallations(std::vector<FakeInstallation> installations);
     ~FakeInstallations();
@@ -46,21 +48,23 @@ std::wstring ProgramFilesDir();
 std::wstring DefaultLocation();
 
 // The site choice as the window shows it.
-struct SiteChoice {
-    bool existingSite = false;  // 1013
-    bool newSite = false;       // 1014
-    bool newDefault = false;    // 1015
-    bool newNamed = false;      // 1016
-    int highlightedRow = -1;    // the row painted in the highlight colour, -1 for none
-    std::wstring caption;       // Install
+struct SiteChoice
+{
+    bool existingSite = false; // 1013
+    bool newSite = false; // 1014
+    bool newDefault = false; // 1015
+    bool newNamed = false; // 1016
+    int highlightedRow = -1; // the row painted in the highlight colour, -1 for none
+    std::wstring caption; // Install
     bool installEnabled = false;
-    std::wstring siteName;      // 1017
-    std::wstring location;      // 1001
+    std::wstring siteName; // 1017
+    std::wstring location; // 1001
 };
 std::string Describe(const SiteChoice& choice);
 bool operator==(const SiteChoice& a, const SiteChoice& b);
 
-class WindowSession {
+class WindowSession
+{
 public:
     // Starts the installer with these arguments (none: the interactive run with its window) and waits
     // for its window, unless waitForWindow is false.

@@ -43,7 +43,8 @@ void WriteEntry(const std::wstring& site, const std::wstring& dir, const std::ws
               ERROR_SUCCESS);
     SetString(key, L"Version", L"6.31");
     SetString(key, L"InstallDir", dir);
-    if (!uninstallString.empty()) {
+    if (!uninstallString.empty())
+    {
         SetString(key, L"UninstallString", uninstallString);
         SetString(key, L"UninstallParam", L"-delRegKey=x");
     }
@@ -53,7 +54,8 @@ void WriteEntry(const std::wstring& site, const std::wstring& dir, const std::ws
 void DeleteEntry(const std::wstring& site)
 {
     HKEY root = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, UninstallRoot.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &root) == 0) {
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, UninstallRoot.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &root) == 0)
+    {
         SHDeleteKeyW(root, site.c_str());
         RegCloseKey(root);
     }
@@ -68,7 +70,10 @@ std::wstring RunValue(const std::wstring& name)
     return buffer;
 }
 
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 void CreateDirectories(const std::wstring& path)
 {
@@ -79,14 +84,16 @@ void CreateDirectories(const std::wstring& path)
 
 void CloseControlPanel(const std::wstring& site)
 {
-    if (HWND panel = FindTopWindow(0, L"#32770", site + L" Control Panel", 20000)) {
+    if (HWND panel = FindTopWindow(0, L"#32770", site + L" Control Panel", 20000))
+    {
         PressCloseBox(panel);
         WaitUntilGone(panel);
     }
 }
 
 // A site whose folder is to be moved while the test holds the old folder open, so the move fails.
-class RenamePrompt : public ::testing::Test {
+class RenamePrompt : public ::testing::Test
+{
 protected:
     void Name(const std::wstring& id)
     {
@@ -163,7 +170,8 @@ TEST_F(RenamePrompt, AbortEndsWith116AndLeavesTheFolder)
     EXPECT_EQ(installer->Wait(), RenameRejected) << installer->Output();
     const std::vector<std::wstring> lines = installer->OutputLines();
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(std::vector<std::wstring>(lines.end() - 2, lines.end()), (std::vector<std::wstring>{L"Aborting...", L""}));
+    EXPECT_EQ(std::vector<std::wstring>(lines.end() - 2, lines.end()),
+              (std::vector<std::wstring>{L"Aborting...", L""}));
     EXPECT_TRUE(Exists(oldDir));
     EXPECT_FALSE(Exists(newDir));
     EXPECT_EQ(RunValue(site + L" Installer"), L"(absent)");
@@ -187,7 +195,8 @@ TEST_F(RenamePrompt, RetryAfterTheFolderIsLetGoMovesItAndInstalls)
 
 TEST_F(RenamePrompt, RebootWindowsMovesTheFolderAtTheRestartAndTheInstallerContinues)
 {
-    if (RestartPhase() == 0) {
+    if (RestartPhase() == 0)
+    {
         Prepare(L"Reboot");
         ASSERT_NE(Prompt(), nullptr);
         // The restart ends every program, and with it the handle on the folder.
@@ -263,4 +272,4 @@ TEST(RestartOffer, UninstallerNeedingARestartRegistersTheContinuationAndAsks)
     DeleteEntry(site);
 }
 
-}  // namespace
+} // namespace

@@ -12,12 +12,15 @@
 int wmain(int argc, wchar_t** argv)
 {
     const bool logon = !(argc > 1 && std::wstring(argv[1]) == L"-nologon");
-    try {
+    try
+    {
         const testsupport::RestartResult result = testsupport::SimulateRestart(logon);
         for (const std::wstring& name : result.lsaPackagesRegistered)
             std::printf("tn-restart: LSA package %ls registered\n", name.c_str());
         return static_cast<int>(result.winebootExitCode);
-    } catch (const std::exception& e) {
+    }
+    catch (const std::exception& e)
+    {
         std::printf("tn-restart: %s\n", e.what());
         return 2;
     }

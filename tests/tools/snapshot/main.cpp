@@ -36,30 +36,37 @@ void Write(const std::string& text)
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
-}  // namespace
+} // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
     const std::wstring action = argc > 1 ? argv[1] : L"";
-    try {
-        if (action == L"save" && argc == 3) {
+    try
+    {
+        if (action == L"save" && argc == 3)
+        {
             WriteFileBytes(argv[2], MachineSnapshot::Take(SnapshotAreas::Default()).Serialize());
             return 0;
         }
-        if (action == L"diff" && argc >= 4) {
+        if (action == L"diff" && argc >= 4)
+        {
             std::string before;
             std::string after;
-            if (!ReadAll(argv[2], before) || (std::wstring(argv[3]) != L"-" && !ReadAll(argv[3], after))) {
+            if (!ReadAll(argv[2], before) || (std::wstring(argv[3]) != L"-" && !ReadAll(argv[3], after)))
+            {
                 Write("tn-snapshot: cannot read the snapshot files\n");
                 return 2;
             }
             const MachineSnapshot now = std::wstring(argv[3]) == L"-" ? MachineSnapshot::Take(SnapshotAreas::Default())
                                                                       : MachineSnapshot::Parse(after);
-            const std::string diff = MachineSnapshot::Parse(before).Diff(now, std::vector<std::wstring>(argv + 4, argv + argc));
+            const std::string diff =
+                MachineSnapshot::Parse(before).Diff(now, std::vector<std::wstring>(argv + 4, argv + argc));
             Write(diff);
             return diff.empty() ? 0 : 1;
         }
-    } catch (const std::exception& e) {
+    }
+    catch (const std::exception& e)
+    {
         Write(std::string("tn-snapshot: ") + e.what() + "\n");
         return 2;
     }

@@ -35,7 +35,8 @@ void Shot(HWND window, const wchar_t* name)
     std::printf("shot %ls %ldx%ld+%ld+%ld\n", name, area.right - area.left, area.bottom - area.top, area.left,
                 area.top);
     std::fflush(stdout);
-    for (int waited = 0; GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES; waited += 100) {
+    for (int waited = 0; GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES; waited += 100)
+    {
         if (waited > 60000)
             throw std::runtime_error("the picture was not taken");
         Sleep(100);
@@ -70,7 +71,8 @@ void WriteEntry(const std::wstring& site, const std::wstring& version, const std
 void DeleteEntry(const std::wstring& site)
 {
     HKEY root = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, UninstallRoot.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &root) == 0) {
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, UninstallRoot.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &root) == 0)
+    {
         SHDeleteKeyW(root, site.c_str());
         RegCloseKey(root);
     }
@@ -119,8 +121,8 @@ void RenamePrompt(const std::wstring& installer)
         CreateDirectoryW(dir, nullptr);
     CreateDirectoryW(oldDir.c_str(), nullptr);
     WriteEntry(site, L"6.31", oldDir);
-    HANDLE held = CreateFileW(oldDir.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE held = CreateFileW(oldDir.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     {
         InteractiveProgram program(QuoteArgument(installer) + L" -interactive -acceptEULA " +
                                    QuoteArgument(L"-installDir=" + newDir) + L" " +
@@ -136,21 +138,25 @@ void RenamePrompt(const std::wstring& installer)
     DeleteEntry(site);
 }
 
-}  // namespace
+} // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 3) {
+    if (argc != 3)
+    {
         std::printf("usage: tn-window-shots INSTALLER LINUX_FOLDER\n");
         return 2;
     }
     folder = argv[2];
-    try {
+    try
+    {
         FreshMachine(argv[1]);
         UpgradeAndPackageContents(argv[1]);
         RenamePrompt(argv[1]);
         return 0;
-    } catch (const std::exception& e) {
+    }
+    catch (const std::exception& e)
+    {
         std::printf("tn-window-shots: %s\n", e.what());
         return 1;
     }

@@ -7,8 +7,7 @@
 #include "testsupport/CommandLineSplit.h"
 #include "winsys/CommandLineArgument.h"
 
-namespace
-{
+namespace {
 const std::wstring Program = L"\"C:\\Program Files\\x\\inst.exe\"";
 
 const std::vector<std::wstring> Texts = {
@@ -33,8 +32,7 @@ const std::vector<std::wstring> Texts = {
 };
 
 class ArgumentQuoting : public testing::TestWithParam<std::wstring>
-{
-};
+{};
 
 TEST_P(ArgumentQuoting, OptionValueRoundTripsThroughBothParsers)
 {
@@ -78,10 +76,11 @@ TEST_P(ArgumentQuoting, StandaloneArgumentRoundTrips)
         EXPECT_EQ(argv[2], L"-unat");
 
         if (text.empty())
-            continue;  // the installer's parser drops empty arguments
+            continue; // the installer's parser drops empty arguments
         CmdLine parsed(commandLine, CmdLine::InstallerFlags);
         ASSERT_EQ(parsed.Parameters().size(), text.front() == L'-' ? 1u : 2u);
-        if (text.front() != L'-') {
+        if (text.front() != L'-')
+        {
             EXPECT_EQ(parsed.Entries()[parsed.Parameters()[1]].name, text);
         }
         EXPECT_TRUE(parsed.IsSet(L"unat"));
@@ -113,4 +112,4 @@ TEST(ArgumentQuotingForms, QuotesOnlyWhatNeedsIt)
     }
     EXPECT_EQ(OptionArgument(L"settings", L"", Quoting::Always), L"-settings=");
 }
-}
+} // namespace

@@ -3,9 +3,11 @@
 #include <string>
 #include "installer/CmdLine.h"
 
-namespace
+namespace {
+CmdLine Parse(const wchar_t* text)
 {
-CmdLine Parse(const wchar_t* text) { return CmdLine(text, CmdLine::InstallerFlags); }
+    return CmdLine(text, CmdLine::InstallerFlags);
+}
 
 std::wstring UnusedMessage(const CmdLine& cmdLine)
 {
@@ -100,4 +102,4 @@ TEST(CmdLineErr, IsAWStrExceptionWithItsMessage)
         EXPECT_STREQ(e.what(), "Unexpected command option: extra.");
     }
 }
-}
+} // namespace

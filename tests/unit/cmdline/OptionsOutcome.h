@@ -5,9 +5,14 @@
 
 struct OptionsOutcome
 {
-    enum Kind { Accepted, SilentExitCode, UsageError } kind = Accepted;
-    DWORD exitCode = 0;    // for SilentExitCode
-    std::wstring message;  // for UsageError
+    enum Kind
+    {
+        Accepted,
+        SilentExitCode,
+        UsageError
+    } kind = Accepted;
+    DWORD exitCode = 0; // for SilentExitCode
+    std::wstring message; // for UsageError
 };
 
 // Puts both state records back to their initial values.

@@ -11,12 +11,14 @@
 #include "winsys/CommandLineArgument.h"
 #include "winsys/Path.h"
 
-namespace
-{
+namespace {
 const std::wstring Prefix = L"Tandrel SSH Server - ";
 const std::wstring Unattended = L"\"C:\\x\\TnSshServer-Inst.exe\" ";
 
-std::wstring DefaultDirOf(const std::wstring& siteName) { return JoinPath(ProgramFilesDir(), siteName); }
+std::wstring DefaultDirOf(const std::wstring& siteName)
+{
+    return JoinPath(ProgramFilesDir(), siteName);
+}
 
 struct OptionsCase
 {
@@ -47,10 +49,11 @@ const std::wstring LabSite = Prefix + Lab;
 std::vector<OptionsCase> Cases()
 {
     return {
-        Accepted("no arguments: interactive, nothing read", L"", [] {
-            EXPECT_TRUE(InstallerState().interactive);
-            EXPECT_TRUE(InstallerState().installDir.empty());
-        }),
+        Accepted("no arguments: interactive, nothing read", L"",
+                 [] {
+                     EXPECT_TRUE(InstallerState().interactive);
+                     EXPECT_TRUE(InstallerState().installDir.empty());
+                 }),
         Rejected("only an extra parameter: missing directory, not unused", L"extra", MissingInstallDirText),
         Exits("help wins over unknown options", L"-bogus -help -force -abortOnWarning extra", 200),
         Exits("slash help", L"/help", 200),
@@ -77,16 +80,18 @@ std::vector<OptionsCase> Cases()
                  L"Unexpected command parameter: -abortOnWarnings=8."),
         Rejected("force with abortOnWarning", L"-force -abortOnWarning -site=" + Lab, ForceWithAbortOnWarningText),
         Rejected("force with an abort list", L"-abortOnWarning=16 -force", ForceWithAbortOnWarningText),
-        Accepted("force with an empty abort value", L"-force -abortOnWarning= -site=" + Lab, [] {
-            EXPECT_TRUE(InstallerState().force);
-            EXPECT_EQ(InstallerState().abortOnWarningMask, 0);
-        }),
-        Accepted("flags", L"-noRollback -acceptEULA -force -site=" + Lab, [] {
-            EXPECT_FALSE(InstallerState().interactive);
-            EXPECT_TRUE(InstallerState().noRollback);
-            EXPECT_TRUE(InstallerState().acceptEULA);
-            EXPECT_TRUE(InstallerState().force);
-        }),
+        Accepted("force with an empty abort value", L"-force -abortOnWarning= -site=" + Lab,
+                 [] {
+                     EXPECT_TRUE(InstallerState().force);
+                     EXPECT_EQ(InstallerState().abortOnWarningMask, 0);
+                 }),
+        Accepted("flags", L"-noRollback -acceptEULA -force -site=" + Lab,
+                 [] {
+                     EXPECT_FALSE(InstallerState().interactive);
+                     EXPECT_TRUE(InstallerState().noRollback);
+                     EXPECT_TRUE(InstallerState().acceptEULA);
+                     EXPECT_TRUE(InstallerState().force);
+                 }),
         Accepted("named site in the default directory", L"-site=" + Lab,
                  [] { EXPECT_EQ(InstallerState().installDir, DefaultDirOf(LabSite)); }),
         Accepted("site with the current prefix", L"\"-site=tandrel ssh server - " + Lab + L"\"",
@@ -95,15 +100,12 @@ std::vector<OptionsCase> Cases()
                  [] { EXPECT_EQ(InstallerState().installDir, DefaultDirOf(LabSite)); }),
         Accepted("site keeps characters outside the id set", L"\"-site=my site!\"",
                  [] { EXPECT_EQ(InstallerState().installDir, DefaultDirOf(Prefix + L"my site!")); }),
-        Accepted("site equal to the default name", L"\"-site=TANDREL SSH SERVER\"", [] {
-            EXPECT_EQ(SiteNameFromDirectory(InstallerState().installDir), L"Tandrel SSH Server");
-        }),
-        Accepted("site equal to the former default name", L"-site=halvern", [] {
-            EXPECT_EQ(SiteNameFromDirectory(InstallerState().installDir), L"Tandrel SSH Server");
-        }),
-        Accepted("defaultSite", L"-defaultSite", [] {
-            EXPECT_EQ(SiteNameFromDirectory(InstallerState().installDir), L"Tandrel SSH Server");
-        }),
+        Accepted("site equal to the default name", L"\"-site=TANDREL SSH SERVER\"",
+                 [] { EXPECT_EQ(SiteNameFromDirectory(InstallerState().installDir), L"Tandrel SSH Server"); }),
+        Accepted("site equal to the former default name", L"-site=halvern",
+                 [] { EXPECT_EQ(SiteNameFromDirectory(InstallerState().installDir), L"Tandrel SSH Server"); }),
+        Accepted("defaultSite", L"-defaultSite",
+                 [] { EXPECT_EQ(SiteNameFromDirectory(InstallerState().installDir), L"Tandrel SSH Server"); }),
         Rejected("empty site", L"-site=", InvalidSiteNameText),
         Rejected("site of spaces and punctuation", L"\"-site= !! .\"", InvalidSiteNameText),
         Rejected("site that is only the prefix", L"\"-site=Tandrel SSH Server - \"", InvalidSiteNameText),
@@ -115,24 +117,26 @@ std::vector<OptionsCase> Cases()
                  [] { EXPECT_EQ(InstallerState().installDir, L"C:\\CmdUnit\\" + LabSite); }),
         Rejected("installDir naming another site", L"\"-installDir=C:\\CmdUnit\\" + LabSite + L"\" -site=Other",
                  MismatchingInstallDirAndSiteText),
-        Accepted("installDir made canonical", L"\"-installDir= C:\\CmdUnit\\x\\..\\" + LabSite + L"\\ \\\\\"", [] {
-            EXPECT_EQ(InstallerState().installDir, L"C:\\CmdUnit\\" + LabSite);
-        }),
-        Accepted("relative installDir made absolute", L"\"-installDir=rel\\" + LabSite + L"\"", [] {
-            wchar_t current[MAX_PATH];
-            ASSERT_NE(GetCurrentDirectoryW(MAX_PATH, current), 0u);
-            EXPECT_EQ(InstallerState().installDir, JoinPath(JoinPath(current, L"rel"), LabSite));
-        }),
+        Accepted("installDir made canonical", L"\"-installDir= C:\\CmdUnit\\x\\..\\" + LabSite + L"\\ \\\\\"",
+                 [] { EXPECT_EQ(InstallerState().installDir, L"C:\\CmdUnit\\" + LabSite); }),
+        Accepted("relative installDir made absolute", L"\"-installDir=rel\\" + LabSite + L"\"",
+                 [] {
+                     wchar_t current[MAX_PATH];
+                     ASSERT_NE(GetCurrentDirectoryW(MAX_PATH, current), 0u);
+                     EXPECT_EQ(InstallerState().installDir, JoinPath(JoinPath(current, L"rel"), LabSite));
+                 }),
         Rejected("site checked before installDir", L"-site= \"-installDir=C:\\CmdUnit\\" + LabSite + L"\"",
                  InvalidSiteNameText),
-        Accepted("interactive without a directory", L"-interactive", [] {
-            EXPECT_TRUE(InstallerState().interactive);
-            EXPECT_TRUE(InstallerState().installDir.empty());
-        }),
-        Accepted("interactive with a site", L"-interactive -acceptEULA -site=" + Lab, [] {
-            EXPECT_TRUE(InstallerState().interactive);
-            EXPECT_EQ(InstallerState().installDir, DefaultDirOf(LabSite));
-        }),
+        Accepted("interactive without a directory", L"-interactive",
+                 [] {
+                     EXPECT_TRUE(InstallerState().interactive);
+                     EXPECT_TRUE(InstallerState().installDir.empty());
+                 }),
+        Accepted("interactive with a site", L"-interactive -acceptEULA -site=" + Lab,
+                 [] {
+                     EXPECT_TRUE(InstallerState().interactive);
+                     EXPECT_EQ(InstallerState().installDir, DefaultDirOf(LabSite));
+                 }),
         Rejected("interactive with a value is unattended", L"-interactive=yes", MissingInstallDirText),
         Rejected("interactive run still rejects unused options", L"-interactive -bogus",
                  L"Unexpected command parameter: -bogus."),
@@ -146,31 +150,31 @@ std::vector<OptionsCase> Cases()
         Rejected("renameExistingDir of blanks", L"\"-renameExistingDir= \t \" -site=" + Lab,
                  RenameExistingDirNotDirectoryText),
         Rejected("renameExistingDir checked before force",
-                 L"-renameExistingDir=C:\\CmdUnit\\none -force -abortOnWarning",
-                 RenameExistingDirNotDirectoryText),
+                 L"-renameExistingDir=C:\\CmdUnit\\none -force -abortOnWarning", RenameExistingDirNotDirectoryText),
         Accepted("empty renameExistingDir is used and ignored", L"-renameExistingDir= -site=" + Lab,
                  [] { EXPECT_TRUE(InstallerState().renameExistingDir.empty()); }),
-        Accepted("product options", L"-site=" + Lab + L" -startService -startTssCtrl -KEYPAIRS=k.txt", [] {
-            EXPECT_TRUE(TssInstallerState().startService);
-            EXPECT_TRUE(TssInstallerState().startControlPanel);
-            wchar_t current[MAX_PATH];
-            ASSERT_NE(GetCurrentDirectoryW(MAX_PATH, current), 0u);
-            EXPECT_EQ(TssInstallerState().keypairsFile, JoinPath(current, L"k.txt"));
-            EXPECT_TRUE(TssInstallerState().settingsFile.empty());
-        }),
-        Accepted("absolute configuration files", L"-site=" + Lab
-                     + L" \"-settings=C:\\My Keys\\..\\s.wst\" -siteTypeSettings=C:\\t.wst", [] {
-            EXPECT_EQ(TssInstallerState().settingsFile, L"C:\\s.wst");
-            EXPECT_EQ(TssInstallerState().siteTypeSettingsFile, L"C:\\t.wst");
-        }),
+        Accepted("product options", L"-site=" + Lab + L" -startService -startTssCtrl -KEYPAIRS=k.txt",
+                 [] {
+                     EXPECT_TRUE(TssInstallerState().startService);
+                     EXPECT_TRUE(TssInstallerState().startControlPanel);
+                     wchar_t current[MAX_PATH];
+                     ASSERT_NE(GetCurrentDirectoryW(MAX_PATH, current), 0u);
+                     EXPECT_EQ(TssInstallerState().keypairsFile, JoinPath(current, L"k.txt"));
+                     EXPECT_TRUE(TssInstallerState().settingsFile.empty());
+                 }),
+        Accepted("absolute configuration files",
+                 L"-site=" + Lab + L" \"-settings=C:\\My Keys\\..\\s.wst\" -siteTypeSettings=C:\\t.wst",
+                 [] {
+                     EXPECT_EQ(TssInstallerState().settingsFile, L"C:\\s.wst");
+                     EXPECT_EQ(TssInstallerState().siteTypeSettingsFile, L"C:\\t.wst");
+                 }),
         Rejected("product flags with values are unused", L"-site=" + Lab + L" -startService=1 -keypairs",
                  L"Unexpected command parameter: -keypairs.\nUnexpected command parameter: -startService=1."),
     };
 }
 
 class Options : public testing::TestWithParam<OptionsCase>
-{
-};
+{};
 
 TEST_P(Options, EndAsDocumented)
 {
@@ -198,16 +202,49 @@ TEST(OptionsSiteId, UnsafeIdsAreRefusedAndOrdinaryOnesKept)
     const std::wstring unsafe(UnsafeSiteIdText);
     const std::wstring invalid(InvalidSiteNameText);
     const std::vector<RefusalCase> refused = {
-        {L"a/b", unsafe}, {L"a\\b", unsafe}, {L"a\\..\\..\\Windows\\Temp\\y", unsafe}, {L"..\\lab", unsafe},
-        {L"..", invalid}, {L"..lab", unsafe}, {L"lab..", unsafe}, {L".lab", unsafe}, {L"lab.", unsafe},
-        {L"lab ", unsafe}, {L" lab", unsafe}, {L"lab. ", unsafe},
-        {L"CON", unsafe}, {L"con", unsafe}, {L"NUL", unsafe}, {L"PRN", unsafe}, {L"AUX", unsafe},
-        {L"LPT1", unsafe}, {L"COM1", unsafe}, {L"com9", unsafe}, {L"LPT\u00B9", unsafe}, {L"CON.txt", unsafe},
-        {L"nul.tar.gz", unsafe}, {L"COM1 .log", unsafe}, {L"Lpt1.x", unsafe},
-        {L"lab\t1", unsafe}, {L"lab\n1", unsafe}, {L"lab\x01", unsafe}, {L"lab\x7f", unsafe}, {L"lab\x85", unsafe},
-        {L"a:b", unsafe}, {L"lab:stream", unsafe}, {L"a*b", unsafe}, {L"a?b", unsafe}, {L"a\"b", unsafe},
-        {L"a<b", unsafe}, {L"a>b", unsafe}, {L"a|b", unsafe}, {L"a\xD800" L"b", unsafe},
-        {std::wstring(MaxSiteIdLength + 1, L'x'), unsafe}, {L"Halvern-a/b", unsafe},
+        {L"a/b", unsafe},
+        {L"a\\b", unsafe},
+        {L"a\\..\\..\\Windows\\Temp\\y", unsafe},
+        {L"..\\lab", unsafe},
+        {L"..", invalid},
+        {L"..lab", unsafe},
+        {L"lab..", unsafe},
+        {L".lab", unsafe},
+        {L"lab.", unsafe},
+        {L"lab ", unsafe},
+        {L" lab", unsafe},
+        {L"lab. ", unsafe},
+        {L"CON", unsafe},
+        {L"con", unsafe},
+        {L"NUL", unsafe},
+        {L"PRN", unsafe},
+        {L"AUX", unsafe},
+        {L"LPT1", unsafe},
+        {L"COM1", unsafe},
+        {L"com9", unsafe},
+        {L"LPT\u00B9", unsafe},
+        {L"CON.txt", unsafe},
+        {L"nul.tar.gz", unsafe},
+        {L"COM1 .log", unsafe},
+        {L"Lpt1.x", unsafe},
+        {L"lab\t1", unsafe},
+        {L"lab\n1", unsafe},
+        {L"lab\x01", unsafe},
+        {L"lab\x7f", unsafe},
+        {L"lab\x85", unsafe},
+        {L"a:b", unsafe},
+        {L"lab:stream", unsafe},
+        {L"a*b", unsafe},
+        {L"a?b", unsafe},
+        {L"a\"b", unsafe},
+        {L"a<b", unsafe},
+        {L"a>b", unsafe},
+        {L"a|b", unsafe},
+        {L"a\xD800"
+         L"b",
+         unsafe},
+        {std::wstring(MaxSiteIdLength + 1, L'x'), unsafe},
+        {L"Halvern-a/b", unsafe},
         {L"Tandrel SSH Server - lab.", unsafe},
     };
     for (const RefusalCase& c : refused)
@@ -217,10 +254,10 @@ TEST(OptionsSiteId, UnsafeIdsAreRefusedAndOrdinaryOnesKept)
         EXPECT_EQ(outcome.kind, OptionsOutcome::UsageError);
         EXPECT_EQ(outcome.message, c.message);
     }
-    for (const std::wstring& id : {std::wstring(L"Lab"), std::wstring(L"\u0421\u0430\u0439\u04429"),
-                                   std::wstring(L"\u7AD9\u70B99"), std::wstring(L"my site"), std::wstring(L"a.b"),
-                                   std::wstring(L"a-b_c"), std::wstring(L"COM10"), std::wstring(L"CONSOLE"),
-                                   std::wstring(L"my site!"), std::wstring(MaxSiteIdLength, L'x')})
+    for (const std::wstring& id :
+         {std::wstring(L"Lab"), std::wstring(L"\u0421\u0430\u0439\u04429"), std::wstring(L"\u7AD9\u70B99"),
+          std::wstring(L"my site"), std::wstring(L"a.b"), std::wstring(L"a-b_c"), std::wstring(L"COM10"),
+          std::wstring(L"CONSOLE"), std::wstring(L"my site!"), std::wstring(MaxSiteIdLength, L'x')})
     {
         SCOPED_TRACE(testing::PrintToString(id));
         const OptionsOutcome outcome = ProcessOptions(Unattended + OptionArgument(L"site", id, Quoting::Always));
@@ -304,8 +341,8 @@ TEST(OptionsRenameExistingDir, TrimmedAndWithoutTrailingBackslash)
 TEST(OptionsRenameExistingDir, KeepsAGivenInstallDir)
 {
     ScratchDirectory directory;
-    const OptionsOutcome outcome = ProcessOptions(Unattended + L"\"-renameExistingDir=" + directory.path
-                                                  + L"\" \"-installDir=D:\\New\\" + LabSite + L"\"");
+    const OptionsOutcome outcome = ProcessOptions(Unattended + L"\"-renameExistingDir=" + directory.path +
+                                                  L"\" \"-installDir=D:\\New\\" + LabSite + L"\"");
     ASSERT_EQ(outcome.kind, OptionsOutcome::Accepted) << outcome.message;
     EXPECT_EQ(InstallerState().installDir, L"D:\\New\\" + LabSite);
 }
@@ -332,11 +369,22 @@ struct MaskCase
 TEST(AbortOnWarningMask, EveryNumberOredAndCapped)
 {
     const std::vector<MaskCase> cases = {
-        {L"", 0},        {L"4,16", 20},   {L"20", 20},      {L"4;16 4", 20}, {L"300", 255},
-        {L"256", 255},   {L"255", 255},   {L"2560", 255},   {L",4", 4},      {L"x8y", 8},
-        {L"abc", 0},     {L"007", 7},     {L"1,2,4,8,16,32", 63}, {L"99999999999999999999", 255},
+        {L"", 0},
+        {L"4,16", 20},
+        {L"20", 20},
+        {L"4;16 4", 20},
+        {L"300", 255},
+        {L"256", 255},
+        {L"255", 255},
+        {L"2560", 255},
+        {L",4", 4},
+        {L"x8y", 8},
+        {L"abc", 0},
+        {L"007", 7},
+        {L"1,2,4,8,16,32", 63},
+        {L"99999999999999999999", 255},
     };
     for (const MaskCase& c : cases)
         EXPECT_EQ(ParseAbortOnWarningMask(c.value), c.mask) << std::string(c.value.begin(), c.value.end());
 }
-}
+} // namespace

@@ -11,14 +11,50 @@
 #include "installer/InstallDirCheck.h"
 #include "installer/Options.h"
 
-namespace
-{
+namespace {
 const std::vector<std::wstring> Fragments = {
-    L"-", L"/", L"=", L"\"", L"\\", L"\\\\", L" ", L"\t", L"\r\n", L"x", L"Lab", L"C:\\", L"my site!", L"4,16",
-    L"300", L"..", L"interactive", L"HELP", L"h", L"?", L"help-codes", L"force", L"abortOnWarning",
-    L"abortOnWarnings", L"noRollback", L"acceptEULA", L"renameExistingDir", L"installDir", L"site", L"defaultSite",
-    L"keypairs", L"settings", L"siteTypeSettings", L"startService", L"startTssCtrl", L"Tandrel SSH Server - ",
-    L"Halvern-", L"Halvern", L"\u00e9", L"\u4e2d", L"%TEMP%", L"CmdUnitRnd",
+    L"-",
+    L"/",
+    L"=",
+    L"\"",
+    L"\\",
+    L"\\\\",
+    L" ",
+    L"\t",
+    L"\r\n",
+    L"x",
+    L"Lab",
+    L"C:\\",
+    L"my site!",
+    L"4,16",
+    L"300",
+    L"..",
+    L"interactive",
+    L"HELP",
+    L"h",
+    L"?",
+    L"help-codes",
+    L"force",
+    L"abortOnWarning",
+    L"abortOnWarnings",
+    L"noRollback",
+    L"acceptEULA",
+    L"renameExistingDir",
+    L"installDir",
+    L"site",
+    L"defaultSite",
+    L"keypairs",
+    L"settings",
+    L"siteTypeSettings",
+    L"startService",
+    L"startTssCtrl",
+    L"Tandrel SSH Server - ",
+    L"Halvern-",
+    L"Halvern",
+    L"\u00e9",
+    L"\u4e2d",
+    L"%TEMP%",
+    L"CmdUnitRnd",
 };
 
 std::wstring Generate(std::mt19937& random)
@@ -33,9 +69,9 @@ std::wstring Generate(std::mt19937& random)
 
 bool IsDocumentedMessage(const std::wstring& message)
 {
-    for (std::wstring_view known : {RenameExistingDirNotDirectoryText, ForceWithAbortOnWarningText,
-                                    InvalidSiteNameText, UnsafeSiteIdText, MissingInstallDirText,
-                                    MismatchingInstallDirAndSiteText, SiteInstalledElsewhereText})
+    for (std::wstring_view known :
+         {RenameExistingDirNotDirectoryText, ForceWithAbortOnWarningText, InvalidSiteNameText, UnsafeSiteIdText,
+          MissingInstallDirText, MismatchingInstallDirAndSiteText, SiteInstalledElsewhereText})
         if (message == known)
             return true;
     // A refused -installDir: the reason, then the folder as given or made absolute.
@@ -52,15 +88,15 @@ bool IsDocumentedMessage(const std::wstring& message)
         if (end == std::wstring::npos)
             end = message.size();
         const std::wstring_view line = std::wstring_view(message).substr(start, end - start);
-        const bool startsItem = line.rfind(CmdLine::UnexpectedParameterText, 0) == 0
-                                || line.rfind(CmdLine::UnexpectedOptionText, 0) == 0;
+        const bool startsItem =
+            line.rfind(CmdLine::UnexpectedParameterText, 0) == 0 || line.rfind(CmdLine::UnexpectedOptionText, 0) == 0;
         if (!startsItem && !inItem)
             return false;
         inItem = true;
         const bool lastLine = end == message.size();
         const bool nextStartsItem =
-            !lastLine && (std::wstring_view(message).substr(end + 1).rfind(CmdLine::UnexpectedParameterText, 0) == 0
-                          || std::wstring_view(message).substr(end + 1).rfind(CmdLine::UnexpectedOptionText, 0) == 0);
+            !lastLine && (std::wstring_view(message).substr(end + 1).rfind(CmdLine::UnexpectedParameterText, 0) == 0 ||
+                          std::wstring_view(message).substr(end + 1).rfind(CmdLine::UnexpectedOptionText, 0) == 0);
         if ((lastLine || nextStartsItem) && (line.empty() || line.back() != L'.'))
             return false;
         start = end + 1;
@@ -112,4 +148,4 @@ TEST(RandomCommandLines, EndInADocumentedOutcome)
         }
     }
 }
-}
+} // namespace

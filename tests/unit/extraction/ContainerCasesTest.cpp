@@ -14,11 +14,12 @@ namespace {
 
 using Files = std::map<std::wstring, std::string>;
 
-struct ContainerCase {
+struct ContainerCase
+{
     const char* name;
     std::function<TestContainer()> container;
     DWORD groups;
-    std::wstring error;  // empty: the extraction succeeds
+    std::wstring error; // empty: the extraction succeeds
     std::function<Files()> files;
 };
 
@@ -39,8 +40,11 @@ const std::vector<ContainerCase>& Cases()
     static const std::vector<ContainerCase> cases = {
         {"first message is data", [] { return TestContainer().Data("x"); }, 0x1F,
          L"WriteFilesFromLzmaStream::ProcessData() - file to write has no name", [] { return Files{}; }},
-        {"header body of 4096 bytes", [] { return TestContainer().Name("a").Message(100, Bytes_(4096, 3, 'x')).Data("A"); },
-         0x1F, L"", [] { return Files{{L"a", "A"}}; }},
+        {"header body of 4096 bytes",
+         [] { return TestContainer().Name("a").Message(100, Bytes_(4096, 3, 'x')).Data("A"); }, 0x1F, L"",
+         [] {
+             return Files{{L"a", "A"}};
+         }},
         {"header body of 4097 bytes",
          [] { return TestContainer().Entry("earlier", "1").Name("a").Message(100, Bytes_(4097, 3, 'x')).Data("A"); },
          0x1F, L"WriteFilesFromLzmaStream::ProcessOutBytes(): unsupported header message size 4097, maximum: 4096",
@@ -52,14 +56,20 @@ const std::vector<ContainerCase>& Cases()
         {"type 255", [] { return TestContainer().Entry("earlier", "1").Message(255, "x"); }, 0x1F, TypeError(255),
          [] { return Files{}; }},
         {"two data messages in a row", [] { return TestContainer().Name("a").Data("12").Data("34"); }, 0x1F, L"",
-         [] { return Files{{L"a", "1234"}}; }},
+         [] {
+             return Files{{L"a", "1234"}};
+         }},
         {"a name between data messages starts an entry",
          [] { return TestContainer().Name("a").Data("1").Name("b").Data("2"); }, 0x1F, L"",
-         [] { return Files{{L"a", "1"}, {L"b", "2"}}; }},
+         [] {
+             return Files{{L"a", "1"}, {L"b", "2"}};
+         }},
         {"an entry without a name reuses the previous one",
          // Group 1 is missing, so decoding does not stop after the first entry.
          [] { return TestContainer().Entry("a", "old", 8).Group(8).Data("new"); }, 1 | 8, L"",
-         [] { return Files{{L"a", "new"}}; }},
+         [] {
+             return Files{{L"a", "new"}};
+         }},
         {"platform bytes",
          [] {
              return TestContainer()
@@ -80,7 +90,9 @@ const std::vector<ContainerCase>& Cases()
          }},
         {"the platform of a new entry is both again",
          [] { return TestContainer().Entry("a", "x", 16, 0).Name("b").Data("y"); }, 0x1F, L"",
-         [] { return Files{{L"b", "y"}}; }},
+         [] {
+             return Files{{L"b", "y"}};
+         }},
         {"groups not requested are skipped",
          [] {
              return TestContainer()
@@ -90,31 +102,50 @@ const std::vector<ContainerCase>& Cases()
                  .Entry("g8", "8", 8)
                  .Entry("g16", "16");
          },
-         2 | 8, L"", [] { return Files{{L"g2", "2"}, {L"g8", "8"}}; }},
-        {"the last group tag counts", [] { return TestContainer().Name("a").Group(1).Group(8).Data("x").Entry("b", "y", 1); },
-         8, L"", [] { return Files{{L"a", "x"}}; }},
-        {"the group of a new entry is 16 again", [] { return TestContainer().Entry("a", "x", 8).Name("b").Data("y"); }, 16,
-         L"", [] { return Files{{L"b", "y"}}; }},
+         2 | 8, L"",
+         [] {
+             return Files{{L"g2", "2"}, {L"g8", "8"}};
+         }},
+        {"the last group tag counts",
+         [] { return TestContainer().Name("a").Group(1).Group(8).Data("x").Entry("b", "y", 1); }, 8, L"",
+         [] {
+             return Files{{L"a", "x"}};
+         }},
+        {"the group of a new entry is 16 again", [] { return TestContainer().Entry("a", "x", 8).Name("b").Data("y"); },
+         16, L"",
+         [] {
+             return Files{{L"b", "y"}};
+         }},
         {"an empty data message inside the stream creates an empty file",
          [] { return TestContainer().Name("b").Data("").Entry("c", "y"); }, 0x1F, L"",
-         [] { return Files{{L"b", ""}, {L"c", "y"}}; }},
+         [] {
+             return Files{{L"b", ""}, {L"c", "y"}};
+         }},
         {"an empty data message at the very end is never completed",
          [] { return TestContainer().Entry("a", "x").Name("b").Data(""); }, 0x1F, L"",
-         [] { return Files{{L"a", "x"}}; }},
+         [] {
+             return Files{{L"a", "x"}};
+         }},
         {"an empty header message at the very end has no effect",
-         [] { return TestContainer().Entry("a", "x").Message(255, ""); }, 0x1F, L"", [] { return Files{{L"a", "x"}}; }},
+         [] { return TestContainer().Entry("a", "x").Message(255, ""); }, 0x1F, L"",
+         [] {
+             return Files{{L"a", "x"}};
+         }},
         {"names are UTF-8 with backslashes for subfolders",
          [] { return TestContainer().Entry("sub\\caf\xC3\xA9", "x"); }, 0x1F, L"",
-         [] { return Files{{L"sub\\caf\u00E9", "x"}}; }},
+         [] {
+             return Files{{L"sub\\caf\u00E9", "x"}};
+         }},
     };
     return cases;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(ExtractionTest, ContainerCases)
 {
-    for (const ContainerCase& c : Cases()) {
+    for (const ContainerCase& c : Cases())
+    {
         SCOPED_TRACE(c.name);
         testsupport::TempDir target;
         CreateDirectoryW(target.Join(L"sub").c_str(), nullptr);
@@ -123,10 +154,13 @@ TEST_F(ExtractionTest, ContainerCases)
         std::wstring error;
         {
             WriteFilesFromLzmaStream operation;
-            try {
+            try
+            {
                 operation.ExtractFromMemory(stream.data(), stream.size(), InstallTargets{target.Path(), {}, {}, {}},
                                             c.groups);
-            } catch (const WException& e) {
+            }
+            catch (const WException& e)
+            {
                 error = e.Description();
             }
             EXPECT_EQ(error, c.error);

@@ -34,7 +34,8 @@ std::map<std::wstring, std::string> ParseInPieces(const Bytes& container, const 
         WriteFilesFromLzmaStream operation;
         operation.BeginContainer(InstallTargets{dir.Path(), {}, {}, {}}, Groups1To8);
         size_t start = 0;
-        for (size_t split : splits) {
+        for (size_t split : splits)
+        {
             operation.ProcessOutBytes(container.data() + start, split - start);
             start = split;
         }
@@ -45,7 +46,7 @@ std::map<std::wstring, std::string> ParseInPieces(const Bytes& container, const 
     return FilesBelow(dir.Path());
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(ExtractionTest, WholeContainerGivesItsEntries)
 {
@@ -55,7 +56,8 @@ TEST_F(ExtractionTest, WholeContainerGivesItsEntries)
 TEST_F(ExtractionTest, EverySplitIntoTwoPiecesParsesAsWhole)
 {
     const Bytes container = MixedContainer().Raw();
-    for (size_t split = 1; split < container.size(); ++split) {
+    for (size_t split = 1; split < container.size(); ++split)
+    {
         SCOPED_TRACE("split at " + std::to_string(split));
         ASSERT_EQ(ParseInPieces(container, {split}), MixedFiles);
     }

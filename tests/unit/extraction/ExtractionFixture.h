@@ -15,7 +15,8 @@ using testsupport::FilesBelow;
 // True on a 64-bit machine, asked independently of the code under test.
 bool MachineIs64Bit();
 
-class ExtractionTest : public ::testing::Test {
+class ExtractionTest : public ::testing::Test
+{
 protected:
     void SetUp() override;
     void TearDown() override;

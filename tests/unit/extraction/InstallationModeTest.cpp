@@ -19,23 +19,30 @@ namespace {
 using FileMap = std::map<std::wstring, std::string>;
 using Lines = std::vector<std::wstring>;
 
-Bytes TwoFiles() { return CompressAlone(TestContainer().Entry("a.exe", "A").Entry("TermInfo\\b", "B").Raw()); }
+Bytes TwoFiles()
+{
+    return CompressAlone(TestContainer().Entry("a.exe", "A").Entry("TermInfo\\b", "B").Raw());
+}
 
 // The exit code of a SilentExit, or 0 when the extraction returns.
 DWORD Extract(WriteFilesFromLzmaStream& operation, const Bytes& stream, const InstallTargets& targets,
               DWORD groups = WriteFilesFromLzmaStream::AllGroups)
 {
-    try {
+    try
+    {
         operation.ExtractFromMemory(stream.data(), stream.size(), targets, groups);
-    } catch (const SilentExit& exit) {
+    }
+    catch (const SilentExit& exit)
+    {
         return exit.exitCode;
     }
     return 0;
 }
 
-}  // namespace
+} // namespace
 
-class InstallationModeTest : public ExtractionTest {
+class InstallationModeTest : public ExtractionTest
+{
 protected:
     void SetUp() override
     {
@@ -83,7 +90,8 @@ TEST_F(InstallationModeTest, DestructionRemovesTheFilesNewestFirst)
 
 TEST_F(InstallationModeTest, CommittedOrNoRollbackKeepsTheFiles)
 {
-    for (bool commit : {true, false}) {
+    for (bool commit : {true, false})
+    {
         SCOPED_TRACE(commit ? "committed" : "-noRollback");
         testsupport::TempDir target;
         CreateDirectoryW(target.Join(L"TermInfo").c_str(), nullptr);
@@ -135,19 +143,24 @@ TEST_F(InstallationModeTest, ExistingFileIsOverwrittenWithForce)
 TEST_F(InstallationModeTest, RolledBackOverwritePutsTheOverwrittenFilesBack)
 {
     InstallerState().force = true;
-    const Bytes stream = CompressAlone(
-        TestContainer().Entry("a.exe", "A").Entry("TermInfo\\b", "B").Entry("c.dll", "C").Entry("missing\\d", "D").Raw());
+    const Bytes stream = CompressAlone(TestContainer()
+                                           .Entry("a.exe", "A")
+                                           .Entry("TermInfo\\b", "B")
+                                           .Entry("c.dll", "C")
+                                           .Entry("missing\\d", "D")
+                                           .Raw());
     testsupport::WriteFileBytes(dir.Join(L"a.exe"), "other site's a");
     testsupport::WriteFileBytes(dir.Join(L"c.dll"), "other site's c");
     testsupport::ConsoleCapture console;
     {
         WriteFilesFromLzmaStream operation;
-        EXPECT_EQ(Extract(operation, stream, Targets()), 109u);  // "missing\d" cannot be created
+        EXPECT_EQ(Extract(operation, stream, Targets()), 109u); // "missing\d" cannot be created
     }
     EXPECT_EQ(Files(), (FileMap{{L"a.exe", "other site's a"}, {L"c.dll", "other site's c"}}));
     const Lines lines = console.Lines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), L"Rollback: restoring overwritten file '" + dir.Join(L"c.dll") + L"'"),
-              lines.end());
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), L"Rollback: restoring overwritten file '" + dir.Join(L"c.dll") + L"'"),
+        lines.end());
 
     // Kept, the new files replace the old ones and nothing of the old ones is left beside them.
     const Bytes complete = CompressAlone(TestContainer().Entry("a.exe", "A").Entry("c.dll", "C").Raw());
@@ -188,9 +201,12 @@ TEST_F(InstallationModeTest, CreateFailureOutsideInstallationModeRaisesAndRemove
     const Bytes stream = CompressAlone(TestContainer().Entry("a.exe", "A", 8).Entry("missing\\b", "B", 8).Raw());
     WriteFilesFromLzmaStream operation;
     std::wstring error;
-    try {
+    try
+    {
         operation.ExtractFromMemory(stream.data(), stream.size(), Targets(), 4 | 8);
-    } catch (const InstallError& e) {
+    }
+    catch (const InstallError& e)
+    {
         error = e.Description();
     }
     const std::wstring prefix = L"Error creating target installation file '" + dir.Join(L"missing\\b") +
@@ -217,9 +233,12 @@ TEST_F(InstallationModeTest, WriteFailureInBothModes)
 
         WriteFilesFromLzmaStream operation;
         std::wstring error;
-        try {
+        try
+        {
             operation.ExtractFromMemory(other.data(), other.size(), Targets(), 8);
-        } catch (const InstallError& e) {
+        }
+        catch (const InstallError& e)
+        {
             error = e.Description();
         }
         const std::wstring prefix = L"Error writing to target installation file '" + dir.Join(L"a.exe") +

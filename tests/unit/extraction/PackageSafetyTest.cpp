@@ -18,10 +18,13 @@ namespace Text = WriteFilesFromLzmaStreamText;
 std::wstring ExtractionError(const std::function<void(WriteFilesFromLzmaStream&)>& extract)
 {
     WriteFilesFromLzmaStream operation;
-    try {
+    try
+    {
         extract(operation);
         operation.Commit();
-    } catch (const InstallError& error) {
+    }
+    catch (const InstallError& error)
+    {
         EXPECT_TRUE(operation.CreatedFiles().empty());
         return std::wstring(error.Description());
     }
@@ -48,13 +51,15 @@ uint64_t DeclaredSize(const Bytes& stream)
     return size;
 }
 
-class PackageSafety : public ExtractionTest {};
+class PackageSafety : public ExtractionTest
+{};
 
 TEST_F(PackageSafety, EntryNamesOutsideTheTargetAreRefused)
 {
     for (const char* name : {"..\\escaped", "TermInfo\\..\\..\\escaped", "..", ".", "\\rooted", "\\\\server\\share\\x",
                              "C:escaped", "C:\\escaped", "uninst.exe:stream", "a/../b", "TermInfo\\\\x", "TermInfo\\",
-                             "trailing.", "trailing ", "...", "a\\...\\b", "ctrl\x01"}) {
+                             "trailing.", "trailing ", "...", "a\\...\\b", "ctrl\x01"})
+    {
         SCOPED_TRACE(name);
         // A harmless entry first, so that a refusal has a file to remove; the bad name's group is not requested.
         const Bytes container = TestContainer().Entry("first", "one", 8).Entry(name, "two", 4).Raw();
@@ -65,7 +70,8 @@ TEST_F(PackageSafety, EntryNamesOutsideTheTargetAreRefused)
         EXPECT_EQ(Prefix(error, Text::UnsafeName), std::wstring(Text::UnsafeName)) << error;
         EXPECT_TRUE(Files().empty());
     }
-    for (const char* name : {"TermInfo\\xterm-16color", "a.b", "..a", "name with spaces.txt"}) {
+    for (const char* name : {"TermInfo\\xterm-16color", "a.b", "..a", "name with spaces.txt"})
+    {
         const Bytes stream = CompressAlone(TestContainer().Entry(name, "kept", 8).Raw());
         EXPECT_EQ(ExtractionError([&](WriteFilesFromLzmaStream& operation) {
                       CreateDirectoryW(dir.Join(L"TermInfo").c_str(), nullptr);
@@ -79,7 +85,8 @@ TEST_F(PackageSafety, EntryNamesOutsideTheTargetAreRefused)
 TEST_F(PackageSafety, AMessageCutOffByTheEndOfTheDataIsAnError)
 {
     const Bytes whole = TestContainer().Entry("a", "first file", 8).Entry("b", "second file, cut short", 8).Raw();
-    for (size_t cut : {whole.size() - 1, whole.size() - 10, whole.size() - 22, whole.size() - 24}) {
+    for (size_t cut : {whole.size() - 1, whole.size() - 10, whole.size() - 22, whole.size() - 24})
+    {
         SCOPED_TRACE(cut);
         const Bytes cutContainer(whole.begin(), whole.begin() + cut);
         const Bytes stream = CompressAlone(cutContainer);
@@ -96,17 +103,18 @@ TEST_F(PackageSafety, ALoweredDeclaredSizeFailsEvenWithAMatchingRecord)
     const Bytes container = TestContainer().Entry("a", "first file", 8).Entry("b", "second file", 8).Raw();
     Bytes stream = CompressAlone(container);
     SetDeclaredSize(stream, DeclaredSize(stream) - 4);
-    ServedPackage served(stream);  // hash and count recomputed for the patched stream
+    ServedPackage served(stream); // hash and count recomputed for the patched stream
     const std::wstring error =
         ExtractionError([&](WriteFilesFromLzmaStream& operation) { operation.Extract(Targets(), 0x1F & ~16u); });
     EXPECT_EQ(error, Text::MessageCutOff);
     EXPECT_TRUE(Files().empty());
 }
 
-struct Damage {
+struct Damage
+{
     const char* what;
     std::function<void(Bytes& stream, Bytes& record)> apply;
-    std::wstring errorPrefix;  // empty: any error
+    std::wstring errorPrefix; // empty: any error
 };
 
 TEST_F(PackageSafety, ADamagedPackageOrRecordLeavesNoFile)
@@ -130,16 +138,18 @@ TEST_F(PackageSafety, ADamagedPackageOrRecordLeavesNoFile)
         {"digest changed", [](Bytes&, Bytes& record) { record[0] ^= 0x80; }, std::wstring(Text::DigestMismatch)},
         {"record cut short", [](Bytes&, Bytes& record) { record.pop_back(); }, std::wstring(Text::RecordDamaged)},
     };
-    for (const Damage& damage : damages) {
+    for (const Damage& damage : damages)
+    {
         SCOPED_TRACE(damage.what);
         Bytes stream = original;
         Bytes record = IntegrityRecordFor(original);
         damage.apply(stream, record);
         ServedPackage served(stream, record);
-        const std::wstring error = ExtractionError(
-            [&](WriteFilesFromLzmaStream& operation) { operation.Extract(Targets(), 0x1F & ~16u); });
+        const std::wstring error =
+            ExtractionError([&](WriteFilesFromLzmaStream& operation) { operation.Extract(Targets(), 0x1F & ~16u); });
         EXPECT_FALSE(error.empty());
-        if (!damage.errorPrefix.empty()) {
+        if (!damage.errorPrefix.empty())
+        {
             EXPECT_EQ(error, damage.errorPrefix);
         }
         EXPECT_TRUE(Files().empty());
@@ -151,4 +161,4 @@ TEST_F(PackageSafety, ADamagedPackageOrRecordLeavesNoFile)
     EXPECT_EQ(Files().size(), 2u);
 }
 
-}  // namespace
+} // namespace

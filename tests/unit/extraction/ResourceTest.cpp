@@ -8,9 +8,7 @@
 #include "foundation/WException.h"
 #include "testsupport/ImportSeam.h"
 
-namespace {
-
-}  // namespace
+namespace {} // namespace
 
 TEST_F(ExtractionTest, ExtractUnpacksTheResourceBinary130)
 {
@@ -27,9 +25,12 @@ TEST_F(ExtractionTest, MissingResourceNamesFindResourceW)
     // The test executable has no package resource.
     WriteFilesFromLzmaStream operation;
     std::wstring error;
-    try {
+    try
+    {
         operation.Extract(Targets(), WriteFilesFromLzmaStream::AllGroups);
-    } catch (const InstallError& e) {
+    }
+    catch (const InstallError& e)
+    {
         error = e.Description();
     }
     const std::wstring prefix = L"FindResourceW() failed: Windows error 181";

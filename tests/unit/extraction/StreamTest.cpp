@@ -14,9 +14,12 @@ namespace {
 std::wstring ExtractError(const Bytes& stream, const InstallTargets& targets, DWORD groups)
 {
     WriteFilesFromLzmaStream operation;
-    try {
+    try
+    {
         operation.ExtractFromMemory(stream.data(), stream.size(), targets, groups);
-    } catch (const WException& e) {
+    }
+    catch (const WException& e)
+    {
         operation.Commit();
         return std::wstring(e.Description());
     }
@@ -53,7 +56,7 @@ Bytes Truncated(Bytes stream, size_t keep)
     return stream;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(ExtractionTest, ThirteenByteStreamOfSizeZeroWritesNothing)
 {
@@ -63,7 +66,8 @@ TEST_F(ExtractionTest, ThirteenByteStreamOfSizeZeroWritesNothing)
 
 TEST_F(ExtractionTest, HeaderErrors)
 {
-    struct {
+    struct
+    {
         const char* name;
         Bytes stream;
         std::wstring error;
@@ -72,7 +76,8 @@ TEST_F(ExtractionTest, HeaderErrors)
         {"properties 225", Header(225, 10), L"LzmaDecodeProperties() failed: incorrect stream properties"},
         {"size not given", Header(0x5D, ~uint64_t(0)), L"WriteFilesFromLzmaStream: end-of-stream marker not supported"},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ExtractError(c.stream, Targets(), 0x1F), c.error);
     }

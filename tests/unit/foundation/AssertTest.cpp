@@ -35,8 +35,8 @@ TEST(Assert, RaisesStrAssertionFailedWithTheReport)
     catch (const StrAssertionFailed& e)
     {
         const std::string expected = "Assertion failed in module '" + ModulePathA() + "', PID " +
-                                     std::to_string(GetCurrentProcessId()) + ", source file '" + __FILE__ +
-                                     "', line " + std::to_string(line) + ":\r\n1 + 1 == 3";
+                                     std::to_string(GetCurrentProcessId()) + ", source file '" + __FILE__ + "', line " +
+                                     std::to_string(line) + ":\r\n1 + 1 == 3";
         EXPECT_EQ(e.Description(), Widen(expected));
         const WException& asWException = e;
         EXPECT_STREQ(asWException.what(), expected.c_str());
@@ -89,8 +89,14 @@ BOOL WINAPI FakeGetUserObjectInformationW(HANDLE, int index, PVOID info, DWORD l
     *needed = sizeof(flags);
     return TRUE;
 }
-void WINAPI CountingSleep(DWORD) { ++g_sleeps; }
-BOOL WINAPI NoDebugger() { return FALSE; }
+void WINAPI CountingSleep(DWORD)
+{
+    ++g_sleeps;
+}
+BOOL WINAPI NoDebugger()
+{
+    return FALSE;
+}
 void WINAPI MarkingOutputDebugStringA(LPCSTR text)
 {
     const std::string mark = "[debug " + std::to_string(g_sleeps) + " sleeps]" + text + "[/debug]";
@@ -106,7 +112,7 @@ TEST(AssertWithoutThrowingChild, Run)
         GTEST_SKIP() << "runs only as the child of AssertWithoutThrowing tests";
     g_windowStationFlags = lstrcmpW(mode, L"interactive") == 0 ? WSF_VISIBLE : 0;
     static ImportHook<decltype(&::GetUserObjectInformationW)> station("GetUserObjectInformationW",
-                                                                       &FakeGetUserObjectInformationW);
+                                                                      &FakeGetUserObjectInformationW);
     static ImportHook<decltype(&::Sleep)> sleep("Sleep", &CountingSleep);
     static ImportHook<decltype(&::IsDebuggerPresent)> debugger("IsDebuggerPresent", &NoDebugger);
     static ImportHook<decltype(&::OutputDebugStringA)> debugOut("OutputDebugStringA", &MarkingOutputDebugStringA);
@@ -143,8 +149,8 @@ ChildResult RunChild(const wchar_t* mode)
     startup.hStdOutput = outWrite;
     startup.hStdError = outWrite;
     PROCESS_INFORMATION process = {};
-    const BOOL started = CreateProcessW(exe, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                        &startup, &process);
+    const BOOL started =
+        CreateProcessW(exe, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
     SetEnvironmentVariableW(ChildModeVariable, nullptr);
     CloseHandle(outWrite);
     CloseHandle(inRead);

@@ -48,8 +48,7 @@ private:
     std::wstring m_path;
 };
 
-template <class WriteFn>
-std::string WrittenToFile(WriteFn write, UINT textCodePage = Ansi, UINT outputCodePage = Ansi)
+template <class WriteFn> std::string WrittenToFile(WriteFn write, UINT textCodePage = Ansi, UINT outputCodePage = Ansi)
 {
     TempFile file;
     {
@@ -69,14 +68,8 @@ TEST(NoCrtOutStream, WideTextToAFileGetsWindowsLineEndsInTheAnsiCodePage)
         const wchar_t* text;
         const char* bytes;
     } cases[] = {
-        {L"plain", "plain"},
-        {L"a\nb", "a\r\nb"},
-        {L"a\r\nb", "a\r\nb"},
-        {L"a\rb", "a\rb"},
-        {L"end\r", "end\r"},
-        {L"\n\n", "\r\n\r\n"},
-        {L"\r\r\n", "\r\r\n"},
-        {L"Caf\u00e9 \u4e00\n", "Caf\xe9 ?\r\n"},
+        {L"plain", "plain"}, {L"a\nb", "a\r\nb"},   {L"a\r\nb", "a\r\nb"}, {L"a\rb", "a\rb"},
+        {L"end\r", "end\r"}, {L"\n\n", "\r\n\r\n"}, {L"\r\r\n", "\r\r\n"}, {L"Caf\u00e9 \u4e00\n", "Caf\xe9 ?\r\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(WrittenToFile([&](NoCrtOutStream& s) { s.Write(std::wstring_view(c.text)); }), c.bytes)

@@ -84,7 +84,9 @@ TEST(TextConversion, RoundTrips)
 TEST(TextConversion, InvalidTextThrows)
 {
     EXPECT_THROW(Utf8ToWide("\xc3"), N2WException);
-    EXPECT_THROW(Utf8ToWide("a\xff" "b"), N2WException);
+    EXPECT_THROW(Utf8ToWide("a\xff"
+                            "b"),
+                 N2WException);
     ImportHook<decltype(&::WideCharToMultiByte)> hook("WideCharToMultiByte", &FailingWideCharToMultiByte);
     EXPECT_THROW(WideToNarrow(L"x"), W2NException);
 }

@@ -50,7 +50,11 @@ TEST(ErrorNumberText, DecimalUpTo99999ThenEightHexDigits)
         DWORD code;
         const wchar_t* text;
     } cases[] = {
-        {0, L"0"}, {5, L"5"}, {99999, L"99999"}, {100000, L"0x000186A0"}, {0xC0000005, L"0xC0000005"},
+        {0, L"0"},
+        {5, L"5"},
+        {99999, L"99999"},
+        {100000, L"0x000186A0"},
+        {0xC0000005, L"0xC0000005"},
         {0xFFFFFFFF, L"0xFFFFFFFF"},
     };
     for (const auto& c : cases)

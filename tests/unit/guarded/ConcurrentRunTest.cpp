@@ -43,8 +43,10 @@ TEST(ConcurrentRun, TwoProcessesAppendingAtOnceLoseNothing)
     StringList list = guarded_test::ReadHkcuList(subKey, valueName);
     RegDeleteTreeW(HKEY_CURRENT_USER, subKey.c_str());
     EXPECT_EQ(list.size(), size_t(2 * AppendsPerProcess));
-    for (const wchar_t* prefix : {L"this-", L"other-"}) {
-        for (int i = 0; i < AppendsPerProcess; ++i) {
+    for (const wchar_t* prefix : {L"this-", L"other-"})
+    {
+        for (int i = 0; i < AppendsPerProcess; ++i)
+        {
             const std::wstring item = prefix + std::to_wstring(i);
             EXPECT_EQ(std::count(list.begin(), list.end(), item), 1) << "missing or doubled";
         }
@@ -57,4 +59,4 @@ TEST(ConcurrentRun, TwoProcessesAppendingAtOnceLoseNothing)
     }
 }
 
-}  // namespace
+} // namespace

@@ -76,20 +76,24 @@ TEST(CMutexRelease, RecordsAFailure)
 
 TEST(CWait, RaisesOnAnInvalidHandle)
 {
-    try {
+    try
+    {
         CWait<1> wait(nullptr, 0);
         FAIL() << "no exception";
-    } catch (const WaitException& e) {
+    }
+    catch (const WaitException& e)
+    {
         EXPECT_EQ(e.function, L"WaitForSingleObjectEx()");
         EXPECT_EQ(e.code, DWORD(ERROR_INVALID_HANDLE));
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
-struct VersionCase {
+struct VersionCase
+{
     const char* name;
     int major;
     int minor;
@@ -104,7 +108,8 @@ std::string ExpectedOutput(bool hasTransactions)
     return "unavailable\nCreateTransaction()" + notSupported + "CommitTransaction()" + notSupported;
 }
 
-class KernelTransactions : public testing::TestWithParam<VersionCase> {};
+class KernelTransactions : public testing::TestWithParam<VersionCase>
+{};
 
 TEST_P(KernelTransactions, ExistFromNt60)
 {
@@ -116,10 +121,9 @@ TEST_P(KernelTransactions, ExistFromNt60)
     EXPECT_EQ(guarded_test::WithLineFeeds(editor.Output()), ExpectedOutput(c.hasTransactions));
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, KernelTransactions, testing::Values(
-    VersionCase{"Windows2000", 5, 0, false},
-    VersionCase{"Server2003", 5, 2, false},
-    VersionCase{"Vista", 6, 0, true}),
-    [](const testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Versions, KernelTransactions,
+                         testing::Values(VersionCase{"Windows2000", 5, 0, false},
+                                         VersionCase{"Server2003", 5, 2, false}, VersionCase{"Vista", 6, 0, true}),
+                         [](const testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace

@@ -25,7 +25,8 @@ const std::wstring WorkingPath = ScratchRoot + L"\\working";
 const std::wstring PendingName(PendingFileRenameOperationsName);
 const std::wstring PackagesName(AuthenticationPackagesName);
 
-struct OpenCall {
+struct OpenCall
+{
     HKEY parent;
     std::wstring subKey;
     REGSAM access;
@@ -33,7 +34,8 @@ struct OpenCall {
 };
 
 // State of the fake kernel transactions.
-struct FakeKtm {
+struct FakeKtm
+{
     int opensToFail = 0;
     LONG openError = 6701;
     int commitsToFail = 0;
@@ -71,7 +73,8 @@ LONG WINAPI FakeRegOpenKeyTransactedW(HKEY parent, const wchar_t* subKey, DWORD,
                                       HANDLE transaction, void*)
 {
     ktm.opens.push_back({parent, subKey ? subKey : L"", access, transaction});
-    if (ktm.opensToFail > 0) {
+    if (ktm.opensToFail > 0)
+    {
         --ktm.opensToFail;
         return ktm.openError;
     }
@@ -82,7 +85,8 @@ LONG WINAPI FakeRegOpenKeyTransactedW(HKEY parent, const wchar_t* subKey, DWORD,
 BOOL WINAPI FakeCommitTransaction(HANDLE transaction)
 {
     ktm.committed.push_back(transaction);
-    if (ktm.commitsToFail > 0) {
+    if (ktm.commitsToFail > 0)
+    {
         --ktm.commitsToFail;
         SetLastError(ktm.commitError);
         return FALSE;
@@ -120,7 +124,8 @@ bool CommittedValueExists(const std::wstring& name)
 const StringList PendingBefore = {LR"(\??\C:\tn\a.dll)", L"", LR"(\??\C:\Old\b.dll)", L""};
 const StringList PackagesBefore = {L"msv1_0"};
 
-class TransactedRun : public testing::Test {
+class TransactedRun : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -138,7 +143,8 @@ protected:
 };
 
 // Records, when the editor reads the list, what the open key and the committed key hold.
-class ObservedCancel : public DeleteOnReboot {
+class ObservedCancel : public DeleteOnReboot
+{
 public:
     using DeleteOnReboot::DeleteOnReboot;
     void ReadList(HKEY key, const std::wstring& name, StringList& list, DWORD& type) override
@@ -187,50 +193,73 @@ TEST_F(TransactedRun, OtherFailuresAreNotRetried)
 {
     ktm.opensToFail = 1;
     ktm.openError = ERROR_ACCESS_DENIED;
-    try {
+    try
+    {
         DeleteOnReboot(L"C:\\tn\\a.dll").Cancel();
         FAIL() << "no exception";
-    } catch (const RegException& e) {
+    }
+    catch (const RegException& e)
+    {
         EXPECT_EQ(e.code, DWORD(ERROR_ACCESS_DENIED));
         EXPECT_EQ(e.function, L"RegOpenKeyTransactedW()");
     }
     EXPECT_EQ(ktm.creates, 1);
 }
 
-enum class ConflictAt { Open, Commit };
+enum class ConflictAt
+{
+    Open,
+    Commit
+};
 
-struct ConflictCase {
+struct ConflictCase
+{
     const char* name;
     std::function<bool()> run;
     std::function<bool(const WException&)> isAbort;
     std::wstring abortText;
     std::wstring valueName;
     StringList before;
-    StringList after;  // after a successful run
+    StringList after; // after a successful run
 };
 
-std::ostream& operator<<(std::ostream& os, const ConflictCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const ConflictCase& c)
+{
+    return os << c.name;
+}
 
-template <class Exception>
-bool Is(const WException& e)
+template <class Exception> bool Is(const WException& e)
 {
     return dynamic_cast<const Exception*>(&e) != nullptr;
 }
 
 const ConflictCase ConflictCases[] = {
-    {"DeleteOnReboot", [] { return DeleteOnReboot(L"C:\\tn\\a.dll").Cancel(); },
-     Is<DeleteOnReboot::TransactionAborted>, L"Unable to complete the transaction.", PendingName, PendingBefore,
+    {"DeleteOnReboot",
+     [] { return DeleteOnReboot(L"C:\\tn\\a.dll").Cancel(); },
+     Is<DeleteOnReboot::TransactionAborted>,
+     L"Unable to complete the transaction.",
+     PendingName,
+     PendingBefore,
      {LR"(\??\C:\Old\b.dll)", L""}},
-    {"LsaAuthPackages", [] { return LsaAuthPackages(L"tnlsa").Add(); }, Is<LsaAuthPackages::TransactionAborted>,
-     L"Unable to complete the transaction.", PackagesName, PackagesBefore, {L"msv1_0", L"tnlsa"}},
-    {"ModifyPendingDeleteOperations", [] { return ModifyPendingDeleteOperations(L"C:\\Old", L"C:\\New").Run(); },
-     Is<ModifyPendingDeleteOperations::OperationAborted>, L"Unable to complete the operation.", PendingName,
-     PendingBefore, {LR"(\??\C:\tn\a.dll)", L"", LR"(\??\C:\New\b.dll)", L""}},
+    {"LsaAuthPackages",
+     [] { return LsaAuthPackages(L"tnlsa").Add(); },
+     Is<LsaAuthPackages::TransactionAborted>,
+     L"Unable to complete the transaction.",
+     PackagesName,
+     PackagesBefore,
+     {L"msv1_0", L"tnlsa"}},
+    {"ModifyPendingDeleteOperations",
+     [] { return ModifyPendingDeleteOperations(L"C:\\Old", L"C:\\New").Run(); },
+     Is<ModifyPendingDeleteOperations::OperationAborted>,
+     L"Unable to complete the operation.",
+     PendingName,
+     PendingBefore,
+     {LR"(\??\C:\tn\a.dll)", L"", LR"(\??\C:\New\b.dll)", L""}},
 };
 
-class TransactedConflicts
-    : public TransactedRun,
-      public testing::WithParamInterface<std::tuple<ConflictCase, ConflictAt>> {
+class TransactedConflicts : public TransactedRun,
+                            public testing::WithParamInterface<std::tuple<ConflictCase, ConflictAt>>
+{
 protected:
     void FailConflicts(int count)
     {
@@ -254,10 +283,13 @@ TEST_P(TransactedConflicts, TenConflictsAreRetried)
 TEST_P(TransactedConflicts, TheEleventhConflictAborts)
 {
     FailConflicts(11);
-    try {
+    try
+    {
         Case().run();
         FAIL() << "no exception";
-    } catch (const WException& e) {
+    }
+    catch (const WException& e)
+    {
         EXPECT_TRUE(Case().isAbort(e));
         EXPECT_EQ(e.Description(), Case().abortText);
     }
@@ -272,15 +304,16 @@ INSTANTIATE_TEST_SUITE_P(Editors, TransactedConflicts,
                          [](const auto& info) {
                              return std::string(std::get<ConflictCase>(info.param).name) +
                                     (std::get<ConflictAt>(info.param) == ConflictAt::Open ? "_Open6701"
-                                                                                           : "_Commit6704");
+                                                                                          : "_Commit6704");
                          });
 
-}  // namespace
+} // namespace
 
 namespace {
 
 // Appends to the scratch value and notes whether the guard mutex exists while it edits.
-class MutexObservingAppend : public guarded_fixture::AppendEditor {
+class MutexObservingAppend : public guarded_fixture::AppendEditor
+{
 public:
     MutexObservingAppend() : AppendEditor(L"HKCU\\" + CommittedPath, L"list", L"item") {}
     bool Modify(StringList& list) override
@@ -294,11 +327,13 @@ public:
     bool mutexHeld = false;
 };
 
-struct MissingCase {
-    const char* missing;  // null: the system has every function
+struct MissingCase
+{
+    const char* missing; // null: the system has every function
 };
 
-class TransactedRegistryMissing : public TransactedRun, public testing::WithParamInterface<MissingCase> {};
+class TransactedRegistryMissing : public TransactedRun, public testing::WithParamInterface<MissingCase>
+{};
 
 TEST_P(TransactedRegistryMissing, TakesTheGuardMutexInstead)
 {
@@ -321,4 +356,4 @@ INSTANTIATE_TEST_SUITE_P(Functions, TransactedRegistryMissing,
                              return std::string(info.param.missing ? info.param.missing : "None");
                          });
 
-}  // namespace
+} // namespace

@@ -16,16 +16,20 @@ using testsupport::TestEnv;
 
 namespace {
 
-struct Failure {
-    std::wstring call;  // "" when the call returns
+struct Failure
+{
+    std::wstring call; // "" when the call returns
     DWORD code = 0;
 };
 
 Failure FailureOf(const std::wstring& path)
 {
-    try {
+    try
+    {
         FileMajorVersion(path);
-    } catch (const SystemError& error) {
+    }
+    catch (const SystemError& error)
+    {
         return {error.CallName(), error.Code()};
     }
     return {};
@@ -66,7 +70,7 @@ std::wstring BuiltTnLsa(const wchar_t* programsFolder)
     return TestEnv::BinDir() + L"\\" + programsFolder + L"\\bin\\TnLsa.dll";
 }
 
-}  // namespace
+} // namespace
 
 TEST(FileMajorVersion, BothBuildsOfThePackageAreVersion11)
 {
@@ -101,7 +105,8 @@ TEST(FileMajorVersion, FailuresOfTheLaterCallsAreNamed)
 TEST(FileMajorVersion, AFunctionMissingFromTheLibraryFailsAsThatCall)
 {
     const std::wstring path = BuiltTnLsa(L"programs32");
-    const struct {
+    const struct
+    {
         const char* function;
         const wchar_t* call;
     } cases[] = {
@@ -109,7 +114,8 @@ TEST(FileMajorVersion, AFunctionMissingFromTheLibraryFailsAsThatCall)
         {"GetFileVersionInfoW", L"GetFileVersionInfo()"},
         {"VerQueryValueW", L"VerQueryValue()"},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         ProcAddressSeam seam;
         seam.AnswerMissing(c.function);
         const Failure failure = FailureOf(path);
@@ -123,12 +129,14 @@ TEST(FileMajorVersion, AFixedBlockShorterThan52BytesGivesVersion0)
     ProcAddressSeam seam;
     seam.Answer("VerQueryValueW", &FakeVerQueryValue);
     fakeInfo = VS_FIXEDFILEINFO{};
-    fakeInfo.dwFileVersionMS = MAKELONG(3, 7);  // 7.3
-    const struct {
+    fakeInfo.dwFileVersionMS = MAKELONG(3, 7); // 7.3
+    const struct
+    {
         UINT size;
         DWORD version;
     } cases[] = {{0, 0}, {51, 0}, {52, 7}, {60, 7}};
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         fakeInfoSize = c.size;
         EXPECT_EQ(FileMajorVersion(BuiltTnLsa(L"programs32")), c.version) << c.size << " bytes";
     }

@@ -22,7 +22,8 @@ namespace {
 HANDLE const FakeHandle = reinterpret_cast<HANDLE>(0x4C5341);
 constexpr ULONG FakePackageId = 7;
 
-struct FakeLsa {
+struct FakeLsa
+{
     NTSTATUS connectStatus = 0;
     NTSTATUS lookupStatus = 0;
     NTSTATUS callStatus = 0;
@@ -69,7 +70,8 @@ NTSTATUS NTAPI FakeCall(HANDLE handle, ULONG package, PVOID request, ULONG reque
     *protocolStatus = 0;
     *reply = nullptr;
     *replyLength = 0;
-    if (lsa.replyPresent) {
+    if (lsa.replyPresent)
+    {
         lsa.handedOut = std::malloc(lsa.reply.size() + 1);
         std::memcpy(lsa.handedOut, lsa.reply.data(), lsa.reply.size());
         *reply = lsa.handedOut;
@@ -96,14 +98,16 @@ NTSTATUS NTAPI FakeDeregister(HANDLE handle)
 std::vector<uint8_t> Words(std::initializer_list<uint32_t> words)
 {
     std::vector<uint8_t> bytes;
-    for (uint32_t word : words) {
+    for (uint32_t word : words)
+    {
         bytes.resize(bytes.size() + 4);
         TnLsaProtocol::EncodeWord32(word, bytes.data() + bytes.size() - 4);
     }
     return bytes;
 }
 
-class OperationalVersion : public ::testing::Test {
+class OperationalVersion : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -116,7 +120,8 @@ protected:
     }
 
     // The version, or the description of the WException raised.
-    struct Outcome {
+    struct Outcome
+    {
         DWORD version = 0;
         std::wstring failure;
         std::wstring failedCall;
@@ -125,13 +130,18 @@ protected:
     static TN_SEAM_CALL Outcome Query()
     {
         Outcome outcome;
-        try {
+        try
+        {
             outcome.version = QueryOperationalVersion();
-        } catch (const SystemError& error) {
+        }
+        catch (const SystemError& error)
+        {
             outcome.failure = error.Description();
             outcome.failedCall = error.CallName();
             outcome.code = error.Code();
-        } catch (const WException& error) {
+        }
+        catch (const WException& error)
+        {
             outcome.failure = error.Description();
         }
         return outcome;
@@ -141,7 +151,7 @@ protected:
     ProcAddressSeam seam_;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(OperationalVersion, AsksThePackageByItsLsaNameWithTheBigEndianRequest)
 {
@@ -166,11 +176,12 @@ TEST_F(OperationalVersion, OnlyAReplyWithVersionAndTagCounts)
     const uint32_t tag = TnLsaProtocol::MessageTag;
     std::vector<uint8_t> sevenBytes = Words({11, tag});
     sevenBytes.pop_back();
-    const struct {
+    const struct
+    {
         const char* what;
         bool present;
         std::vector<uint8_t> reply;
-        DWORD version;  // 0: the retrieval failure
+        DWORD version; // 0: the retrieval failure
     } cases[] = {
         {"version 12 and the tag", true, Words({12, tag}), 12},
         {"more words after the tag", true, Words({11, tag, 99}), 11},
@@ -181,13 +192,15 @@ TEST_F(OperationalVersion, OnlyAReplyWithVersionAndTagCounts)
         {"version 0", true, Words({0, tag}), 0},
         {"no reply buffer", false, {}, 0},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         lsa = FakeLsa{};
         lsa.replyPresent = c.present;
         lsa.reply = c.reply;
         const Outcome outcome = Query();
         EXPECT_EQ(outcome.version, c.version) << c.what;
-        EXPECT_EQ(outcome.failure, c.version ? L"" : L"GetOperationalVersion(): Failed to retrieve operational TnLsa version.")
+        EXPECT_EQ(outcome.failure,
+                  c.version ? L"" : L"GetOperationalVersion(): Failed to retrieve operational TnLsa version.")
             << c.what;
         EXPECT_EQ(lsa.freed, c.present ? 1 : 0) << c.what;
         EXPECT_EQ(lsa.deregistered, 1) << c.what;
@@ -199,17 +212,19 @@ TEST_F(OperationalVersion, FailedLsaCallsRaiseWithTheirStatus)
     const NTSTATUS accessDenied = static_cast<NTSTATUS>(0xC0000022);
     const NTSTATUS noSuchPackage = static_cast<NTSTATUS>(0xC00000FE);
     const NTSTATUS notSupported = static_cast<NTSTATUS>(0xC00000BB);
-    const struct {
+    const struct
+    {
         NTSTATUS FakeLsa::*status;
         NTSTATUS value;
         const wchar_t* call;
-        int deregistered;  // nothing to give back when the connection was refused
+        int deregistered; // nothing to give back when the connection was refused
     } cases[] = {
         {&FakeLsa::connectStatus, accessDenied, L"LsaConnectUntrusted()", 0},
         {&FakeLsa::lookupStatus, noSuchPackage, L"LsaLookupAuthenticationPackage()", 1},
         {&FakeLsa::callStatus, notSupported, L"LsaCallAuthenticationPackage()", 1},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         lsa = FakeLsa{};
         lsa.reply = Words({11, TnLsaProtocol::MessageTag});
         lsa.*c.status = c.value;
@@ -225,18 +240,20 @@ TEST_F(OperationalVersion, FailedLsaCallsRaiseWithTheirStatus)
 
 TEST_F(OperationalVersion, AMissingFunctionFailsAsItsCallAndLeavesNothingOpen)
 {
-    const struct {
+    const struct
+    {
         const char* missing;
         const wchar_t* call;
-        int connected;  // a connection is only made when it can be closed again
+        int connected; // a connection is only made when it can be closed again
     } cases[] = {
         {"LsaConnectUntrusted", L"LsaConnectUntrusted()", 0},
         {"LsaDeregisterLogonProcess", L"LsaConnectUntrusted()", 0},
         {"LsaLookupAuthenticationPackage", L"LsaLookupAuthenticationPackage()", 1},
         {"LsaCallAuthenticationPackage", L"LsaCallAuthenticationPackage()", 1},
-        {"LsaFreeReturnBuffer", L"LsaCallAuthenticationPackage()", 1},  // a reply could not be given back
+        {"LsaFreeReturnBuffer", L"LsaCallAuthenticationPackage()", 1}, // a reply could not be given back
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         SetUp();
         lsa.reply = Words({11, TnLsaProtocol::MessageTag});
         seam_.AnswerMissing(c.missing);

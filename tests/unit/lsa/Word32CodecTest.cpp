@@ -35,11 +35,13 @@ TEST(Word32Codec, DecodeReadsWordsInTurnUntilTheDataEnds)
 TEST(Word32Codec, DecodeRefusesFewerThanFourBytes)
 {
     const uint8_t data[8] = {};
-    const struct {
+    const struct
+    {
         size_t size;
         size_t position;
     } cases[] = {{0, 0}, {3, 0}, {7, 4}, {8, 5}, {8, 9}};
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         size_t position = c.position;
         uint32_t value = 77;
         EXPECT_EQ(DecodeWord32(data, c.size, position, value).failure, Word32CodecText::PrematureEnd)

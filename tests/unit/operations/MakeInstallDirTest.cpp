@@ -10,7 +10,8 @@
 namespace {
 
 // Pretends every path below a fake root is missing and every CreateDirectoryW succeeds; records the calls.
-struct CreatedCall {
+struct CreatedCall
+{
     std::wstring path;
     SECURITY_ATTRIBUTES* security;
 };
@@ -19,11 +20,15 @@ std::wstring failCreating;
 decltype(&::GetFileAttributesW) realGetFileAttributes = nullptr;
 decltype(&::CreateDirectoryW) realCreateDirectory = nullptr;
 
-bool IsFake(const std::wstring& path) { return path.rfind(L"Q:", 0) == 0 || path.rfind(L"\\\\", 0) == 0; }
+bool IsFake(const std::wstring& path)
+{
+    return path.rfind(L"Q:", 0) == 0 || path.rfind(L"\\\\", 0) == 0;
+}
 
 DWORD WINAPI FakeGetFileAttributes(LPCWSTR path)
 {
-    if (IsFake(path)) {
+    if (IsFake(path))
+    {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_FILE_ATTRIBUTES;
     }
@@ -32,14 +37,16 @@ DWORD WINAPI FakeGetFileAttributes(LPCWSTR path)
 BOOL WINAPI RecordingCreateDirectory(LPCWSTR path, LPSECURITY_ATTRIBUTES security)
 {
     createCalls.push_back({path, security});
-    if (path == failCreating) {
+    if (path == failCreating)
+    {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
     return IsFake(path) ? TRUE : realCreateDirectory(path, security);
 }
 
-class Recording {
+class Recording
+{
 public:
     Recording()
     {
@@ -68,7 +75,7 @@ bool IsDirectory(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(OperationsTest, MissingParentsAreCreatedOutermostFirstAndRemovedInnermostFirst)
 {
@@ -79,7 +86,8 @@ TEST_F(OperationsTest, MissingParentsAreCreatedOutermostFirstAndRemovedInnermost
         MakeInstallDir operation(three, nullptr, MakeInstallDir::SecurityOnlyHere);
         EXPECT_TRUE(IsDirectory(three));
         EXPECT_EQ(Commands(), L" \"-delDir=" + two + L"\" \"-delDir=" + three + L"\"");
-        EXPECT_EQ(console.Lines(), (Lines{L"Creating directory '" + three + L"'", L"Creating directory '" + two + L"'"}));
+        EXPECT_EQ(console.Lines(),
+                  (Lines{L"Creating directory '" + three + L"'", L"Creating directory '" + two + L"'"}));
         console.Clear();
     }
     EXPECT_EQ(console.Lines(), (Lines{L"Rollback: removing previously created directory '" + three + L"'",
@@ -137,14 +145,15 @@ TEST_F(OperationsTest, PathThatIsAFileEndsTheRunWith101)
 {
     const std::wstring file = dir.Join(L"file");
     testsupport::WriteFileBytes(file, "x");
-    for (const std::wstring& path : {file, file + L"\\below"}) {
+    for (const std::wstring& path : {file, file + L"\\below"})
+    {
         SCOPED_TRACE(std::string(path.begin(), path.end()));
         testsupport::ConsoleCapture console;
         EXPECT_EQ(ExitCodeOf([&] { MakeInstallDir operation(path, nullptr, 0); }), 101u);
         const Lines lines = console.Lines();
-        EXPECT_NE(std::find(lines.begin(), lines.end(),
-                            L"ERROR: The specified path already exists and is not a directory."),
-                  lines.end());
+        EXPECT_NE(
+            std::find(lines.begin(), lines.end(), L"ERROR: The specified path already exists and is not a directory."),
+            lines.end());
     }
 }
 
@@ -171,7 +180,8 @@ TEST_F(OperationsTest, FailureRemovesTheParentsAlreadyCreated)
 
 TEST_F(OperationsTest, DriveAndServerRootsAreNeverCreated)
 {
-    struct {
+    struct
+    {
         std::wstring path;
         std::vector<std::wstring> created;
     } cases[] = {
@@ -180,7 +190,8 @@ TEST_F(OperationsTest, DriveAndServerRootsAreNeverCreated)
         {L"\\\\server\\share\\dir", {L"\\\\server\\share", L"\\\\server\\share\\dir"}},
         {L"\\\\server\\share", {L"\\\\server\\share"}},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         SCOPED_TRACE(std::string(c.path.begin(), c.path.end()));
         Recording recording;
         MakeInstallDir operation(c.path, nullptr, 0);
@@ -192,7 +203,8 @@ TEST_F(OperationsTest, DriveAndServerRootsAreNeverCreated)
 TEST_F(OperationsTest, Flag4GivesParentsNoSecurityAttributes)
 {
     SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
-    for (DWORD flags : {DWORD(0), DWORD(4)}) {
+    for (DWORD flags : {DWORD(0), DWORD(4)})
+    {
         Recording recording;
         MakeInstallDir operation(L"Q:\\One\\Two", &security, flags);
         operation.Commit();

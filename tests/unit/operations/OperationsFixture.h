@@ -21,7 +21,8 @@ using testsupport::ContentOf;
 
 using testsupport::ExitCodeOf;
 
-class OperationsTest : public ::testing::Test {
+class OperationsTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

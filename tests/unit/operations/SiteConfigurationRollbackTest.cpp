@@ -15,7 +15,8 @@ namespace {
 constexpr wchar_t ProductKey[] = L"SOFTWARE\\Tandrel\\";
 
 // A site key of its own per test, removed at the end.
-class SiteConfigurationTest : public OperationsTest {
+class SiteConfigurationTest : public OperationsTest
+{
 protected:
     void SetUp() override
     {
@@ -61,20 +62,21 @@ TEST_F(SiteConfigurationTest, RollbackRemovesTheFolderTreeAndTheKeyThisRunCreate
     }
     EXPECT_FALSE(Exists(config));
     EXPECT_FALSE(SiteKeyExists());
-    EXPECT_EQ(console.Lines(),
-              (Lines{L"Rollback: removing previously created directory tree '" + config + L"'",
-                     L"Rollback: removing previously created registry key 'HKLM\\" + keyPath + L"'"}));
+    EXPECT_EQ(console.Lines(), (Lines{L"Rollback: removing previously created directory tree '" + config + L"'",
+                                      L"Rollback: removing previously created registry key 'HKLM\\" + keyPath + L"'"}));
 }
 
 // An upgrade's folder and key, and anything kept by commit or -noRollback, stay with their contents.
-struct KeepCase {
+struct KeepCase
+{
     const char* what;
     bool existedBefore;
     bool commit;
     bool noRollback;
 };
 
-class SiteConfigurationKept : public SiteConfigurationTest, public ::testing::WithParamInterface<KeepCase> {};
+class SiteConfigurationKept : public SiteConfigurationTest, public ::testing::WithParamInterface<KeepCase>
+{};
 
 TEST_P(SiteConfigurationKept, KeepsTheFolderAndTheKey)
 {
@@ -129,4 +131,4 @@ TEST_F(SiteConfigurationTest, WhatCannotBeRemovedNowIsDeletedAtRestart)
         Ravix::CancelDeleteOnReboot(path);
 }
 
-}  // namespace
+} // namespace

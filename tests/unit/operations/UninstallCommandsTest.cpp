@@ -6,7 +6,8 @@
 
 TEST_F(OperationsTest, CommandFormsQuoteValuesThatArePaths)
 {
-    struct {
+    struct
+    {
         const UninstallCommandForm& form;
         std::wstring value;
         std::wstring text;
@@ -17,10 +18,10 @@ TEST_F(OperationsTest, CommandFormsQuoteValuesThatArePaths)
         {UninstallCommand::UnregSvc, L"C:\\s.exe", L" \"-unregSvc=C:\\s.exe\""},
         {UninstallCommand::RmTnLsa, L"", L" -rmTnLsa=yes"},
         {UninstallCommand::UnregSvr, L"C:\\m.exe", L" \"-unregSvr=C:\\m.exe\""},
-        {UninstallCommand::DelRegKey, L"SOFTWARE\\Key",
-         L" \"-delRegKey=HKEY_LOCAL_MACHINE\\SOFTWARE\\Key\""},
+        {UninstallCommand::DelRegKey, L"SOFTWARE\\Key", L" \"-delRegKey=HKEY_LOCAL_MACHINE\\SOFTWARE\\Key\""},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         InstallerState().uninstallCommands.clear();
         AppendUninstallCommand(c.form, c.value);
         EXPECT_EQ(Commands(), c.text);
@@ -38,16 +39,15 @@ TEST_F(OperationsTest, RunCommandsComeFirstInTheirOrder)
 {
     InstallerState().installDir = L"C:\\Program Files\\Tandrel SSH Server";
     RecordRunUninstallCommands(L"TnSshServer");
-    EXPECT_EQ(Commands(),
-              L" -feedback=0"
-              L" \"-workDir=C:\\Program Files\\Tandrel SSH Server\""
-              L" \"-stopSvc=TnSshServer\""
-              L" \"-killProc=C:\\Program Files\\Tandrel SSH Server\\TssCtrl.exe\""
-              L" \"-killProc=C:\\Program Files\\Tandrel SSH Server\\TssCfg.exe\""
-              L" \"-killProc=C:\\Program Files\\Tandrel SSH Server\\TssCfgManip.exe\""
-              L" \"-killProc=C:\\Program Files\\Tandrel SSH Server\\TssStat.exe\""
-              L" \"-execUninst=C:\\Program Files\\Tandrel SSH Server\\TssCtrl.exe\""
-              L" \"-delPelvarhDir=C:\\Program Files\\Tandrel SSH Server\\pelvarh.dir\"");
+    EXPECT_EQ(Commands(), L" -feedback=0"
+                          L" \"-workDir=C:\\Program Files\\Tandrel SSH Server\""
+                          L" \"-stopSvc=TnSshServer\""
+                          L" \"-killProc=C:\\Program Files\\Tandrel SSH Server\\TssCtrl.exe\""
+                          L" \"-killProc=C:\\Program Files\\Tandrel SSH Server\\TssCfg.exe\""
+                          L" \"-killProc=C:\\Program Files\\Tandrel SSH Server\\TssCfgManip.exe\""
+                          L" \"-killProc=C:\\Program Files\\Tandrel SSH Server\\TssStat.exe\""
+                          L" \"-execUninst=C:\\Program Files\\Tandrel SSH Server\\TssCtrl.exe\""
+                          L" \"-delPelvarhDir=C:\\Program Files\\Tandrel SSH Server\\pelvarh.dir\"");
     EXPECT_EQ(InstallerState().uninstallerPath, L"C:\\Program Files\\Tandrel SSH Server\\uninst.exe");
 }
 
@@ -55,8 +55,9 @@ TEST_F(OperationsTest, RunCommandsJoinADirectoryWithATrailingBackslash)
 {
     InstallerState().installDir = L"D:\\Srv\\";
     RecordRunUninstallCommands(L"TnSshServer-Lab");
-    EXPECT_NE(Commands().find(L" \"-workDir=D:\\Srv\\\" \"-stopSvc=TnSshServer-Lab\" \"-killProc=D:\\Srv\\TssCtrl.exe\""),
-              std::wstring::npos)
+    EXPECT_NE(
+        Commands().find(L" \"-workDir=D:\\Srv\\\" \"-stopSvc=TnSshServer-Lab\" \"-killProc=D:\\Srv\\TssCtrl.exe\""),
+        std::wstring::npos)
         << Commands();
     EXPECT_EQ(InstallerState().uninstallerPath, L"D:\\Srv\\uninst.exe");
 }

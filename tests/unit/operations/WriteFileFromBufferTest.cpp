@@ -72,7 +72,8 @@ TEST_F(OperationsTest, ExistingFileWithForceIsOverwrittenWithWarning1)
         EXPECT_EQ(ContentOf(path), "new");
         operation.Commit();
     }
-    EXPECT_EQ(console.Lines(), (Lines{L"Installing file '" + path + L"'", L"Warning: The specified file already exists"}));
+    EXPECT_EQ(console.Lines(),
+              (Lines{L"Installing file '" + path + L"'", L"Warning: The specified file already exists"}));
     EXPECT_EQ(InstallerState().warnings, 1u);
     EXPECT_EQ(Commands(), L" \"-delFile=" + path + L"\"");
 }
@@ -106,14 +107,16 @@ TEST_F(OperationsTest, RolledBackOverwritePutsTheOverwrittenFileBack)
 TEST_F(OperationsTest, ConfirmOverwriteAsksWithItsOwnQuestion)
 {
     InstallerState().interactive = true;
-    for (int answer : {IDYES, IDNO}) {
+    for (int answer : {IDYES, IDNO})
+    {
         testsupport::MessageBoxSeam boxes;
         boxes.QueueAnswer(answer);
         InstallerState().warnings = 0;
         EXPECT_EQ(ExitCodeOf([] { ConfirmOverwrite(L"C:\\x\\f.exe"); }), answer == IDYES ? 0u : 104u);
         ASSERT_EQ(boxes.Calls().size(), 1u);
-        EXPECT_EQ(boxes.Calls()[0].text, L"File 'C:\\x\\f.exe' already exists.\nDo you want it to be overwritten?\n"
-                                         L"Clicking 'Yes' will overwrite the file, clicking 'No' will abort the installation.");
+        EXPECT_EQ(boxes.Calls()[0].text,
+                  L"File 'C:\\x\\f.exe' already exists.\nDo you want it to be overwritten?\n"
+                  L"Clicking 'Yes' will overwrite the file, clicking 'No' will abort the installation.");
         EXPECT_EQ(boxes.Calls()[0].caption, L"File already exists");
         EXPECT_EQ(boxes.Calls()[0].flags, UINT(MB_YESNO | MB_ICONWARNING));
         EXPECT_EQ(InstallerState().warnings, answer == IDYES ? 1u : 0u);
@@ -129,7 +132,7 @@ TEST_F(OperationsTest, CreateFailureEndsTheRunWith109)
         EXPECT_EQ(ExitCodeOf([&] { operation.Write(path, "x", 1); }), 109u);
         console.Clear();
     }
-    EXPECT_TRUE(console.Lines().empty());  // nothing was created, nothing is rolled back
+    EXPECT_TRUE(console.Lines().empty()); // nothing was created, nothing is rolled back
 }
 
 TEST_F(OperationsTest, WriteFailureEndsTheRunWith109AndRemovesThePartialFile)
@@ -152,17 +155,20 @@ TEST_F(OperationsTest, WriteFailureEndsTheRunWith109AndRemovesThePartialFile)
 
 TEST_F(OperationsTest, OperationsRollBackInReverseOrderOfConstruction)
 {
-    const std::wstring folder = dir.Join(L"Install"), termInfo = folder + L"\\TermInfo", marker = folder + L"\\pelvarh.dir";
+    const std::wstring folder = dir.Join(L"Install"), termInfo = folder + L"\\TermInfo",
+                       marker = folder + L"\\pelvarh.dir";
     testsupport::ConsoleCapture console;
-    try {
+    try
+    {
         MakeInstallDir installDir(folder, nullptr, 4);
         MakeInstallDir termInfoDir(termInfo, nullptr, 6);
         WriteFileFromBuffer markerFile;
         markerFile.Write(marker, nullptr, 0);
         console.Clear();
         throw SilentExit{113};
-    } catch (const SilentExit&) {
     }
+    catch (const SilentExit&)
+    {}
     EXPECT_EQ(console.Lines(), (Lines{L"Rollback: removing previously created file '" + marker + L"'",
                                       L"Rollback: removing previously created directory '" + termInfo + L"'",
                                       L"Rollback: removing previously created directory '" + folder + L"'"}));

@@ -72,7 +72,10 @@ void RunCase(const PolicyCase& c)
 const std::wstring AbortLines = L"Aborting...\n\n";
 const std::wstring ForceNote = L"Note: use -force flag to override such failures\n";
 
-void Fail() { FailInstallation(StepCode, L"Title", L"Box text", L"Console text"); }
+void Fail()
+{
+    FailInstallation(StepCode, L"Title", L"Box text", L"Console text");
+}
 
 void Overridable(std::wstring_view question, bool defaultIsNo)
 {
@@ -87,10 +90,9 @@ void Warning(DWORD bit, std::wstring_view informText)
 TEST(FailInstallation, InEachMode)
 {
     const PolicyCase cases[] = {
-        {"unattended", false, false, 0, Fail, IDOK, std::nullopt,
-         L"ERROR: Console text\n" + AbortLines, StepCode, 0},
-        {"unattended with -force", false, true, 0, Fail, IDOK, std::nullopt,
-         L"ERROR: Console text\n" + AbortLines, StepCode, 0},
+        {"unattended", false, false, 0, Fail, IDOK, std::nullopt, L"ERROR: Console text\n" + AbortLines, StepCode, 0},
+        {"unattended with -force", false, true, 0, Fail, IDOK, std::nullopt, L"ERROR: Console text\n" + AbortLines,
+         StepCode, 0},
         {"interactive", true, false, 0, Fail, IDOK, Box{L"Box text", L"Title", MB_ICONERROR},
          L"ERROR: Console text\n" + AbortLines, StepCode, 0},
     };
@@ -110,16 +112,16 @@ TEST(HandleOverridableError, InEachMode)
          L"ERROR: Console text\n" + ForceNote + AbortLines, StepCode, 0},
         {"unattended with -abortOnWarning: no note", false, false, 4, withQuestion, IDYES, std::nullopt,
          L"ERROR: Console text\n" + AbortLines, StepCode, 0},
-        {"unattended with -force", false, true, 0, withQuestion, IDNO, std::nullopt,
-         L"Warning: Console text\n", NoExit, WarningBit::ForcedContinue},
-        {"interactive with -force: no box", true, true, 0, withQuestion, IDNO, std::nullopt,
-         L"Warning: Console text\n", NoExit, WarningBit::ForcedContinue},
+        {"unattended with -force", false, true, 0, withQuestion, IDNO, std::nullopt, L"Warning: Console text\n", NoExit,
+         WarningBit::ForcedContinue},
+        {"interactive with -force: no box", true, true, 0, withQuestion, IDNO, std::nullopt, L"Warning: Console text\n",
+         NoExit, WarningBit::ForcedContinue},
         {"interactive, Yes", true, false, 0, withQuestion, IDYES, Box{L"Box text." + question, L"Title", yesNo},
          L"Warning: Console text\n", NoExit, WarningBit::ForcedContinue},
-        {"interactive, No: no note", true, false, 0, withQuestion, IDNO,
-         Box{L"Box text." + question, L"Title", yesNo}, L"ERROR: Console text\n" + AbortLines, StepCode, 0},
-        {"interactive, box not shown", true, false, 0, withQuestion, 0,
-         Box{L"Box text." + question, L"Title", yesNo}, L"ERROR: Console text\n" + AbortLines, StepCode, 0},
+        {"interactive, No: no note", true, false, 0, withQuestion, IDNO, Box{L"Box text." + question, L"Title", yesNo},
+         L"ERROR: Console text\n" + AbortLines, StepCode, 0},
+        {"interactive, box not shown", true, false, 0, withQuestion, 0, Box{L"Box text." + question, L"Title", yesNo},
+         L"ERROR: Console text\n" + AbortLines, StepCode, 0},
         {"interactive, No is the default", true, false, 0, defaultNo, IDYES,
          Box{L"Box text." + std::wstring(NotRecommendedQuestion), L"Title", yesNo | MB_DEFBUTTON2},
          L"Warning: Console text\n", NoExit, WarningBit::ForcedContinue},
@@ -148,9 +150,8 @@ TEST(HandleWarning, InEachMode)
          L"ERROR: Console text\n" + AbortLines, 904, 0},
         {"unattended, mask 255 aborts on 8", false, false, 255, serviceWarning, IDNO, std::nullopt,
          L"ERROR: Console text\n" + AbortLines, 908, 0},
-        {"interactive, informs", true, false, 0, serviceWarning, IDOK,
-         Box{L"Inform text.", L"Title", MB_ICONWARNING}, L"Warning: Console text\n", NoExit,
-         WarningBit::ServiceNotStarted},
+        {"interactive, informs", true, false, 0, serviceWarning, IDOK, Box{L"Inform text.", L"Title", MB_ICONWARNING},
+         L"Warning: Console text\n", NoExit, WarningBit::ServiceNotStarted},
         {"interactive, nothing to inform", true, false, 0, restartWarning, IDOK, std::nullopt,
          L"Warning: Console text\n", NoExit, WarningBit::RestartRecommended},
         {"interactive with -force: no inform box", true, true, 0, serviceWarning, IDOK, std::nullopt,

@@ -22,7 +22,8 @@ TEST(ConfigFolderSecurity, OnlyLocalSystemAndAdministratorsMayUseIt)
     ASSERT_TRUE(config.hasDescriptor);
     EXPECT_TRUE(config.daclProtected);
     std::vector<std::wstring> sids;
-    for (const testsupport::AllowedAce& ace : config.allowed) {
+    for (const testsupport::AllowedAce& ace : config.allowed)
+    {
         sids.push_back(ace.sid);
         EXPECT_EQ(ace.mask, static_cast<ACCESS_MASK>(GENERIC_ALL));
     }

@@ -38,7 +38,8 @@ bool IsFile(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-class ConfigurationTool : public testing::Test {
+class ConfigurationTool : public testing::Test
+{
 protected:
     std::wstring ConfigFile(std::wstring_view name) const
     {
@@ -60,7 +61,7 @@ BOOL WINAPI FailingCryptGenKey(HCRYPTPROV, ALG_ID, DWORD, HCRYPTKEY*)
     return FALSE;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(ConfigurationTool, DefaultsAndANewKeypairExitWithZero)
 {
@@ -94,11 +95,12 @@ TEST_F(ConfigurationTool, ASecondInstallKeepsTheSitesKeysAndSettingsUnlessFilesR
     WriteFileBytes(inputs.Join(L"settings.wst"), "ListenPort=2022\r\n");
     WriteFileBytes(inputs.Join(L"sitetype.wst"), "LogLevel=debug\r\n");
     const std::string siteSettings = "# edited by hand\r\nListenPort=2200\r\n";
-    struct Case {
+    struct Case
+    {
         const char* name;
         bool keypairs, settings, siteType;
         bool keysKept;
-        const char* settingsText;  // found in the saved settings; nullptr: the site's file byte for byte
+        const char* settingsText; // found in the saved settings; nullptr: the site's file byte for byte
     };
     const Case cases[] = {
         {"nothing given", false, false, false, true, nullptr},
@@ -106,7 +108,8 @@ TEST_F(ConfigurationTool, ASecondInstallKeepsTheSitesKeysAndSettingsUnlessFilesR
         {"settings file", false, true, false, true, "ListenPort=2022\r\n"},
         {"site type file", false, false, true, true, "ListenPort=2200\r\nPasswordAuthentication"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         ASSERT_EQ(Install({}), TssCfgExitCode::Success) << c.name;
         const std::string siteKeys = ReadAll(ConfigFile(SiteConfigName::HostKeysFile));
         WriteFileBytes(ConfigFile(SiteConfigName::SettingsFile), siteSettings);
@@ -120,12 +123,16 @@ TEST_F(ConfigurationTool, ASecondInstallKeepsTheSitesKeysAndSettingsUnlessFilesR
         EXPECT_EQ(Install(options), TssCfgExitCode::Success) << c.name;
         EXPECT_EQ(ReadAll(ConfigFile(SiteConfigName::HostKeysFile)), c.keysKept ? siteKeys : otherKeys) << c.name;
         const std::string saved = ReadAll(ConfigFile(SiteConfigName::SettingsFile));
-        if (!c.settingsText) {
+        if (!c.settingsText)
+        {
             EXPECT_EQ(saved, siteSettings) << c.name;
-        } else {
+        }
+        else
+        {
             EXPECT_NE(saved.find(c.settingsText), std::string::npos) << c.name << ": " << saved;
         }
-        if (c.siteType) {
+        if (c.siteType)
+        {
             EXPECT_NE(saved.find("LogLevel=debug\r\n"), std::string::npos) << saved;
         }
         DeleteFileW(ConfigFile(SiteConfigName::HostKeysFile).c_str());
@@ -143,9 +150,10 @@ TEST_F(ConfigurationTool, SiteKeysThatAreNotValidAreReplacedByANewKeypair)
 
 TEST_F(ConfigurationTool, AnImportOnlyPartlyPossibleIsWarning4)
 {
-    struct Case {
-        const char* settings;        // nullptr: the file does not exist
-        const char* keypairs;        // nullptr: not given
+    struct Case
+    {
+        const char* settings; // nullptr: the file does not exist
+        const char* keypairs; // nullptr: not given
     };
     const Case cases[] = {
         {"ListenPort=2222\r\nNoSuchSetting=1\r\n", nullptr},
@@ -155,13 +163,15 @@ TEST_F(ConfigurationTool, AnImportOnlyPartlyPossibleIsWarning4)
         {"ListenPort=2222\r\n", "rsa-private=AAAA\r\n"},
         {"ListenPort=2222\r\n", ""},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         InstallOptions options;
         options.settingsFile = inputs.Join(L"settings.wst");
         DeleteFileW(options.settingsFile.c_str());
         if (c.settings)
             WriteFileBytes(options.settingsFile, c.settings);
-        if (c.keypairs) {
+        if (c.keypairs)
+        {
             options.keypairsFile = inputs.Join(L"keys.txt");
             WriteFileBytes(options.keypairsFile, c.keypairs);
         }

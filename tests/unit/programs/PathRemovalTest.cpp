@@ -22,13 +22,14 @@ size_t PendingBelow(const std::wstring& folder)
 {
     const std::vector<std::wstring> pending = testsupport::PendingFileRenameOperations();
     return std::count_if(pending.begin(), pending.end(), [&](const std::wstring& item) {
-        return !item.empty() && _wcsnicmp(item.c_str() + (item.rfind(L"\\??\\", 0) == 0 ? 4 : 0), folder.c_str(),
-                                          folder.size()) == 0;
+        return !item.empty() &&
+               _wcsnicmp(item.c_str() + (item.rfind(L"\\??\\", 0) == 0 ? 4 : 0), folder.c_str(), folder.size()) == 0;
     });
 }
 
 // Restores the current folder on the way out.
-class CurrentFolder {
+class CurrentFolder
+{
 public:
     explicit CurrentFolder(const std::wstring& folder)
     {
@@ -50,7 +51,8 @@ TEST(PathRemoval, DriveRelativePathsAndRootsAreNeverResolved)
     const CurrentFolder inCurrent(current);
     testsupport::ConsoleCapture console;
     PathRemoval removal;
-    for (const wchar_t* folder : {L"C:", L"c:current", L"current", L"\\current", L"C:\\", L"C:\\\\", L"\\\\server\\share"})
+    for (const wchar_t* folder :
+         {L"C:", L"c:current", L"current", L"\\current", L"C:\\", L"C:\\\\", L"\\\\server\\share"})
         EXPECT_EQ(removal.RemoveFolder(folder), RemovalOutcome::Failed) << folder;
     for (const wchar_t* file : {L"C:file.txt", L"file.txt", L"..\\current\\file.txt"})
         EXPECT_EQ(removal.RemoveFile(file), RemovalOutcome::Failed) << file;
@@ -84,7 +86,8 @@ TEST(PathRemoval, AFolderThatStillHoldsSomethingIsNeverScheduled)
     testsupport::WriteFileBytes(full + L"\\foreign.txt", "not the installation's");
     testsupport::ConsoleCapture console;
     PathRemoval removal;
-    for (DWORD error : {DWORD(ERROR_SHARING_VIOLATION), DWORD(ERROR_ACCESS_DENIED), DWORD(ERROR_DIR_NOT_EMPTY)}) {
+    for (DWORD error : {DWORD(ERROR_SHARING_VIOLATION), DWORD(ERROR_ACCESS_DENIED), DWORD(ERROR_DIR_NOT_EMPTY)})
+    {
         removeDirectoryError = error;
         testsupport::ImportHook<decltype(&::RemoveDirectoryW)> hook("RemoveDirectoryW", &FailingRemoveDirectory);
         EXPECT_EQ(removal.RemoveFolder(full), RemovalOutcome::Kept) << error;
@@ -97,10 +100,10 @@ TEST(PathRemoval, AFolderThatStillHoldsSomethingIsNeverScheduled)
         EXPECT_EQ(removal.RemoveFolder(empty), RemovalOutcome::Scheduled);
     }
     EXPECT_EQ(PendingBelow(empty), 1u);
-    Ravix::CancelDeleteOnReboot(empty);  // the prefix is shared
+    Ravix::CancelDeleteOnReboot(empty); // the prefix is shared
     RemoveDirectoryW(empty.c_str());
     EXPECT_EQ(removal.RemoveFolder(full), RemovalOutcome::Kept);
     EXPECT_EQ(testsupport::ContentOf(full + L"\\foreign.txt"), "not the installation's");
 }
 
-}  // namespace
+} // namespace

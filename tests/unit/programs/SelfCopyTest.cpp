@@ -18,14 +18,15 @@
 
 namespace {
 
-struct StartCall {
+struct StartCall
+{
     std::wstring application;
     std::wstring commandLine;
     std::wstring currentFolder;
     bool inheritHandles;
 };
 std::vector<StartCall> starts;
-DWORD startFailure = 0;  // 0: the start succeeds
+DWORD startFailure = 0; // 0: the start succeeds
 
 // Records the start; "starts" an event in place of the process, so that the handles close as a process's do.
 BOOL WINAPI RecordStart(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
@@ -34,7 +35,8 @@ BOOL WINAPI RecordStart(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTR
 {
     starts.push_back({application ? application : L"", commandLine ? commandLine : L"",
                       currentFolder ? currentFolder : L"", inheritHandles != FALSE});
-    if (startFailure) {
+    if (startFailure)
+    {
         SetLastError(startFailure);
         return FALSE;
     }
@@ -54,9 +56,12 @@ TN_SEAM_CALL void StartCopy(DWORD failure, std::vector<testsupport::CreatedDirec
     UninstallArguments arguments;
     arguments.keyName = L"Tandrel SSH Server";
     arguments.unattended = true;
-    try {
+    try
+    {
         StartSelfCopy(arguments);
-    } catch (...) {
+    }
+    catch (...)
+    {
         created = creations.Calls();
         throw;
     }
@@ -74,14 +79,15 @@ std::wstring Escaped(const std::wstring& text)
     return std::regex_replace(text, std::wregex(LR"([\\.^$|()\[\]{}*+?])"), L"\\$&");
 }
 
-class SelfCopy : public testing::Test {
+class SelfCopy : public testing::Test
+{
 protected:
     testsupport::TempDir temp_;
     testsupport::ScopedVariable tmp_{L"TMP", temp_.Path()};
     testsupport::ScopedVariable temp2_{L"TEMP", temp_.Path()};
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SelfCopy, RunsFromANewProtectedFolderOfItsOwnWithAnUnguessableName)
 {

@@ -14,7 +14,7 @@ UninstallArguments Parse(std::vector<const wchar_t*> arguments)
     return ParseUninstallArguments(static_cast<int>(arguments.size()), arguments.data());
 }
 
-}  // namespace
+} // namespace
 
 TEST(UninstallArguments, TakesTheInstallersAdditions)
 {
@@ -42,10 +42,11 @@ TEST(UninstallArguments, TheCopyGetsTheSameRunAndTheFirstProcess)
     UninstallArguments first = Parse({L"Site", L"-result=10", L"-done=14", L"-reinstall"});
     const std::wstring copyArguments =
         CopyArguments(first, reinterpret_cast<HANDLE>(0x2C), L"C:\\Program Files\\Site\\uninst.exe");
-    EXPECT_EQ(copyArguments,
-              L"\"Site\" -unat -result=10 -done=14 -reinstall -waitFor=2C \"-mainFile=C:\\Program Files\\Site\\uninst.exe\"");
-    const UninstallArguments copy = Parse({L"Site", L"-unat", L"-result=10", L"-done=14", L"-reinstall",
-                                           L"-waitFor=2C", L"-mainFile=C:\\Program Files\\Site\\uninst.exe"});
+    EXPECT_EQ(
+        copyArguments,
+        L"\"Site\" -unat -result=10 -done=14 -reinstall -waitFor=2C \"-mainFile=C:\\Program Files\\Site\\uninst.exe\"");
+    const UninstallArguments copy = Parse({L"Site", L"-unat", L"-result=10", L"-done=14", L"-reinstall", L"-waitFor=2C",
+                                           L"-mainFile=C:\\Program Files\\Site\\uninst.exe"});
     EXPECT_TRUE(copy.IsCopy());
     EXPECT_EQ(copy.mainProcess, reinterpret_cast<HANDLE>(0x2C));
     EXPECT_EQ(copy.mainFile, L"C:\\Program Files\\Site\\uninst.exe");
@@ -73,7 +74,9 @@ TEST(UninstallArguments, BadOrMissingArgumentsAreUsageErrors)
 
 TEST(ProgramSwitch, HandleValuesRoundTrip)
 {
-    for (HANDLE handle : {reinterpret_cast<HANDLE>(0x4), reinterpret_cast<HANDLE>(0xABC), reinterpret_cast<HANDLE>(0x7FFFFFFF)}) {
+    for (HANDLE handle :
+         {reinterpret_cast<HANDLE>(0x4), reinterpret_cast<HANDLE>(0xABC), reinterpret_cast<HANDLE>(0x7FFFFFFF)})
+    {
         const std::wstring text = HandleValueText(handle);
         EXPECT_EQ(ParseHandleValue(text), handle) << testing::PrintToString(text);
     }

@@ -34,7 +34,7 @@ std::wstring InstallerList()
     return list;
 }
 
-}  // namespace
+} // namespace
 
 TEST(UninstallCommandList, ReadsBackWhatTheInstallerWrites)
 {
@@ -72,7 +72,8 @@ TEST(UninstallCommandList, UnquotedValuesEndAtTheNextSpace)
 
 TEST(UninstallCommandList, RefusesWhatItDoesNotUnderstand)
 {
-    struct Case {
+    struct Case
+    {
         const wchar_t* list;
         std::wstring_view expectedStart;
     };
@@ -90,11 +91,15 @@ TEST(UninstallCommandList, RefusesWhatItDoesNotUnderstand)
         {L" \"-delRegKey=HKEY_CURRENT_USER\\Software\\X\"", BadValue},
         {L" \"-delRegKey=HKEY_LOCAL_MACHINE\\\"", BadValue},
     };
-    for (const Case& c : cases) {
-        try {
+    for (const Case& c : cases)
+    {
+        try
+        {
             ParseUninstallCommandList(c.list);
             ADD_FAILURE() << "accepted: " << testing::PrintToString(std::wstring(c.list));
-        } catch (const UninstallCommandListError& error) {
+        }
+        catch (const UninstallCommandListError& error)
+        {
             EXPECT_EQ(error.Description().substr(0, c.expectedStart.size()), c.expectedStart)
                 << testing::PrintToString(std::wstring(c.list));
         }

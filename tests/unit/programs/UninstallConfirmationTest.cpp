@@ -16,14 +16,15 @@ namespace {
 const std::wstring UninstallRoot = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 // An uninstall entry of its own whose list deletes one file.
-class ConfirmationEntry {
+class ConfirmationEntry
+{
 public:
     ConfirmationEntry() : keyName_(L"TnTest-programs-confirm-" + std::to_wstring(GetCurrentProcessId()))
     {
         testsupport::WriteFileBytes(file_.Join(L"kept.txt"), "x");
         const std::wstring list = L" -feedback=0 \"-delFile=" + file_.Join(L"kept.txt") + L"\"";
-        RegSetKeyValueW(HKEY_LOCAL_MACHINE, (UninstallRoot + keyName_).c_str(), L"UninstallParam", REG_SZ,
-                        list.c_str(), static_cast<DWORD>((list.size() + 1) * sizeof(wchar_t)));
+        RegSetKeyValueW(HKEY_LOCAL_MACHINE, (UninstallRoot + keyName_).c_str(), L"UninstallParam", REG_SZ, list.c_str(),
+                        static_cast<DWORD>((list.size() + 1) * sizeof(wchar_t)));
     }
     ~ConfirmationEntry() { SHDeleteKeyW(HKEY_LOCAL_MACHINE, (UninstallRoot + keyName_).c_str()); }
 
@@ -35,7 +36,7 @@ private:
     std::wstring keyName_;
 };
 
-}  // namespace
+} // namespace
 
 TEST(UninstallConfirmation, DecliningRemovesNothing)
 {

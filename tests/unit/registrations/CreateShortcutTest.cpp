@@ -16,7 +16,8 @@ HRESULT WINAPI FailingCoCreateInstance(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOI
     return ClassNotRegistered;
 }
 
-class CreateShortcutTest : public RegistrationsTest {
+class CreateShortcutTest : public RegistrationsTest
+{
 protected:
     ComForTest com;
 };
@@ -54,27 +55,31 @@ TEST_F(CreateShortcutTest, ACommittedLinkStays)
 }
 
 // How the link fails: its folder is missing (Save fails), or the shell link object cannot be made.
-enum class Failure { MissingFolder, NoShellLink };
+enum class Failure
+{
+    MissingFolder,
+    NoShellLink
+};
 
-struct FailureCase {
+struct FailureCase
+{
     const char* what;
     Failure failure;
-    std::wstring reason;    // console text after "Creating shortcut failed: "
+    std::wstring reason; // console text after "Creating shortcut failed: "
     std::wstring boxReason; // after "' failed.\n" in the box
 };
 
-class ShortcutFailureCases : public CreateShortcutTest, public ::testing::WithParamInterface<FailureCase> {
+class ShortcutFailureCases : public CreateShortcutTest, public ::testing::WithParamInterface<FailureCase>
+{
 protected:
     // Constructs the shortcut under the case's failure; false when the run was ended.
     TN_SEAM_CALL DWORD Create(const std::wstring& link)
     {
         std::unique_ptr<testsupport::ImportHook<decltype(&::CoCreateInstance)>> hook;
         if (GetParam().failure == Failure::NoShellLink)
-            hook = std::make_unique<testsupport::ImportHook<decltype(&::CoCreateInstance)>>(
-                "CoCreateInstance", &FailingCoCreateInstance);
-        return ExitCodeOf([&] {
-            CreateShortcut shortcut(link, dir.Join(L"TssCtrl.exe"), L"", L"", L"", L"");
-        });
+            hook = std::make_unique<testsupport::ImportHook<decltype(&::CoCreateInstance)>>("CoCreateInstance",
+                                                                                            &FailingCoCreateInstance);
+        return ExitCodeOf([&] { CreateShortcut shortcut(link, dir.Join(L"TssCtrl.exe"), L"", L"", L"", L""); });
     }
     std::wstring LinkPath() const
     {
@@ -123,12 +128,12 @@ const std::wstring ClassNotRegisteredText =
     L"CoCreateInstance(IShellLinkW) failed: COM error 0x80040154" +
     (SystemErrorText(ClassNotRegistered).empty() ? std::wstring(L".") : L": " + SystemErrorText(ClassNotRegistered));
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ShortcutFailureCases,
-    ::testing::Values(FailureCase{"save into a missing folder", Failure::MissingFolder, L"IPersistFile::Save() failed",
-                                  L"IPersistFile::Save() failed."},
-                      FailureCase{"no shell link object", Failure::NoShellLink, ClassNotRegisteredText,
-                                  ClassNotRegisteredText.back() == L'.' ? ClassNotRegisteredText
-                                                                        : ClassNotRegisteredText + L"."}));
+INSTANTIATE_TEST_SUITE_P(Table, ShortcutFailureCases,
+                         ::testing::Values(FailureCase{"save into a missing folder", Failure::MissingFolder,
+                                                       L"IPersistFile::Save() failed", L"IPersistFile::Save() failed."},
+                                           FailureCase{
+                                               "no shell link object", Failure::NoShellLink, ClassNotRegisteredText,
+                                               ClassNotRegisteredText.back() == L'.' ? ClassNotRegisteredText
+                                                                                     : ClassNotRegisteredText + L"."}));
 
-}  // namespace
+} // namespace

@@ -13,17 +13,19 @@
 
 namespace {
 
-struct CommandLineCase {
+struct CommandLineCase
+{
     const char* what;
     bool force;
     BYTE abortOnWarningMask;
     bool interactive;
     std::wstring keypairs, settings, siteType;
-    std::wstring expectedTail;  // after "\"<dir>\\TssCfgManip.exe\" -install"
+    std::wstring expectedTail; // after "\"<dir>\\TssCfgManip.exe\" -install"
 };
 
 class ConfigurationToolCommandLineCases : public RegistrationsTest,
-                                          public ::testing::WithParamInterface<CommandLineCase> {};
+                                          public ::testing::WithParamInterface<CommandLineCase>
+{};
 
 TEST_P(ConfigurationToolCommandLineCases, AppendsTheOptionsInOrder)
 {
@@ -52,8 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
                         L" -keypairsFile=\"C:\\My Keys\\k.txt\""},
         CommandLineCase{"keypairs without a space", false, 0, false, L"C:\\Keys\\k.txt", L"", L"",
                         L" -keypairsFile=C:\\Keys\\k.txt"},
-        CommandLineCase{"a value ending in a backslash keeps the options after it", false, 0, false,
-                        L"C:\\My Keys\\", L"C:\\s.wst", L"", L" -keypairsFile=\"C:\\My Keys\\\\\" -settingsFile=C:\\s.wst"},
+        CommandLineCase{"a value ending in a backslash keeps the options after it", false, 0, false, L"C:\\My Keys\\",
+                        L"C:\\s.wst", L"", L" -keypairsFile=\"C:\\My Keys\\\\\" -settingsFile=C:\\s.wst"},
         CommandLineCase{"everything, in order", true, 0, true, L"C:\\k", L"C:\\My Settings\\s.wst", L"C:\\t.wst",
                         L" -force -interactive -keypairsFile=C:\\k -settingsFile=\"C:\\My Settings\\s.wst\""
                         L" -siteTypeSettingsFile=C:\\t.wst"}));
@@ -81,7 +83,8 @@ BOOL WINAPI FailingGetExitCodeProcess(HANDLE, LPDWORD)
     return FALSE;
 }
 
-class PostInstallationTest : public RegistrationsTest {
+class PostInstallationTest : public RegistrationsTest
+{
 protected:
     // Selects a site of its own; its site key and former key are removed before and after.
     void SelectOwnSite()
@@ -94,7 +97,8 @@ protected:
     }
     void TearDown() override
     {
-        if (!siteKey.empty()) {
+        if (!siteKey.empty())
+        {
             DeleteMachineTree(siteKey);
             DeleteMachineTree(formerKey);
         }
@@ -106,17 +110,20 @@ protected:
 TEST_F(PostInstallationTest, ConfigurationToolCodesEndTheRunOrAddWarnings)
 {
     const std::wstring tool = dir.Join(L"TssCfgManip.exe");
-    struct Case {
+    struct Case
+    {
         const wchar_t* fixture;
         DWORD exitCode;
         DWORD warnings;
     };
-    for (const Case& c : {Case{L"tn-cfgtool-121.exe", 121, 0}, Case{L"tn-cfgtool-4.exe", 0, 4 | 16},
-                          Case{L"tn-exit-0.exe", 0, 16}}) {
+    for (const Case& c :
+         {Case{L"tn-cfgtool-121.exe", 121, 0}, Case{L"tn-cfgtool-4.exe", 0, 4 | 16}, Case{L"tn-exit-0.exe", 0, 16}})
+    {
         PlaceFixtureProgram(c.fixture, tool);
         State().warnings = 16;
         EXPECT_EQ(ExitCodeOf([] { RunConfigurationTool(); }), c.exitCode) << c.fixture;
-        if (c.exitCode == 0) {
+        if (c.exitCode == 0)
+        {
             EXPECT_EQ(State().warnings, c.warnings) << c.fixture;
         }
     }
@@ -135,7 +142,8 @@ TEST_F(PostInstallationTest, FirstRunFlagOnlyWithoutAnySettingsFile)
     SelectOwnSite();
     const std::wstring existingSettings = dir.Join(L"given.wst");
     testsupport::WriteFileBytes(existingSettings, "x");
-    struct Case {
+    struct Case
+    {
         const char* what;
         bool siteSettingsExist;
         std::wstring settingsOption;
@@ -144,10 +152,12 @@ TEST_F(PostInstallationTest, FirstRunFlagOnlyWithoutAnySettingsFile)
     for (const Case& c : {Case{"fresh site", false, L"", 1}, Case{"site settings exist", true, L"", 0},
                           Case{"-settings names a file", false, existingSettings, 0},
                           Case{"-settings names a missing file", false, dir.Join(L"none.wst"), 1},
-                          Case{"-settings names a folder", false, dir.Path(), 1}}) {
+                          Case{"-settings names a folder", false, dir.Path(), 1}})
+    {
         DeleteMachineTree(siteKey);
         testsupport::RemoveTree(dir.Join(L"Config"));
-        if (c.siteSettingsExist) {
+        if (c.siteSettingsExist)
+        {
             CreateDirectoryW(dir.Join(L"Config").c_str(), nullptr);
             testsupport::WriteFileBytes(dir.Join(L"Config\\TnSshServer-Settings.wst"), "x");
         }
@@ -157,7 +167,10 @@ TEST_F(PostInstallationTest, FirstRunFlagOnlyWithoutAnySettingsFile)
     }
 }
 
-DWORD WINAPI FailingSHCopyKeyW(HKEY, LPCWSTR, HKEY, DWORD) { return ERROR_ACCESS_DENIED; }
+DWORD WINAPI FailingSHCopyKeyW(HKEY, LPCWSTR, HKEY, DWORD)
+{
+    return ERROR_ACCESS_DENIED;
+}
 
 TEST_F(PostInstallationTest, PasswordCacheIsCopiedOnlyIntoAMissingSiteKey)
 {
@@ -173,7 +186,7 @@ TEST_F(PostInstallationTest, PasswordCacheIsCopiedOnlyIntoAMissingSiteKey)
     EXPECT_EQ(MachineString(siteKey + L"\\Cache", L"Entry"), L"secret");
 
     DeleteMachineTree(siteKey + L"\\Cache");
-    UpgradePasswordCache();  // both keys present: nothing copied
+    UpgradePasswordCache(); // both keys present: nothing copied
     EXPECT_FALSE(MachineKeyExists(siteKey + L"\\Cache"));
     EXPECT_EQ(State().warnings, 0u);
     EXPECT_TRUE(console.Lines().empty());
@@ -183,9 +196,9 @@ TEST_F(PostInstallationTest, PasswordCacheCopyFailureIsWarning4Or904)
 {
     SelectOwnSite();
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, formerKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, formerKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
     RegCloseKey(key);
     testsupport::ImportHook<decltype(&::SHCopyKeyW)> hook("SHCopyKeyW", &FailingSHCopyKeyW);
     const std::wstring line = L"Failed to upgrade password cache from Halvern 5.50 or earlier: SHCopyKey() failed: " +
@@ -215,13 +228,15 @@ TEST_F(PostInstallationTest, ServiceThatCannotBeStartedIsWarning8Or908)
     console.Clear();
     State().abortOnWarningMask = 8;
     EXPECT_EQ(ExitCodeOf([&] { RestartService(site); }), 908u);
-    EXPECT_EQ(console.Lines(), (Lines{L"Restarting " + site + L" service.", L"ERROR: " + failure, L"Aborting...", L""}));
+    EXPECT_EQ(console.Lines(),
+              (Lines{L"Restarting " + site + L" service.", L"ERROR: " + failure, L"Aborting...", L""}));
 }
 
 TEST_F(PostInstallationTest, RestartNoticeBelowVersion11)
 {
     const std::wstring line = std::wstring(L"Windows restart is recommended. ") + std::wstring(RestartNoticeText);
-    struct Case {
+    struct Case
+    {
         DWORD version;
         BYTE mask;
         bool applies;
@@ -230,13 +245,15 @@ TEST_F(PostInstallationTest, RestartNoticeBelowVersion11)
     };
     for (const Case& c : {Case{11, 0, false, 0, {}}, Case{12, 16, false, 0, {}},
                           Case{10, 0, true, 0, {L"Warning: " + line}}, Case{0, 0, true, 0, {L"Warning: " + line}},
-                          Case{10, 16, true, 916, {L"ERROR: " + line, L"Aborting...", L""}}}) {
+                          Case{10, 16, true, 916, {L"ERROR: " + line, L"Aborting...", L""}}})
+    {
         console.Clear();
         State().warnings = 0;
         State().abortOnWarningMask = c.mask;
         bool applies = false;
         EXPECT_EQ(ExitCodeOf([&] { applies = ReportAuthenticationPackageVersion(c.version); }), c.exitCode);
-        if (c.exitCode == 0) {
+        if (c.exitCode == 0)
+        {
             EXPECT_EQ(applies, c.applies) << c.version;
             EXPECT_EQ(State().warnings, c.applies ? 16u : 0u);
         }
@@ -244,13 +261,13 @@ TEST_F(PostInstallationTest, RestartNoticeBelowVersion11)
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 std::vector<std::wstring> startedCommands;
-BOOL WINAPI RefusingCreateProcessW(LPCWSTR, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL inherit,
-                                   DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION)
+BOOL WINAPI RefusingCreateProcessW(LPCWSTR, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
+                                   BOOL inherit, DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION)
 {
     startedCommands.push_back(std::wstring(commandLine) + (inherit ? L" [inherit]" : L""));
     SetLastError(ERROR_FILE_NOT_FOUND);
@@ -264,11 +281,11 @@ TEST_F(PostInstallationTest, ControlPanelIsStartedMinimisedOnlyWhenItWasOpenAndN
     State().installDir = L"C:\\Program Files\\Tandrel SSH Server";
     StartControlPanel(false);
     StartControlPanel(true);
-    State().installDir = L"C:\\" + std::wstring(280, L'x');  // the command does not fit its buffer
+    State().installDir = L"C:\\" + std::wstring(280, L'x'); // the command does not fit its buffer
     StartControlPanel(false);
     EXPECT_EQ(startedCommands, (Lines{L"\"C:\\Program Files\\Tandrel SSH Server\\TssCtrl.exe\"",
                                       L"\"C:\\Program Files\\Tandrel SSH Server\\TssCtrl.exe\" -startMinimized"}));
     EXPECT_TRUE(console.Lines().empty());
 }
 
-}  // namespace
+} // namespace

@@ -18,8 +18,8 @@ BOOL WINAPI RecordingCreateProcessW(LPCWSTR application, LPWSTR commandLine, LPS
                                     LPCWSTR directory, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION information)
 {
     commandLines.push_back(std::wstring(commandLine) + (inherit ? L" [inherit]" : L""));
-    return realCreateProcess(application, commandLine, process, thread, inherit, flags, environment, directory,
-                             startup, information);
+    return realCreateProcess(application, commandLine, process, thread, inherit, flags, environment, directory, startup,
+                             information);
 }
 
 BOOL WINAPI FailingGetExitCodeProcess(HANDLE, LPDWORD)
@@ -28,7 +28,8 @@ BOOL WINAPI FailingGetExitCodeProcess(HANDLE, LPDWORD)
     return FALSE;
 }
 
-class RegisterProgramsTest : public RegistrationsTest {
+class RegisterProgramsTest : public RegistrationsTest
+{
 protected:
     void SetUp() override
     {
@@ -37,8 +38,7 @@ protected:
     }
 
     // Constructs the operation and lets it go (rolling back unless keep); the exit code of an ended run, else 0.
-    template <class Operation>
-    TN_SEAM_CALL DWORD Run(const std::wstring& path, bool keep)
+    template <class Operation> TN_SEAM_CALL DWORD Run(const std::wstring& path, bool keep)
     {
         testsupport::ImportHook<decltype(&::CreateProcessW)> hook("CreateProcessW", &RecordingCreateProcessW);
         realCreateProcess = hook.Original();
@@ -55,7 +55,8 @@ TEST_F(RegisterProgramsTest, ServiceRegistrationRecordsItsCommandAndUnregistersO
     const std::wstring server = dir.Join(L"TnSshServer.exe");
     PlaceFixtureProgram(L"tn-exit-0.exe", server);
     EXPECT_EQ(Run<RegisterService>(server, false), 0u);
-    EXPECT_EQ(commandLines, (Lines{L"\"" + server + L"\" -service [inherit]", L"\"" + server + L"\" /unregserver [inherit]"}));
+    EXPECT_EQ(commandLines,
+              (Lines{L"\"" + server + L"\" -service [inherit]", L"\"" + server + L"\" /unregserver [inherit]"}));
     EXPECT_EQ(State().uninstallCommands, L" \"-unregSvc=" + server + L"\"");
     EXPECT_EQ(console.Lines(), (Lines{L"Registering service '" + server + L"'",
                                       L"Rollback: unregistering previously registered service '" + server + L"'"}));
@@ -72,15 +73,17 @@ TEST_F(RegisterProgramsTest, ServerRegistrationOfAnExecutableUsesItsSwitches)
     EXPECT_EQ(State().uninstallCommands, L" \"-unregSvr=" + tool + L"\" \"-unregSvr=" + tool + L"\"");
 }
 
-struct FailureCase {
+struct FailureCase
+{
     const char* what;
-    bool service;             // RegisterService, else RegisterServer
-    const wchar_t* fixture;   // a test program, a path below the build folder, or null: nothing at the path
+    bool service; // RegisterService, else RegisterServer
+    const wchar_t* fixture; // a test program, a path below the build folder, or null: nothing at the path
     const wchar_t* fileName;
-    std::wstring reason;      // console text after "Registering service/server failed: "
+    std::wstring reason; // console text after "Registering service/server failed: "
 };
 
-class RegistrationFailureCases : public RegisterProgramsTest, public ::testing::WithParamInterface<FailureCase> {
+class RegistrationFailureCases : public RegisterProgramsTest, public ::testing::WithParamInterface<FailureCase>
+{
 protected:
     DWORD RunCase(const std::wstring& path)
     {
@@ -114,7 +117,7 @@ TEST_P(RegistrationFailureCases, ForcedContinuesWithoutCommandOrRollback)
                                       L"Warning: Registering " + Kind() + L" failed: " + GetParam().reason}));
     EXPECT_EQ(State().warnings, 1u);
     EXPECT_EQ(State().uninstallCommands, L"");
-    EXPECT_LE(commandLines.size(), 1u);  // no unregistration
+    EXPECT_LE(commandLines.size(), 1u); // no unregistration
 }
 
 const std::wstring NotFound = WindowsErrorText(ERROR_FILE_NOT_FOUND);
@@ -124,9 +127,11 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RegistrationFailureCases,
     ::testing::Values(
         FailureCase{"service exits 1", true, L"tn-exit-1.exe", L"TnSshServer.exe", L"Error code 0x00000001 received."},
-        FailureCase{"service program missing", true, nullptr, L"TnSshServer.exe", L"CreateProcessW() failed: " + NotFound},
+        FailureCase{"service program missing", true, nullptr, L"TnSshServer.exe",
+                    L"CreateProcessW() failed: " + NotFound},
         FailureCase{"server exits 1", false, L"tn-exit-1.exe", L"TssCfgManip.exe", L"Error code 0x00000001 received"},
-        FailureCase{"server program missing", false, nullptr, L"TssCfgManip.exe", L"CreateProcessW() failed: " + NotFound},
+        FailureCase{"server program missing", false, nullptr, L"TssCfgManip.exe",
+                    L"CreateProcessW() failed: " + NotFound},
         FailureCase{"DLL missing", false, nullptr, L"server.dll", L"LoadLibraryW() failed: " + ModuleNotFound},
         FailureCase{"DLL without the export", false, L"programs32\\bin\\Draxel32.dll", L"server.dll",
                     L"GetProcAddress() failed: " + WindowsErrorText(ERROR_PROC_NOT_FOUND)},
@@ -135,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-struct LoadCall {
+struct LoadCall
+{
     std::wstring path;
     DWORD flags;
     bool operator==(const LoadCall& other) const { return path == other.path && flags == other.flags; }
@@ -149,7 +155,7 @@ HMODULE WINAPI RecordingLoadLibraryExW(LPCWSTR path, HANDLE file, DWORD flags)
     return realLoadLibraryEx(path, file, flags);
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(RegisterProgramsTest, ADllServerIsLoadedByItsPathAndAFailingUnregistrationIsReported)
 {
@@ -181,7 +187,8 @@ TEST_F(RegisterProgramsTest, UnreadableExitCodeOfTheServerIs0x103)
     EXPECT_EQ(console.Lines().back(), L"Warning: Registering server failed: Error code 0x00000103 received");
 }
 
-struct PathKind {
+struct PathKind
+{
     std::wstring path;
     bool isExe;
 };
@@ -194,4 +201,4 @@ TEST(RegisterServerPath, ExecutableByItsLastFourCharacters)
         EXPECT_EQ(IsExecutablePath(c.path), c.isExe) << std::string(c.path.begin(), c.path.end());
 }
 
-}  // namespace
+} // namespace

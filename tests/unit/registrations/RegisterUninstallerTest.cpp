@@ -13,8 +13,7 @@ constexpr wchar_t UninstallRoot[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersi
 std::vector<std::wstring> writtenNames;
 const wchar_t* failingName = nullptr;
 decltype(&::RegSetValueExW) realSetValue = nullptr;
-LSTATUS WINAPI RecordingRegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data,
-                                       DWORD size)
+LSTATUS WINAPI RecordingRegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size)
 {
     if (failingName && name && std::wstring(name) == failingName)
         return ERROR_ACCESS_DENIED;
@@ -23,7 +22,8 @@ LSTATUS WINAPI RecordingRegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, D
     return realSetValue(key, name, reserved, type, data, size);
 }
 
-class RegisterUninstallerTest : public RegistrationsTest {
+class RegisterUninstallerTest : public RegistrationsTest
+{
 protected:
     void SetUp() override
     {
@@ -63,8 +63,8 @@ protected:
 TEST_F(RegisterUninstallerTest, WritesTheValuesInOrderWithTheWholeCommandList)
 {
     ASSERT_EQ(Register(L"", true), 0u);
-    EXPECT_EQ(writtenNames, (Lines{L"DisplayName", L"DisplayIcon", L"UninstallString", L"UninstallParam",
-                                   L"InstallDir", L"ProductName", L"Version"}));
+    EXPECT_EQ(writtenNames, (Lines{L"DisplayName", L"DisplayIcon", L"UninstallString", L"UninstallParam", L"InstallDir",
+                                   L"ProductName", L"Version"}));
     EXPECT_EQ(MachineString(keyPath, L"DisplayName"), keyName + L" 6.31 (remove only)");
     EXPECT_EQ(MachineString(keyPath, L"DisplayIcon"), dir.Join(L"uninst.exe"));
     EXPECT_EQ(MachineString(keyPath, L"UninstallString"), L"\"" + dir.Join(L"uninst.exe") + L"\" \"" + keyName + L"\"");
@@ -88,7 +88,8 @@ TEST_F(RegisterUninstallerTest, ReplacesAnOldEntryAndWritesVersionInfoOnlyWhenGi
 
 TEST_F(RegisterUninstallerTest, RollbackDeletesTheEntryUnlessNoRollback)
 {
-    for (bool noRollback : {false, true}) {
+    for (bool noRollback : {false, true})
+    {
         console.Clear();
         DeleteMachineTree(keyPath);
         State().noRollback = noRollback;
@@ -119,8 +120,8 @@ TEST_F(RegisterUninstallerTest, AFailedWriteEndsTheRunWith113AndRollsBackEarlier
     expected.push_back(L"Rollback: removing previously created directory '" + created + L"'");
     EXPECT_EQ(console.Lines(), expected);
     // The values written before the failure stay: the operation was never constructed.
-    EXPECT_EQ(MachineString(keyPath, L"UninstallParam"), L" -feedback=0 \"-delDir=" + created + L"\"" +
-                                                              DelRegKeyCommand());
+    EXPECT_EQ(MachineString(keyPath, L"UninstallParam"),
+              L" -feedback=0 \"-delDir=" + created + L"\"" + DelRegKeyCommand());
     EXPECT_EQ(MachineString(keyPath, L"InstallDir"), L"");
 }
 
@@ -139,4 +140,4 @@ TEST_F(RegisterUninstallerTest, ForcedFailureLeavesThePartialEntryWithWarning1)
     EXPECT_EQ(State().uninstallCommands, L" -feedback=0" + DelRegKeyCommand());
 }
 
-}  // namespace
+} // namespace

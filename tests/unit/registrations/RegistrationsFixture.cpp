@@ -6,7 +6,10 @@
 
 #include "testsupport/TestEnv.h"
 
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 void PlaceFixtureProgram(const std::wstring& fixtureFile, const std::wstring& path)
 {
@@ -15,7 +18,10 @@ void PlaceFixtureProgram(const std::wstring& fixtureFile, const std::wstring& pa
         throw std::runtime_error("fixture program not copied");
 }
 
-void DeleteMachineTree(const std::wstring& subKey) { SHDeleteKeyW(HKEY_LOCAL_MACHINE, subKey.c_str()); }
+void DeleteMachineTree(const std::wstring& subKey)
+{
+    SHDeleteKeyW(HKEY_LOCAL_MACHINE, subKey.c_str());
+}
 
 Lines AbortLines(const std::wstring& errorText)
 {

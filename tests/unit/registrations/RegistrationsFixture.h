@@ -32,7 +32,8 @@ using testsupport::MachineString;
 // The console lines an abort of the failure policy prints in an unattended run without -force.
 Lines AbortLines(const std::wstring& errorText);
 
-class RegistrationsTest : public ::testing::Test {
+class RegistrationsTest : public ::testing::Test
+{
 protected:
     void SetUp() override;
     void TearDown() override;

@@ -17,7 +17,8 @@ UINT terminatedWith = 0xFFFFFFFF;
 int terminateCalls = 0;
 BOOL WINAPI FakeGetExitCodeProcess(HANDLE, LPDWORD code)
 {
-    if (exitCodeCallFails) {
+    if (exitCodeCallFails)
+    {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -39,11 +40,12 @@ BOOL WINAPI RecordingCreateProcessW(LPCWSTR application, LPWSTR commandLine, LPS
                                     LPCWSTR directory, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION information)
 {
     lastInherit = inherit;
-    return realCreateProcess(application, commandLine, process, thread, inherit, flags, environment, directory,
-                             startup, information);
+    return realCreateProcess(application, commandLine, process, thread, inherit, flags, environment, directory, startup,
+                             information);
 }
 
-class RunProcessTest : public RegistrationsTest {};
+class RunProcessTest : public RegistrationsTest
+{};
 
 TEST_F(RunProcessTest, ReturnsTheProgramsExitCodeAndPassesInheritance)
 {
@@ -51,12 +53,14 @@ TEST_F(RunProcessTest, ReturnsTheProgramsExitCodeAndPassesInheritance)
     PlaceFixtureProgram(L"tn-cfgtool-121.exe", program);
     testsupport::ImportHook<decltype(&::CreateProcessW)> hook("CreateProcessW", &RecordingCreateProcessW);
     realCreateProcess = hook.Original();
-    struct Case {
+    struct Case
+    {
         std::wstring arguments;
         bool inherit;
         DWORD exitCode;
     };
-    for (const Case& c : {Case{L" -install", true, 121}, Case{L" /RegServer", false, 0}}) {
+    for (const Case& c : {Case{L" -install", true, 121}, Case{L" /RegServer", false, 0}})
+    {
         lastInherit = -1;
         EXPECT_EQ(RunProcess(L"\"" + program + L"\"" + c.arguments, c.inherit), c.exitCode) << c.arguments;
         EXPECT_EQ(lastInherit, c.inherit ? TRUE : FALSE);
@@ -66,10 +70,13 @@ TEST_F(RunProcessTest, ReturnsTheProgramsExitCodeAndPassesInheritance)
 TEST_F(RunProcessTest, AProgramThatCannotStartRaisesInstallError)
 {
     const std::wstring missing = dir.Join(L"missing.exe");
-    try {
+    try
+    {
         RunProcess(L"\"" + missing + L"\" -install", true);
         FAIL() << "no exception";
-    } catch (const InstallError& error) {
+    }
+    catch (const InstallError& error)
+    {
         EXPECT_EQ(error.Description(), L"CreateProcessW() failed: " + WindowsErrorText(ERROR_FILE_NOT_FOUND));
     }
 }
@@ -78,11 +85,13 @@ TEST_F(RunProcessTest, AnUnreadableExitCodeBecomes259AndTheProcessIsTerminated)
 {
     const std::wstring program = dir.Join(L"tool.exe");
     PlaceFixtureProgram(L"tn-exit-1.exe", program);
-    struct Case {
+    struct Case
+    {
         bool callFails;
         DWORD reported;
     };
-    for (const Case& c : {Case{true, 0}, Case{false, STILL_ACTIVE}}) {
+    for (const Case& c : {Case{true, 0}, Case{false, STILL_ACTIVE}})
+    {
         exitCodeCallFails = c.callFails;
         reportedExitCode = c.reported;
         terminateCalls = 0;
@@ -106,18 +115,22 @@ TEST_F(RunProcessTest, AProgramThatDoesNotEndInTimeIsEndedAndFails)
                                      L"\" Local\\tn-runprocess-held 60000 " + readyName;
     const DWORD start = GetTickCount();
     std::wstring error;
-    try {
+    try
+    {
         RunProcess(commandLine, false, 2000);
-    } catch (const InstallError& e) {
+    }
+    catch (const InstallError& e)
+    {
         error = e.Description();
     }
     EXPECT_EQ(error, L"The program did not end in the time allowed and was stopped: " + commandLine);
     EXPECT_LT(GetTickCount() - start, 20000u);
     // Ended: the mutex it held is free again (abandoned).
     const testsupport::ScopedHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, L"Local\\tn-runprocess-held"));
-    if (mutex) {
+    if (mutex)
+    {
         EXPECT_NE(WaitForSingleObject(mutex.get(), 5000), static_cast<DWORD>(WAIT_TIMEOUT));
     }
 }
 
-}  // namespace
+} // namespace

@@ -7,7 +7,8 @@
 
 namespace {
 
-class ServiceControlTest : public RegistrationsTest {};
+class ServiceControlTest : public RegistrationsTest
+{};
 
 // The open panel's window, as FindWindowW answers for it (tests run without a display, so no real window).
 std::wstring openPanelTitle;
@@ -38,7 +39,8 @@ TEST_F(ServiceControlTest, ControlPanelIsFoundByItsMutexOrByItsWindowAlone)
     EXPECT_FALSE(IsControlPanelOpen(site));
 }
 
-struct ServiceCloser {
+struct ServiceCloser
+{
     void operator()(SC_HANDLE handle) const
     {
         if (handle)
@@ -64,4 +66,4 @@ TEST_F(ServiceControlTest, MissingAndStoppedServicesAreNotRunning)
     EXPECT_FALSE(running);
 }
 
-}  // namespace
+} // namespace

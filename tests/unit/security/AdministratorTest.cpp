@@ -59,9 +59,12 @@ protected:
 
     DWORD Run()
     {
-        try {
+        try
+        {
             RequireAdministrator();
-        } catch (const SilentExit& exit) {
+        }
+        catch (const SilentExit& exit)
+        {
             return exit.exitCode;
         }
         return 0;
@@ -105,4 +108,4 @@ TEST_F(RequireAdministratorTest, AdministratorsAndFailedTestsPass)
     EXPECT_TRUE(console.Lines().empty());
 }
 
-}  // namespace
+} // namespace

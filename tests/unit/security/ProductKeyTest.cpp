@@ -22,7 +22,8 @@ const std::wstring RunAsAdministrator = L"Try running installer as Administrator
 class KeySecuritySeam
 {
 public:
-    struct SetCall {
+    struct SetCall
+    {
         SECURITY_INFORMATION information;
         CapturedDescriptor descriptor;
     };
@@ -85,9 +86,12 @@ protected:
 
     DWORD Run()
     {
-        try {
+        try
+        {
             CreateProductKey();
-        } catch (const SilentExit& exit) {
+        }
+        catch (const SilentExit& exit)
+        {
             return exit.exitCode;
         }
         return 0;
@@ -126,8 +130,8 @@ TEST_F(ProductKeyTest, ANewKeyCarriesTheDaclOfSoftwareAsItsOwn)
 TEST_F(ProductKeyTest, AnExistingKeyKeepsItsSecurity)
 {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, redirect.ScratchKey().c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                              &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, redirect.ScratchKey().c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                              nullptr),
               ERROR_SUCCESS);
     RegCloseKey(key);
     ASSERT_EQ(Run(), 0u);
@@ -170,7 +174,8 @@ TEST_F(ProductKeyTest, AnInteractiveNonAdministratorIsToldOnceAndTheRunEnds)
 {
     state->interactive = true;
     NotAdministrator notAdministrator;
-    for (bool force : {false, true}) {
+    for (bool force : {false, true})
+    {
         SCOPED_TRACE(force ? "with -force" : "without -force");
         state->force = force;
         redirect.FailCreate(ERROR_ACCESS_DENIED);
@@ -182,10 +187,10 @@ TEST_F(ProductKeyTest, AnInteractiveNonAdministratorIsToldOnceAndTheRunEnds)
                                              L"\nTry running installer as Administrator.");
         EXPECT_EQ(boxes.Calls()[0].caption, L"Creating Tandrel registry key failed");
         EXPECT_EQ(boxes.Calls()[0].flags, UINT(MB_OK | MB_ICONWARNING));
-        EXPECT_EQ(runConsole.Lines(),
-                  (std::vector<std::wstring>{CreatingLine,
-                                             L"ERROR: Creating Tandrel registry key failed: " + CreateFailure,
-                                             RunAsAdministrator, L"Aborting...", L""}));
+        EXPECT_EQ(
+            runConsole.Lines(),
+            (std::vector<std::wstring>{CreatingLine, L"ERROR: Creating Tandrel registry key failed: " + CreateFailure,
+                                       RunAsAdministrator, L"Aborting...", L""}));
     }
 }
 
@@ -193,7 +198,8 @@ TEST_F(ProductKeyTest, AnInteractiveAdministratorMayContinue)
 {
     state->interactive = true;
     redirect.FailCreate(ERROR_ACCESS_DENIED);
-    for (int answer : {IDYES, IDNO}) {
+    for (int answer : {IDYES, IDNO})
+    {
         testsupport::MessageBoxSeam boxes;
         boxes.QueueAnswer(answer);
         redirect.FailCreate(ERROR_ACCESS_DENIED);
@@ -216,4 +222,4 @@ TEST_F(ProductKeyTest, AFailedCopyOfTheDaclHasItsOwnTitle)
                                          WindowsErrorText(ERROR_ACCESS_DENIED));
 }
 
-}  // namespace
+} // namespace

@@ -28,21 +28,21 @@ const std::wstring NoAclsLine =
 class DirectorySecuritySeam
 {
 public:
-    struct CreateCall {
+    struct CreateCall
+    {
         std::wstring path;
         std::optional<CapturedDescriptor> descriptor;
     };
-    struct SetCall {
+    struct SetCall
+    {
         std::wstring path;
         SECURITY_INFORMATION information;
         std::vector<DecodedAce> dacl;
     };
 
     DirectorySecuritySeam()
-        : create_("CreateDirectoryW", &Create),
-          set_("SetNamedSecurityInfoW", &Set),
-          get_("GetNamedSecurityInfoW", &Get),
-          volume_("GetVolumeInformationW", &Volume)
+        : create_("CreateDirectoryW", &Create), set_("SetNamedSecurityInfoW", &Set),
+          get_("GetNamedSecurityInfoW", &Get), volume_("GetVolumeInformationW", &Volume)
     {
         active = this;
     }
@@ -50,10 +50,10 @@ public:
 
     std::vector<CreateCall> creates;
     std::vector<SetCall> sets;
-    std::wstring existingSddl = L"D:PAI(A;OICI;FA;;;SY)";  // what GetNamedSecurityInfoW reports
+    std::wstring existingSddl = L"D:PAI(A;OICI;FA;;;SY)"; // what GetNamedSecurityInfoW reports
     DWORD getResult = ERROR_SUCCESS;
     DWORD setResult = ERROR_SUCCESS;
-    std::optional<DWORD> volumeFlags = FILE_PERSISTENT_ACLS | FILE_CASE_PRESERVED_NAMES;  // none: the call fails
+    std::optional<DWORD> volumeFlags = FILE_PERSISTENT_ACLS | FILE_CASE_PRESERVED_NAMES; // none: the call fails
 
 private:
     static BOOL WINAPI Create(LPCWSTR path, LPSECURITY_ATTRIBUTES attributes)
@@ -99,7 +99,8 @@ private:
     static BOOL WINAPI Volume(LPCWSTR root, LPWSTR name, DWORD nameSize, LPDWORD serial, LPDWORD maxComponent,
                               LPDWORD flags, LPWSTR fsName, DWORD fsNameSize)
     {
-        if (!active->volumeFlags) {
+        if (!active->volumeFlags)
+        {
             SetLastError(ERROR_NOT_READY);
             return FALSE;
         }
@@ -132,10 +133,13 @@ protected:
     // Runs the securing steps as the installation run does; the exit code of an abort, else 0.
     DWORD Run(SecureInstallDir& secure)
     {
-        try {
+        try
+        {
             secure.CheckFileSystem();
             dirOperation = secure.MakeSecuredDir();
-        } catch (const SilentExit& exit) {
+        }
+        catch (const SilentExit& exit)
+        {
             return exit.exitCode;
         }
         return 0;
@@ -181,7 +185,8 @@ TEST_F(SecureInstallDirTest, TheDirectoryIsRemovedAgainUnlessCommitted)
     EXPECT_EQ(GetFileAttributesW(state->installDir.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-struct ExistingCase {
+struct ExistingCase
+{
     const wchar_t* sddl;
     bool replaced;
 };
@@ -190,8 +195,8 @@ TEST_F(SecureInstallDirTest, AnExistingDirectoryIsSecuredOnlyWhenItMerelyInherit
 {
     const ExistingCase cases[] = {
         {L"D:AI(A;OICIID;FA;;;SY)(A;OICIID;FA;;;BA)(A;OICIID;0x1200a9;;;BU)", true},
-        {L"D:(A;OICI;FA;;;SY)(A;OICI;FA;;;S-1-5-21-0-0-0-1000)", true},  // not marked auto-inherited
-        {L"D:AI", true},                                                 // no entries at all
+        {L"D:(A;OICI;FA;;;SY)(A;OICI;FA;;;S-1-5-21-0-0-0-1000)", true}, // not marked auto-inherited
+        {L"D:AI", true}, // no entries at all
         {L"D:AI(A;OICI;FA;;;S-1-5-21-1-2-3-1000)(A;OICIID;FA;;;SY)", false},
         {L"D:AI(D;OICI;FA;;;WD)", false},
         {L"D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", false},
@@ -199,14 +204,16 @@ TEST_F(SecureInstallDirTest, AnExistingDirectoryIsSecuredOnlyWhenItMerelyInherit
     };
     CreateDirectoryW(temp.Join(L"Programs").c_str(), nullptr);
     CreateDirectoryW(state->installDir.c_str(), nullptr);
-    for (const ExistingCase& c : cases) {
+    for (const ExistingCase& c : cases)
+    {
         seam.existingSddl = c.sddl;
         seam.sets.clear();
         seam.creates.clear();
         SecureInstallDir secure;
         ASSERT_EQ(Run(secure), 0u) << c.sddl;
         EXPECT_TRUE(seam.creates.empty()) << c.sddl;
-        if (!c.replaced) {
+        if (!c.replaced)
+        {
             EXPECT_TRUE(seam.sets.empty()) << c.sddl;
             continue;
         }
@@ -234,9 +241,9 @@ TEST_F(SecureInstallDirTest, AVolumeWithoutPersistentAclsAbortsUnattendedRuns)
     seam.volumeFlags = FILE_CASE_PRESERVED_NAMES;
     SecureInstallDir secure;
     EXPECT_EQ(Run(secure), 108u);
-    EXPECT_EQ(console.Lines(), (std::vector<std::wstring>{L"ERROR: " + NoAclsLine,
-                                                          L"Note: use -force flag to override such failures",
-                                                          L"Aborting...", L""}));
+    EXPECT_EQ(console.Lines(),
+              (std::vector<std::wstring>{L"ERROR: " + NoAclsLine, L"Note: use -force flag to override such failures",
+                                         L"Aborting...", L""}));
     EXPECT_TRUE(seam.creates.empty());
 }
 
@@ -259,7 +266,8 @@ TEST_F(SecureInstallDirTest, InteractiveRunsAskWhetherToContinue)
 {
     state->interactive = true;
     seam.volumeFlags = FILE_CASE_PRESERVED_NAMES;
-    for (int answer : {IDYES, IDNO}) {
+    for (int answer : {IDYES, IDNO})
+    {
         testsupport::MessageBoxSeam boxes;
         boxes.QueueAnswer(answer);
         state->warnings = 0;
@@ -308,4 +316,4 @@ TEST(SecureInstallDirDacl, HoldsExactlyTheThreeEntries)
     EXPECT_EQ(DecodeAcl(acl.Get()), InstallDirDacl);
 }
 
-}  // namespace
+} // namespace

@@ -12,7 +12,8 @@
 
 #include "testsupport/ImportSeam.h"
 
-struct DecodedAce {
+struct DecodedAce
+{
     std::wstring sid;
     DWORD mask;
     BYTE flags;
@@ -38,7 +39,8 @@ inline std::vector<DecodedAce> DecodeAcl(PACL acl)
     std::vector<DecodedAce> aces;
     if (!acl)
         return aces;
-    for (DWORD i = 0; i < acl->AceCount; ++i) {
+    for (DWORD i = 0; i < acl->AceCount; ++i)
+    {
         void* raw = nullptr;
         if (!GetAce(acl, i, &raw))
             break;
@@ -50,17 +52,20 @@ inline std::vector<DecodedAce> DecodeAcl(PACL acl)
 }
 
 // A self-relative copy of a descriptor, decoded.
-struct CapturedDescriptor {
+struct CapturedDescriptor
+{
     std::vector<BYTE> bytes;
 
     static CapturedDescriptor Of(PSECURITY_DESCRIPTOR descriptor)
     {
         CapturedDescriptor captured;
         DWORD size = 0;
-        if (IsValidSecurityDescriptor(descriptor) && GetSecurityDescriptorLength(descriptor)) {
+        if (IsValidSecurityDescriptor(descriptor) && GetSecurityDescriptorLength(descriptor))
+        {
             MakeSelfRelativeSD(descriptor, nullptr, &size);
             captured.bytes.resize(size);
-            if (!MakeSelfRelativeSD(descriptor, captured.bytes.data(), &size)) {
+            if (!MakeSelfRelativeSD(descriptor, captured.bytes.data(), &size))
+            {
                 // Already self-relative.
                 size = GetSecurityDescriptorLength(descriptor);
                 captured.bytes.assign(static_cast<BYTE*>(descriptor), static_cast<BYTE*>(descriptor) + size);
@@ -99,13 +104,17 @@ public:
     {
         std::vector<std::wstring> lines;
         std::wstring text = Text(), line;
-        for (wchar_t c : text) {
+        for (wchar_t c : text)
+        {
             if (c == L'\r')
                 continue;
-            if (c == L'\n') {
+            if (c == L'\n')
+            {
                 lines.push_back(line);
                 line.clear();
-            } else {
+            }
+            else
+            {
                 line += c;
             }
         }
@@ -124,7 +133,8 @@ public:
 private:
     static BOOL WINAPI Write(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped)
     {
-        if (active && file == GetStdHandle(STD_OUTPUT_HANDLE)) {
+        if (active && file == GetStdHandle(STD_OUTPUT_HANDLE))
+        {
             active->bytes_.append(static_cast<const char*>(data), size);
             if (written)
                 *written = size;

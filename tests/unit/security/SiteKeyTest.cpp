@@ -41,8 +41,8 @@ TEST_F(SiteKeyTest, ANewSiteKeyIsUsableOnlyBySystemAndAdministrators)
 TEST_F(SiteKeyTest, AnExistingSiteKeyIsOpenedAsItIs)
 {
     HKEY existing = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (redirect.ScratchKey() + L"\\TnSshServer-Old").c_str(), 0, nullptr,
-                              0, KEY_WRITE, nullptr, &existing, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (redirect.ScratchKey() + L"\\TnSshServer-Old").c_str(), 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &existing, nullptr),
               ERROR_SUCCESS);
     RegCloseKey(existing);
     HKEY key = OpenSiteKey(L"TnSshServer-Old");
@@ -54,13 +54,16 @@ TEST_F(SiteKeyTest, AnExistingSiteKeyIsOpenedAsItIs)
 TEST_F(SiteKeyTest, AFailedCreationNamesTheKey)
 {
     redirect.FailCreate(ERROR_ACCESS_DENIED);
-    try {
+    try
+    {
         OpenSiteKey(L"TnSshServer-Denied");
         FAIL() << "no exception";
-    } catch (const SystemError& error) {
+    }
+    catch (const SystemError& error)
+    {
         EXPECT_EQ(error.CallName(), L"RegCreateKeyEx() for SOFTWARE\\Tandrel");
         EXPECT_EQ(error.Code(), DWORD(ERROR_ACCESS_DENIED));
     }
 }
 
-}  // namespace
+} // namespace

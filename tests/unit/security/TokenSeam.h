@@ -13,7 +13,8 @@ class TokenSeam
 {
 public:
     // Answers every call with the result of answer (data, or a Windows error when error is set).
-    struct Answer {
+    struct Answer
+    {
         std::vector<BYTE> data;
         DWORD error = 0;
     };
@@ -31,7 +32,8 @@ public:
     static std::vector<BYTE> Groups(const std::vector<std::pair<const wchar_t*, DWORD>>& groups)
     {
         std::vector<std::vector<BYTE>> sids;
-        for (const auto& group : groups) {
+        for (const auto& group : groups)
+        {
             PSID sid = nullptr;
             ConvertStringSidToSidW(group.first, &sid);
             sids.emplace_back(static_cast<BYTE*>(sid), static_cast<BYTE*>(sid) + GetLengthSid(sid));
@@ -45,9 +47,10 @@ public:
         auto* tokenGroups = reinterpret_cast<TOKEN_GROUPS*>(data.data());
         tokenGroups->GroupCount = DWORD(groups.size());
         size_t offset = header;
-        for (size_t i = 0; i < groups.size(); ++i) {
+        for (size_t i = 0; i < groups.size(); ++i)
+        {
             std::copy(sids[i].begin(), sids[i].end(), data.begin() + offset);
-            tokenGroups->Groups[i].Sid = reinterpret_cast<PSID>(offset);  // rebased when answered
+            tokenGroups->Groups[i].Sid = reinterpret_cast<PSID>(offset); // rebased when answered
             tokenGroups->Groups[i].Attributes = groups[i].second;
             offset += sids[i].size();
         }
@@ -59,18 +62,21 @@ private:
     {
         ++active->calls_;
         Answer answer = active->answer_(infoClass);
-        if (answer.error) {
+        if (answer.error)
+        {
             SetLastError(answer.error);
             return FALSE;
         }
         *needed = DWORD(answer.data.size());
-        if (length < answer.data.size()) {
+        if (length < answer.data.size())
+        {
             SetLastError(ERROR_INSUFFICIENT_BUFFER);
             return FALSE;
         }
         // The group SIDs are held as offsets: make them pointers into the caller's buffer.
         std::copy(answer.data.begin(), answer.data.end(), static_cast<BYTE*>(buffer));
-        if (infoClass == TokenGroups) {
+        if (infoClass == TokenGroups)
+        {
             auto* groups = static_cast<TOKEN_GROUPS*>(buffer);
             for (DWORD i = 0; i < groups->GroupCount; ++i)
                 groups->Groups[i].Sid = static_cast<BYTE*>(buffer) + reinterpret_cast<size_t>(groups->Groups[i].Sid);

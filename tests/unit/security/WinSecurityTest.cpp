@@ -31,11 +31,15 @@ TEST(Sid, SetFillsTheRemainingSubAuthoritiesWithZero)
 TEST(Sid, SetRejectsCountsOutsideOneToEight)
 {
     Sid sid;
-    for (int count : {0, 9}) {
-        try {
+    for (int count : {0, 9})
+    {
+        try
+        {
             sid.Set(count, 5, 18);
             FAIL() << count;
-        } catch (const WStrException& error) {
+        }
+        catch (const WStrException& error)
+        {
             EXPECT_EQ(error.Description(),
                       L"Sid::Set() - invalid subauthority count (" + std::to_wstring(count) + L")");
         }
@@ -117,10 +121,13 @@ TEST(ReadTokenInformation, NamesTheFailedCall)
     std::vector<BYTE> buffer(4, 1);
     {
         TokenSeam token([](TOKEN_INFORMATION_CLASS) { return TokenSeam::Answer{{}, ERROR_ACCESS_DENIED}; });
-        try {
+        try
+        {
             ReadTokenInformation(TokenGroups, nullptr, buffer, false);
             FAIL();
-        } catch (const SystemError& error) {
+        }
+        catch (const SystemError& error)
+        {
             EXPECT_EQ(error.CallName(), L"GetTokenInformation(first)");
             EXPECT_EQ(error.Code(), DWORD(ERROR_ACCESS_DENIED));
         }
@@ -132,10 +139,13 @@ TEST(ReadTokenInformation, NamesTheFailedCall)
     // A token whose information keeps growing.
     size_t size = 8;
     TokenSeam growing([&size](TOKEN_INFORMATION_CLASS) { return TokenSeam::Answer{std::vector<BYTE>(size += 4), 0}; });
-    try {
+    try
+    {
         ReadTokenInformation(TokenGroups, nullptr, buffer, false);
         FAIL();
-    } catch (const SystemError& error) {
+    }
+    catch (const SystemError& error)
+    {
         EXPECT_EQ(error.CallName(), L"GetTokenInformation(second)");
         EXPECT_EQ(error.Code(), DWORD(ERROR_INSUFFICIENT_BUFFER));
     }
@@ -216,4 +226,4 @@ TEST(Privilege, APrivilegeTheTokenLacksIsUnusableForGood)
     EXPECT_FALSE(use.Enable());
 }
 
-}  // namespace
+} // namespace

@@ -13,7 +13,8 @@ namespace {
 
 const std::wstring ConsoleText = L"Tandrel SSH Server requires Windows 2000, or higher";
 
-struct VersionCase {
+struct VersionCase
+{
     WindowsVersion version;
     bool supported;
 };
@@ -25,9 +26,12 @@ const VersionCase Cases[] = {
 
 DWORD ExitCodeOfCheck(const WindowsVersion& version)
 {
-    try {
+    try
+    {
         CheckWindowsVersion(version);
-    } catch (const SilentExit& exit) {
+    }
+    catch (const SilentExit& exit)
+    {
         return exit.exitCode;
     }
     return 0;
@@ -39,7 +43,8 @@ TEST(CheckWindowsVersion, UnattendedRunsEndOnSystemsOlderThanWindows2000)
     state->interactive = false;
     state->force = false;
     state->abortOnWarningMask = 0;
-    for (const VersionCase& c : Cases) {
+    for (const VersionCase& c : Cases)
+    {
         ConsoleCapture console;
         const WindowsVersion& v = c.version;
         EXPECT_EQ(ExitCodeOfCheck(v), c.supported ? 0u : 130u) << v.platform << "." << v.major << "." << v.minor;
@@ -67,7 +72,8 @@ TEST(CheckWindowsVersion, InteractiveRunsAskWithNoAsTheDefault)
     InstallerStateScope state;
     state->interactive = true;
     state->force = false;
-    for (int answer : {IDYES, IDNO}) {
+    for (int answer : {IDYES, IDNO})
+    {
         state->warnings = 0;
         testsupport::MessageBoxSeam boxes;
         boxes.QueueAnswer(answer);
@@ -88,4 +94,4 @@ TEST(CheckWindowsVersion, TheRunningSystemIsSupported)
     EXPECT_NO_THROW(CheckWindowsVersion());
 }
 
-}  // namespace
+} // namespace

@@ -14,7 +14,8 @@ namespace {
 
 const std::wstring ScratchRoot = L"Software\\TnTest\\sites\\";
 
-struct Entry {
+struct Entry
+{
     const wchar_t* keyName;
     std::map<std::wstring, std::wstring> values;
 };
@@ -26,12 +27,13 @@ public:
     UninstallEntries(const std::wstring& testName, const std::vector<Entry>& entries)
         : redirect_(std::wstring(UninstallRootPath), ScratchRoot + testName)
     {
-        for (const Entry& entry : entries) {
+        for (const Entry& entry : entries)
+        {
             HKEY key = nullptr;
             std::wstring path = redirect_.ScratchKey() + L"\\" + entry.keyName;
-            EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                                      nullptr),
-                      ERROR_SUCCESS);
+            EXPECT_EQ(
+                RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+                ERROR_SUCCESS);
             for (const auto& [name, data] : entry.values)
                 RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
                                DWORD((data.size() + 1) * sizeof(wchar_t)));
@@ -47,7 +49,8 @@ public:
         if (RegOpenKeyExW(HKEY_CURRENT_USER, redirect_.ScratchKey().c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
             return names;
         wchar_t name[300];
-        for (DWORD i = 0;; ++i) {
+        for (DWORD i = 0;; ++i)
+        {
             DWORD length = 300;
             if (RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
                 break;
@@ -62,8 +65,10 @@ private:
 };
 
 const std::vector<Entry> MixedEntries = {
-    {L"Tandrel SSH Server", {{L"Version", L"6.30"}, {L"InstallDir", L"C:\\Program Files\\Tandrel SSH Server"},
-                             {L"VersionInfo", L"6.30 build 7"}}},
+    {L"Tandrel SSH Server",
+     {{L"Version", L"6.30"},
+      {L"InstallDir", L"C:\\Program Files\\Tandrel SSH Server"},
+      {L"VersionInfo", L"6.30 build 7"}}},
     {L"halvern", {{L"Version", L"5.1"}, {L"InstallDir", L"C:\\Halvern"}}},
     {L"Tandrel SSH Server - Lab", {{L"Version", L"6.31"}, {L"InstallDir", L"D:\\Old\\Tandrel SSH Server - Lab"}}},
     {L"Halvern-Old", {{L"Version", L"5.2"}, {L"InstallDir", L"C:\\Old\\Halvern-Old"}}},
@@ -77,7 +82,8 @@ const std::vector<Entry> MixedEntries = {
     {L"Tandrel SSH Server - Empty", {{L"Version", L"6.0"}, {L"UninstallString", L""}}},
 };
 
-struct Expected {
+struct Expected
+{
     std::wstring counterpart;
     std::wstring installDir;
     std::wstring version;
@@ -111,7 +117,8 @@ TEST(LoadExistingInstallations, KeepsTheReadableEntriesOfBothNamingsInEnumeratio
         loadedOrder.push_back(installation.uninstallKeyName);
     EXPECT_EQ(loadedOrder, expectedOrder);
 
-    for (const ExistingInstallation& installation : installations) {
+    for (const ExistingInstallation& installation : installations)
+    {
         auto expected = ExpectedRecords.find(installation.uninstallKeyName);
         ASSERT_NE(expected, ExpectedRecords.end()) << installation.uninstallKeyName;
         EXPECT_EQ(installation.counterpartName, expected->second.counterpart) << installation.uninstallKeyName;
@@ -160,4 +167,4 @@ TEST(UninstallKeyPath, JoinsTheKeyNameWithOneBackslash)
               L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tandrel SSH Server - Lab");
 }
 
-}  // namespace
+} // namespace

@@ -12,14 +12,18 @@
 #include "testsupport/ImportSeam.h"
 
 // Removes a key of HKCU with everything below it.
-inline void DeleteUserKeyTree(const std::wstring& path) { SHDeleteKeyW(HKEY_CURRENT_USER, path.c_str()); }
+inline void DeleteUserKeyTree(const std::wstring& path)
+{
+    SHDeleteKeyW(HKEY_CURRENT_USER, path.c_str());
+}
 
 class RegistryRedirect
 {
 public:
-    struct CreateCall {
-        std::wstring subKey;             // as the code under test named it
-        std::vector<BYTE> descriptor;    // self-relative copy of the descriptor given, empty when none
+    struct CreateCall
+    {
+        std::wstring subKey; // as the code under test named it
+        std::vector<BYTE> descriptor; // self-relative copy of the descriptor given, empty when none
         DWORD disposition = 0;
     };
 
@@ -46,9 +50,8 @@ private:
 
     bool Redirect(HKEY root, LPCWSTR subKey, std::wstring& scratchPath) const;
     static LONG WINAPI Open(HKEY root, LPCWSTR subKey, DWORD options, REGSAM access, PHKEY result);
-    static LONG WINAPI Create(HKEY root, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options,
-                              REGSAM access, LPSECURITY_ATTRIBUTES attributes, PHKEY result,
-                              LPDWORD disposition);
+    static LONG WINAPI Create(HKEY root, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options, REGSAM access,
+                              LPSECURITY_ATTRIBUTES attributes, PHKEY result, LPDWORD disposition);
 
     std::wstring hklmPrefix_;
     std::wstring scratchKey_;
@@ -58,13 +61,9 @@ private:
     testsupport::ImportHook<decltype(&::RegCreateKeyExW)> createHook_;
 };
 
-
-
 inline RegistryRedirect::RegistryRedirect(std::wstring hklmPrefix, std::wstring scratchKey)
-    : hklmPrefix_(std::move(hklmPrefix)),
-      scratchKey_(std::move(scratchKey)),
-      openHook_("RegOpenKeyExW", &RegistryRedirect::Open),
-      createHook_("RegCreateKeyExW", &RegistryRedirect::Create)
+    : hklmPrefix_(std::move(hklmPrefix)), scratchKey_(std::move(scratchKey)),
+      openHook_("RegOpenKeyExW", &RegistryRedirect::Open), createHook_("RegCreateKeyExW", &RegistryRedirect::Create)
 {
     DeleteUserKeyTree(scratchKey_);
     active = this;
@@ -93,8 +92,8 @@ inline LONG WINAPI RegistryRedirect::Open(HKEY root, LPCWSTR subKey, DWORD optio
 }
 
 inline LONG WINAPI RegistryRedirect::Create(HKEY root, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options,
-                                     REGSAM access, LPSECURITY_ATTRIBUTES attributes, PHKEY result,
-                                     LPDWORD disposition)
+                                            REGSAM access, LPSECURITY_ATTRIBUTES attributes, PHKEY result,
+                                            LPDWORD disposition)
 {
     std::wstring scratch;
     if (!active->Redirect(root, subKey, scratch))
@@ -102,7 +101,8 @@ inline LONG WINAPI RegistryRedirect::Create(HKEY root, LPCWSTR subKey, DWORD res
                                               disposition);
     CreateCall call;
     call.subKey = subKey;
-    if (attributes && attributes->lpSecurityDescriptor) {
+    if (attributes && attributes->lpSecurityDescriptor)
+    {
         DWORD size = 0;
         MakeSelfRelativeSD(attributes->lpSecurityDescriptor, nullptr, &size);
         call.descriptor.resize(size);
@@ -112,8 +112,8 @@ inline LONG WINAPI RegistryRedirect::Create(HKEY root, LPCWSTR subKey, DWORD res
     LONG status = active->failCreate_;
     active->failCreate_ = 0;
     if (status == ERROR_SUCCESS)
-        status = active->createHook_.Original()(HKEY_CURRENT_USER, scratch.c_str(), reserved, keyClass, options,
-                                                access, attributes, result, &call.disposition);
+        status = active->createHook_.Original()(HKEY_CURRENT_USER, scratch.c_str(), reserved, keyClass, options, access,
+                                                attributes, result, &call.disposition);
     if (disposition)
         *disposition = call.disposition;
     active->createCalls_.push_back(std::move(call));

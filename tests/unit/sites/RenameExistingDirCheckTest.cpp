@@ -65,8 +65,7 @@ TEST_F(RenameExistingDirCheck, RejectsATargetOnAnotherDriveOrAShare)
     EXPECT_EQ(Check(onD, onC), RenameDifferentDriveText);
     EXPECT_EQ(Check(onC, onD), RenameDifferentDriveText);
     EXPECT_EQ(Check(L"c:\\TnTestMissing\\Old", L"C:\\TnTestMissing\\New"), L"");
-    EXPECT_EQ(Check(L"\\\\server\\share\\Old", L"\\\\server\\share\\Tandrel SSH Server - A"),
-              RenameDifferentDriveText);
+    EXPECT_EQ(Check(L"\\\\server\\share\\Old", L"\\\\server\\share\\Tandrel SSH Server - A"), RenameDifferentDriveText);
 }
 
 TEST_F(RenameExistingDirCheck, RejectsMovingAnInstallationToAnotherSiteName)
@@ -84,4 +83,4 @@ TEST_F(RenameExistingDirCheck, RejectsATargetRegisteredForAnotherInstallation)
     EXPECT_EQ(Check(siteA, occupied), RenameTargetOccupiedText);
 }
 
-}  // namespace
+} // namespace

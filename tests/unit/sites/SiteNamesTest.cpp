@@ -7,7 +7,8 @@
 
 namespace {
 
-struct NameCase {
+struct NameCase
+{
     const wchar_t* input;
     const wchar_t* expected;
 };
@@ -26,7 +27,8 @@ TEST(ServiceNameForSite, DerivesTheServiceNameFromEitherFormOfTheName)
         EXPECT_EQ(ServiceNameForSite(c.input), c.expected) << c.input;
 }
 
-struct SelectCase {
+struct SelectCase
+{
     const wchar_t* siteName;
     const wchar_t* siteId;
     const wchar_t* serviceName;
@@ -47,10 +49,11 @@ TEST(SelectSite, SetsEveryNameOfTheSite)
         {L"Tandrel SSH Server-Lab", L"Lab", L"TnSshServer-Lab", L"Halvern-Lab", L"SOFTWARE\\Tandrel\\TnSshServer-Lab"},
         {L"Lab", L"Lab", L"TnSshServer-Lab", L"Halvern-Lab", L"SOFTWARE\\Tandrel\\TnSshServer-Lab"},
         // Neither separator after the default name: the whole name is the id.
-        {L"Tandrel SSH ServerX", L"TandrelSSHServerX", L"TnSshServer-TandrelSSHServerX",
-         L"Halvern-TandrelSSHServerX", L"SOFTWARE\\Tandrel\\TnSshServer-TandrelSSHServerX"},
+        {L"Tandrel SSH ServerX", L"TandrelSSHServerX", L"TnSshServer-TandrelSSHServerX", L"Halvern-TandrelSSHServerX",
+         L"SOFTWARE\\Tandrel\\TnSshServer-TandrelSSHServerX"},
     };
-    for (const SelectCase& c : cases) {
+    for (const SelectCase& c : cases)
+    {
         SelectSite(c.siteName);
         const SiteInfo& site = SelectedSite();
         EXPECT_EQ(site.SiteId(), c.siteId) << c.siteName;
@@ -161,4 +164,4 @@ TEST(InstallerRunValueName, AppendsInstaller)
     EXPECT_EQ(InstallerRunValueName(L"Halvern-Lab"), L"Halvern-Lab Installer");
 }
 
-}  // namespace
+} // namespace

@@ -3,15 +3,18 @@
 #include <vector>
 #include "core/InstallerState.h"
 
-namespace
-{
+namespace {
 class Counted : public LazySingletonObject<Counted>
 {
 public:
     static inline int constructions = 0;
-    Counted() { ++constructions; Sleep(20); }
+    Counted()
+    {
+        ++constructions;
+        Sleep(20);
+    }
 };
-}
+} // namespace
 
 TEST(LazySingleton, ConstructionOutsideTheAccessorIsRefused)
 {

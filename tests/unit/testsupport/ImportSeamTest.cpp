@@ -54,7 +54,7 @@ TN_SEAM_CALL LONG OpenAndClose(const wchar_t* subKey)
     return rc;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ImportHook, ReplacesTheCallForItsLifetimeAndRestoresIt)
 {
@@ -72,9 +72,9 @@ TEST(ImportHook, ReplacesTheCallForItsLifetimeAndRestoresIt)
 TEST(ImportHook, ReplacementCanCallThroughToTheOriginal)
 {
     HKEY created = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, DeniedSubKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created,
-                              nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_CURRENT_USER, DeniedSubKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, nullptr),
+        ERROR_SUCCESS);
     RegCloseKey(created);
     {
         ImportHook<decltype(&::RegOpenKeyExW)> hook("RegOpenKeyExW", &DenyOneKey, "ADVAPI32.dll");
@@ -105,16 +105,18 @@ TEST(ImportHook, NestedHooksChainAndUnwindInOrder)
 
 TEST(ImportHook, RefusesFunctionsTheModuleDoesNotImport)
 {
-    struct Case {
+    struct Case
+    {
         const char* function;
         const char* dll;
     };
     const Case cases[] = {
         {"NoSuchFunctionAnywhere", nullptr},
-        {"GetVersionExW", "advapi32.dll"},  // imported, but from kernel32
-        {"getversionexw", nullptr},         // names are case-sensitive
+        {"GetVersionExW", "advapi32.dll"}, // imported, but from kernel32
+        {"getversionexw", nullptr}, // names are case-sensitive
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.function);
         EXPECT_THROW(ImportHook<GetVersionExWFn>(c.function, &FakeXp, c.dll), ImportNotFound);
     }

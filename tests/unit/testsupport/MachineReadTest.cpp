@@ -22,7 +22,8 @@ std::vector<BYTE> MultiString(const std::vector<std::wstring>& elements)
     return std::vector<BYTE>(bytes, bytes + text.size() * sizeof(wchar_t));
 }
 
-struct Writer {
+struct Writer
+{
     HKEY key;
     std::vector<BYTE> lists[2];
     volatile LONG stop;
@@ -37,14 +38,14 @@ DWORD WINAPI RewriteByTurns(void* context)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 TEST(MachineRead, AMultiStringValueKeepsItsEmptyElements)
 {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, ScratchKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
-              0);
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_CURRENT_USER, ScratchKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        0);
     const std::vector<std::wstring> pairs = {L"\\??\\C:\\a", L"", L"\\??\\C:\\b", L"!\\??\\C:\\c"};
     const std::vector<BYTE> data = MultiString(pairs);
     RegSetValueExW(key, L"list", 0, REG_MULTI_SZ, data.data(), static_cast<DWORD>(data.size()));
@@ -58,9 +59,9 @@ TEST(MachineRead, AMultiStringValueKeepsItsEmptyElements)
 TEST(MachineRead, AMultiStringValueChangedMeanwhileIsReadWhole)
 {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, ScratchKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
-              0);
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_CURRENT_USER, ScratchKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        0);
     const std::vector<std::wstring> shortList = {L"\\??\\C:\\short", L""};
     std::vector<std::wstring> longList;
     for (int i = 0; i < 200; ++i)
@@ -72,7 +73,8 @@ TEST(MachineRead, AMultiStringValueChangedMeanwhileIsReadWhole)
     ASSERT_NE(thread, nullptr);
 
     int wrong = 0;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 300; ++i)
+    {
         const std::vector<std::wstring> read = testsupport::MultiStringValue(HKEY_CURRENT_USER, ScratchKey, L"list");
         wrong += read != shortList && read != longList;
     }

@@ -10,14 +10,16 @@ namespace {
 
 const wchar_t* const TestKey = L"Software\\TnTest\\testsupport\\Snapshot";
 
-class SnapshotTest : public ::testing::Test {
+class SnapshotTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         RegDeleteTreeW(HKEY_CURRENT_USER, TestKey);
         HKEY created = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, TestKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, nullptr),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(
+            RegCreateKeyExW(HKEY_CURRENT_USER, TestKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, nullptr),
+            ERROR_SUCCESS);
         key_.reset(created);
         areas_.Add(RegistryArea{HKEY_CURRENT_USER, TestKey}).Add(FileArea{dir_.Path(), true});
     }
@@ -44,7 +46,7 @@ protected:
     SnapshotAreas areas_;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SnapshotTest, DescribesValuesByTypeAndData)
 {
@@ -72,7 +74,8 @@ TEST_F(SnapshotTest, DescribesValuesByTypeAndData)
         {key + L" : Blob", L"type 3 [01 AB]"},
         {key + L" : Raw", L"REG_SZ \"ab\" (no terminator, 4 bytes)"},
     };
-    for (const auto& [item, description] : expected) {
+    for (const auto& [item, description] : expected)
+    {
         SCOPED_TRACE(std::string(item.begin(), item.end()));
         ASSERT_EQ(snapshot.items.count(item), 1u);
         EXPECT_EQ(snapshot.items.at(item), description);
@@ -95,9 +98,13 @@ TEST_F(SnapshotTest, DiffShowsAddedChangedAndRemovedRegistryItems)
     const MachineSnapshot after = Take();
 
     const std::string k = KeyItemUtf8();
-    EXPECT_EQ(before.Diff(after), "~ " + k + " : Changed: REG_SZ \"old\" -> REG_SZ \"new\"\n"
-                                  "- " + k + " : Removed = REG_SZ \"gone soon\"\n"
-                                  "+ " + k + "\\Sub = key\n");
+    EXPECT_EQ(before.Diff(after), "~ " + k +
+                                      " : Changed: REG_SZ \"old\" -> REG_SZ \"new\"\n"
+                                      "- " +
+                                      k +
+                                      " : Removed = REG_SZ \"gone soon\"\n"
+                                      "+ " +
+                                      k + "\\Sub = key\n");
     EXPECT_EQ(before.Diff(before), "");
 }
 
@@ -118,12 +125,12 @@ TEST_F(SnapshotTest, DiffShowsFileChangesIncludingSameSizeContent)
         std::vector<std::string> out;
         size_t start = 0;
         for (size_t end; (end = diff.find('\n', start)) != std::string::npos; start = end + 1)
-            out.push_back(diff.substr(start, end - start).substr(0, 2) + diff.substr(diff.rfind('\\', end) + 1,
-                                                                                         end - diff.rfind('\\', end) - 1));
+            out.push_back(diff.substr(start, end - start).substr(0, 2) +
+                          diff.substr(diff.rfind('\\', end) + 1, end - diff.rfind('\\', end) - 1));
         return out;
     }();
     ASSERT_EQ(lines.size(), 4u) << diff;
-    EXPECT_EQ(lines[0].substr(0, 2), "+ ") << diff;  // the new folder
+    EXPECT_EQ(lines[0].substr(0, 2), "+ ") << diff; // the new folder
     EXPECT_EQ(lines[1], "+ added.txt = file 5 bytes hash A430D84680AABD0B") << diff;
     EXPECT_EQ(lines[2], "- removed.txt = file 1 bytes hash AF63F54C86021707") << diff;
     EXPECT_EQ(lines[3].substr(0, 16), "~ same-size.bin:") << diff;
@@ -152,15 +159,19 @@ TEST_F(SnapshotTest, SerializedSnapshotReadsBackEqual)
 
 TEST(WildcardMatch, MatchesLikeFileMasksWithoutCase)
 {
-    struct Case {
+    struct Case
+    {
         const wchar_t* pattern;
         const wchar_t* text;
         bool matches;
     };
     const Case cases[] = {
-        {L"*", L"", true},          {L"HKLM*\\Tandrel\\*", L"hklm(32)\\tandrel\\x", true},
-        {L"a?c", L"abc", true},     {L"a?c", L"ac", false},
-        {L"*.txt", L"a.txt.bak", false}, {L"*x*y", L"axbxcy", true},
+        {L"*", L"", true},
+        {L"HKLM*\\Tandrel\\*", L"hklm(32)\\tandrel\\x", true},
+        {L"a?c", L"abc", true},
+        {L"a?c", L"ac", false},
+        {L"*.txt", L"a.txt.bak", false},
+        {L"*x*y", L"axbxcy", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(WildcardMatch(c.pattern, c.text), c.matches) << std::wstring(c.pattern).size();

@@ -17,7 +17,7 @@ TN_SEAM_CALL int AskAnsi(const char* text, const char* caption, UINT flags)
     return MessageBoxA(nullptr, text, caption, flags);
 }
 
-}  // namespace
+} // namespace
 
 TEST(MessageBoxSeam, RecordsEveryBoxAndAnswersFromTheQueueThenTheDefault)
 {
@@ -61,7 +61,9 @@ TEST(MessageBoxSeam, DefaultAnswerCanBeChosen)
 
 TEST(MessageBoxSeam, RealMessageBoxIsBackAfterwards)
 {
-    { MessageBoxSeam boxes(IDOK); }
+    {
+        MessageBoxSeam boxes(IDOK);
+    }
     // Without a display the real call fails at once instead of answering.
     if (GetEnvironmentVariableW(L"DISPLAY", nullptr, 0) != 0)
         GTEST_SKIP() << "a display is present: the real box would wait for a user";

@@ -18,7 +18,7 @@ TN_SEAM_CALL FARPROC Lookup(const char* name)
     return GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name);
 }
 
-}  // namespace
+} // namespace
 
 TEST(ProcAddressSeam, AnswersRegisteredNamesAndPassesOthersThrough)
 {

@@ -31,8 +31,8 @@ TEST(RunCaptured, UsesWorkingDirAndEnvironment)
     options.workingDir = dir.Path();
     options.environment = {{L"TN_RUNNER_PROBE", L"probe value"}, {L"TN_RUNNER_GONE", L""}};
     SetEnvironmentVariableW(L"TN_RUNNER_GONE", L"still here");
-    ProcessResult r = RunCaptured(L"cmd /c \"if exist marker.txt echo found& echo %TN_RUNNER_PROBE%[%TN_RUNNER_GONE%]\"",
-                                  options);
+    ProcessResult r =
+        RunCaptured(L"cmd /c \"if exist marker.txt echo found& echo %TN_RUNNER_PROBE%[%TN_RUNNER_GONE%]\"", options);
     SetEnvironmentVariableW(L"TN_RUNNER_GONE", nullptr);
     EXPECT_EQ(SplitLines(r.output), (std::vector<std::string>{"found", "probe value[%TN_RUNNER_GONE%]"}));
 }
@@ -55,7 +55,8 @@ TEST(RunCaptured, RefusesAMissingProgram)
 
 TEST(SplitLines, SplitsAtLineEnds)
 {
-    struct Case {
+    struct Case
+    {
         std::string bytes;
         std::vector<std::string> lines;
     };
@@ -66,7 +67,8 @@ TEST(SplitLines, SplitsAtLineEnds)
         {"\r\n\r\nx", {"", "", "x"}},
         {"cr\rinside\r\n", {"cr\rinside"}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.bytes);
         EXPECT_EQ(SplitLines(c.bytes), c.lines);
     }
@@ -79,7 +81,8 @@ TEST(AnsiLines, DecodesTheAnsiCodePage)
 
 TEST(QuoteArgument, QuotesAsTheRuntimeParses)
 {
-    struct Case {
+    struct Case
+    {
         std::wstring argument;
         std::wstring quoted;
     };

@@ -29,13 +29,17 @@ std::wstring RunValue(const std::wstring& name)
 void DeleteRunValue(const std::wstring& name)
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, RunKey, 0, KEY_SET_VALUE, &key) == 0) {
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, RunKey, 0, KEY_SET_VALUE, &key) == 0)
+    {
         RegDeleteValueW(key, name.c_str());
         RegCloseKey(key);
     }
 }
 
-std::wstring Installer() { return L"\"" + RunningInstallerPath() + L"\""; }
+std::wstring Installer()
+{
+    return L"\"" + RunningInstallerPath() + L"\"";
+}
 
 TEST(ContinuationCommandLine, CarriesTheOptionsOfThisRun)
 {
@@ -88,7 +92,8 @@ TEST(ContinuationCommandLine, RoundTripsThroughBothParsers)
     const std::wstring commandLine = ContinuationCommandLine(true);
     SCOPED_TRACE(testing::PrintToString(commandLine));
 
-    struct Value {
+    struct Value
+    {
         const wchar_t* name;
         std::wstring expected;
     };
@@ -97,11 +102,12 @@ TEST(ContinuationCommandLine, RoundTripsThroughBothParsers)
                             {L"keypairs", L"C:\\Key Files\\"},
                             {L"settings", L"C:\\s.wst"},
                             {L"siteTypeSettings", L"C:\\a\tb\\"}};
-    const wchar_t* const flags[] = {L"interactive", L"acceptEULA", L"force", L"noRollback", L"startService",
-                                    L"startTssCtrl"};
+    const wchar_t* const flags[] = {L"interactive", L"acceptEULA",   L"force",
+                                    L"noRollback",  L"startService", L"startTssCtrl"};
 
     CmdLine parsed(commandLine, CmdLine::InstallerFlags);
-    for (const Value& value : values) {
+    for (const Value& value : values)
+    {
         std::wstring got = L"(missing)";
         EXPECT_TRUE(parsed.GetValue(value.name, got)) << value.name;
         EXPECT_EQ(got, value.expected) << value.name;
@@ -123,7 +129,8 @@ TEST(ContinuationCommandLine, RoundTripsThroughBothParsers)
 }
 
 // ExitWindowsEx recorded instead of performed.
-struct ExitWindowsCall {
+struct ExitWindowsCall
+{
     UINT flags;
     DWORD reason;
 };
@@ -136,7 +143,8 @@ BOOL WINAPI RecordExitWindows(UINT flags, DWORD reason)
     return exitWindowsResult;
 }
 
-struct RestartOutcome {
+struct RestartOutcome
+{
     DWORD exitCode = 0;
     std::vector<std::wstring> lines;
     std::vector<testsupport::MessageBoxSeam::Call> boxes;
@@ -152,9 +160,12 @@ TN_SEAM_CALL RestartOutcome RestartAndExitWith(const std::wstring& site, int ans
     testsupport::MessageBoxSeam boxes;
     boxes.QueueAnswer(answer);
     testsupport::ConsoleCapture console;
-    try {
+    try
+    {
         RestartAndExit(site);
-    } catch (const SilentExit& e) {
+    }
+    catch (const SilentExit& e)
+    {
         outcome.exitCode = e.exitCode;
     }
     outcome.lines = console.Lines();
@@ -170,10 +181,9 @@ TEST(RestartAndExit, UnattendedRegistersNothingAndSaysToRerun)
     const RestartOutcome outcome = RestartAndExitWith(site, IDYES, TRUE);
     EXPECT_EQ(outcome.exitCode, 300u);
     EXPECT_EQ(outcome.lines,
-              (std::vector<std::wstring>{L"ERROR: Windows restart is required before " + site +
-                                             L" reinstallation can be completed",
-                                         L"Please re-run Tandrel SSH Server installer after Windows is restarted",
-                                         L"Aborting...", L""}));
+              (std::vector<std::wstring>{
+                  L"ERROR: Windows restart is required before " + site + L" reinstallation can be completed",
+                  L"Please re-run Tandrel SSH Server installer after Windows is restarted", L"Aborting...", L""}));
     EXPECT_TRUE(outcome.boxes.empty());
     EXPECT_TRUE(outcome.restarts.empty());
     EXPECT_EQ(RunValue(site + L" Installer"), L"(absent)");
@@ -232,4 +242,4 @@ TEST(RestartAndExit, InteractiveNoDoesNotRestartAndAFailedRestartIsShown)
     EXPECT_EQ(outcome.boxes[1].flags, UINT(MB_ICONSTOP));
 }
 
-}  // namespace
+} // namespace

@@ -43,7 +43,8 @@ std::vector<BYTE> CutPackage()
     return stream;
 }
 
-class CopyUninstallerToTempTest : public ::testing::Test {
+class CopyUninstallerToTempTest : public ::testing::Test
+{
 protected:
     CopyUninstallerToTempTest() : tmp_(L"TMP", temp_.Path()), temp2_(L"TEMP", temp_.Path()) {}
 
@@ -55,12 +56,16 @@ protected:
     ScopedVariable temp2_;
 };
 
-TN_SEAM_CALL TempUninstaller Copy() { return CopyUninstallerToTemp(); }
+TN_SEAM_CALL TempUninstaller Copy()
+{
+    return CopyUninstallerToTemp();
+}
 
 bool ScheduledForDeletion(const std::vector<std::wstring>& pending, const std::wstring& path, size_t& at)
 {
     for (size_t i = 0; i + 1 < pending.size(); i += 2)
-        if (_wcsicmp(pending[i].c_str(), (L"\\??\\" + path).c_str()) == 0 && pending[i + 1].empty()) {
+        if (_wcsicmp(pending[i].c_str(), (L"\\??\\" + path).c_str()) == 0 && pending[i + 1].empty())
+        {
             at = i;
             return true;
         }
@@ -74,9 +79,9 @@ TEST_F(CopyUninstallerToTempTest, UnpacksOnlyTheUninstallerIntoANewProtectedFold
     testsupport::DirectoryCreations created;
     const TempUninstaller copy = Copy();
 
-    EXPECT_TRUE(std::regex_match(copy.tempDir, std::wregex(std::regex_replace(TempPath(), std::wregex(LR"(\\)"),
-                                                                              L"\\\\") +
-                                                           LR"(\\Tandrel-[0-9A-F]{4})")))
+    EXPECT_TRUE(std::regex_match(
+        copy.tempDir,
+        std::wregex(std::regex_replace(TempPath(), std::wregex(LR"(\\)"), L"\\\\") + LR"(\\Tandrel-[0-9A-F]{4})")))
         << copy.tempDir;
     EXPECT_EQ(copy.uninstallerPath, copy.tempDir + L"\\uninst.exe");
     const std::vector<BYTE> content = ReadFileBytes(copy.uninstallerPath);
@@ -113,9 +118,12 @@ TEST_F(CopyUninstallerToTempTest, FailuresNameTheStepAndTheCause)
     std::wstring error;
     {
         // No package resource in the test executable.
-        try {
+        try
+        {
             CopyUninstallerToTemp();
-        } catch (const WException& e) {
+        }
+        catch (const WException& e)
+        {
             error = e.Description();
         }
         EXPECT_EQ(error.rfind(L"Copying uninst.exe to temporary path failed: FindResourceW() failed: ", 0), 0u)
@@ -125,9 +133,12 @@ TEST_F(CopyUninstallerToTempTest, FailuresNameTheStepAndTheCause)
         const std::wstring missing = TempPath() + L"\\missing";
         ScopedVariable tmp(L"TMP", missing);
         ScopedVariable temp(L"TEMP", missing);
-        try {
+        try
+        {
             CopyUninstallerToTemp();
-        } catch (const SystemError& e) {
+        }
+        catch (const SystemError& e)
+        {
             error = e.Description();
         }
         const std::wregex form(L"Creating temporary directory '" +
@@ -158,7 +169,8 @@ TN_SEAM_CALL TempUninstaller CopyWithLongTempPath()
 TEST_F(CopyUninstallerToTempTest, ATemporaryFolderLongerThanThePathBufferIsUsedInFull)
 {
     std::wstring longTemp = TempPath();
-    while (longTemp.size() < 300) {
+    while (longTemp.size() < 300)
+    {
         longTemp += L"\\" + std::wstring(40, L'd');
         ASSERT_TRUE(CreateDirectoryW(longTemp.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
     }
@@ -176,4 +188,4 @@ TEST_F(CopyUninstallerToTempTest, ATemporaryFolderLongerThanThePathBufferIsUsedI
     Ravix::CancelDeleteOnReboot(copy.tempDir);
 }
 
-}  // namespace
+} // namespace

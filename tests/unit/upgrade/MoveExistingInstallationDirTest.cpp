@@ -15,9 +15,10 @@
 
 namespace {
 
-struct MoveOutcome {
-    DWORD exitCode = 0;  // 0: returned
-    std::wstring error;  // description of a WException that left it
+struct MoveOutcome
+{
+    DWORD exitCode = 0; // 0: returned
+    std::wstring error; // description of a WException that left it
     std::vector<std::wstring> lines;
 };
 
@@ -25,18 +26,24 @@ MoveOutcome Move()
 {
     MoveOutcome outcome;
     testsupport::ConsoleCapture console;
-    try {
+    try
+    {
         MoveExistingInstallationDir(L"Tandrel SSH Server - MoveUnit");
-    } catch (const SilentExit& e) {
+    }
+    catch (const SilentExit& e)
+    {
         outcome.exitCode = e.exitCode;
-    } catch (const WException& e) {
+    }
+    catch (const WException& e)
+    {
         outcome.error = e.Description();
     }
     outcome.lines = console.Lines();
     return outcome;
 }
 
-class MoveDirTest : public ::testing::Test {
+class MoveDirTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -77,7 +84,10 @@ TEST_F(MoveDirTest, MovesTheDirectoryWithoutAnErrorLineWhenNoPendingOperationNee
     EXPECT_NE(GetFileAttributesW((newDir + L"\\file.txt").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-bool IsSessionManager(LPCWSTR subKey) { return subKey && wcsstr(subKey, L"Session Manager"); }
+bool IsSessionManager(LPCWSTR subKey)
+{
+    return subKey && wcsstr(subKey, L"Session Manager");
+}
 decltype(&::RegOpenKeyExW) realOpen = nullptr;
 decltype(&::RegCreateKeyExW) realCreate = nullptr;
 LONG WINAPI DenyOpen(HKEY root, LPCWSTR subKey, DWORD options, REGSAM access, PHKEY result)
@@ -87,9 +97,9 @@ LONG WINAPI DenyOpen(HKEY root, LPCWSTR subKey, DWORD options, REGSAM access, PH
 LONG WINAPI DenyCreate(HKEY root, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options, REGSAM access,
                        LPSECURITY_ATTRIBUTES attributes, PHKEY result, LPDWORD disposition)
 {
-    return IsSessionManager(subKey) ? ERROR_ACCESS_DENIED
-                                    : realCreate(root, subKey, reserved, keyClass, options, access, attributes,
-                                                 result, disposition);
+    return IsSessionManager(subKey)
+               ? ERROR_ACCESS_DENIED
+               : realCreate(root, subKey, reserved, keyClass, options, access, attributes, result, disposition);
 }
 
 TN_SEAM_CALL MoveOutcome MoveWithSessionManagerDenied()
@@ -123,14 +133,15 @@ TEST_F(MoveDirTest, UnattendedFailureGivesThreeLinesAndAborts)
     ASSERT_EQ(outcome.lines.size(), 7u);
     EXPECT_EQ(std::vector<std::wstring>(outcome.lines.begin(), outcome.lines.begin() + 3), expected);
     EXPECT_EQ(outcome.lines[3].rfind(L"MoveFileEx() failed: Windows error 3: ", 0), 0u) << outcome.lines[3];
-    EXPECT_EQ(std::vector<std::wstring>(outcome.lines.begin() + 4, outcome.lines.end()),
-              (std::vector<std::wstring>{L"If the problem persists, system restart may be required.", L"Aborting...",
-                                         L""}));
+    EXPECT_EQ(
+        std::vector<std::wstring>(outcome.lines.begin() + 4, outcome.lines.end()),
+        (std::vector<std::wstring>{L"If the problem persists, system restart may be required.", L"Aborting...", L""}));
     EXPECT_NE(GetFileAttributesW(oldDir.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 // The prompt as the user answers it: each call records the failure text shown and runs the next step.
-struct PromptScript {
+struct PromptScript
+{
     std::vector<std::wstring> shown;
     std::vector<std::function<int()>> answers;
 };
@@ -142,7 +153,8 @@ int ScriptedPrompt(std::wstring_view failureText)
     return index < script->answers.size() ? script->answers[index]() : RenamePromptAnswer::Abort;
 }
 
-class InteractiveMoveTest : public MoveDirTest {
+class InteractiveMoveTest : public MoveDirTest
+{
 protected:
     void SetUp() override
     {
@@ -193,7 +205,8 @@ TEST_F(InteractiveMoveTest, RetryAfterTheObstacleIsGoneMovesLikeAFirstSuccess)
 }
 
 // The restart itself and the move at restart are recorded, not done: the unit tests share one prefix.
-struct RestartRecord {
+struct RestartRecord
+{
     std::vector<std::pair<std::wstring, std::wstring>> delayedMoves;
     int restarts = 0;
 };
@@ -250,4 +263,4 @@ TEST_F(InteractiveMoveTest, RebootWindowsSchedulesTheMoveRegistersTheContinuatio
     EXPECT_EQ(runValue.find(L"-renameExistingDir"), std::wstring::npos) << runValue;
 }
 
-}  // namespace
+} // namespace

@@ -10,7 +10,8 @@
 
 namespace {
 
-struct ResultCase {
+struct ResultCase
+{
     const char* what;
     std::wstring mode;
     DWORD expected;
@@ -25,7 +26,8 @@ TEST(RunUninstaller, ReturnsTheExitCodeOrTheResultDeliveredLater)
         {"bit 0 set: result written to the mapping by a copy after the uninstaller exited", L"late:20004", 0x20004},
         {"bit 0 set: success delivered later", L"late:0", 0},
     };
-    for (const ResultCase& c : cases) {
+    for (const ResultCase& c : cases)
+    {
         SCOPED_TRACE(c.what);
         FakeUninstaller fake(c.mode);
         EXPECT_EQ(RunUninstaller(FakeUninstaller::Quoted() + L" \"Some Site\"", false, false), c.expected);
@@ -40,16 +42,20 @@ TEST(RunUninstaller, ACopyThatEndsWithoutItsResultIsAFailureAtOnce)
     FakeUninstaller fake(L"vanish");
     const DWORD start = GetTickCount();
     std::wstring error;
-    try {
+    try
+    {
         RunUninstaller(FakeUninstaller::Quoted() + L" \"Some Site\"", false, false);
-    } catch (const UninstallerResultMissing& e) {
+    }
+    catch (const UninstallerResultMissing& e)
+    {
         error = e.Description();
     }
     EXPECT_EQ(error, L"The uninstaller ended without reporting its result");
     EXPECT_LT(GetTickCount() - start, 30000u);
 }
 
-struct SwitchCase {
+struct SwitchCase
+{
     bool reinstall;
     bool skipService;
     std::wstring tail;
@@ -64,7 +70,8 @@ TEST(RunUninstaller, AppendsTheSwitchesInOrderWithHandleValuesInHexadecimal)
         {false, true, L" -skipUnregSvc"},
     };
     const std::wregex form(LR"(^"[^"]+" "Some Site" -unat -result=([1-9A-F][0-9A-F]*) -done=([1-9A-F][0-9A-F]*)(.*)$)");
-    for (const SwitchCase& c : cases) {
+    for (const SwitchCase& c : cases)
+    {
         SCOPED_TRACE(testing::Message() << c.reinstall << c.skipService);
         FakeUninstaller fake(L"exit:0");
         RunUninstaller(FakeUninstaller::Quoted() + L" \"Some Site\"", c.reinstall, c.skipService);
@@ -80,15 +87,19 @@ TEST(RunUninstaller, AppendsTheSwitchesInOrderWithHandleValuesInHexadecimal)
 TEST(RunUninstaller, AProgramThatCannotStartRaisesInstallError)
 {
     std::wstring error;
-    try {
+    try
+    {
         RunUninstaller(L"\"C:\\TnNoSuchDir\\uninst.exe\" \"Some Site\"", true, true);
-    } catch (const InstallError& e) {
+    }
+    catch (const InstallError& e)
+    {
         error = e.Description();
     }
     EXPECT_EQ(error.rfind(L"CreateProcessW() failed: Windows error ", 0), 0u) << error;
 }
 
-struct ChannelFailure {
+struct ChannelFailure
+{
     const char* function;
     std::wstring prefix;
 };
@@ -111,9 +122,12 @@ HANDLE WINAPI FailEvent(LPSECURITY_ATTRIBUTES, BOOL, BOOL, LPCWSTR)
 
 TN_SEAM_CALL std::wstring ChannelError()
 {
-    try {
+    try
+    {
         ResultChannel channel;
-    } catch (const InstallError& e) {
+    }
+    catch (const InstallError& e)
+    {
         return std::wstring(e.Description());
     }
     return L"(no failure)";
@@ -145,4 +159,4 @@ TEST(ResultChannel, HandlesAreInheritable)
     EXPECT_TRUE(flags & HANDLE_FLAG_INHERIT);
 }
 
-}  // namespace
+} // namespace

@@ -22,8 +22,8 @@ const std::wstring UninstallRoot = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersio
 void WriteEntry(const std::wstring& key, const std::wstring& version, const std::wstring& uninstallString)
 {
     HKEY handle = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (Scratch + L"\\" + key).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                              nullptr, &handle, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (Scratch + L"\\" + key).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                              &handle, nullptr),
               0);
     const auto set = [&](const wchar_t* name, const std::wstring& value) {
         RegSetValueExW(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
@@ -47,8 +47,9 @@ const std::vector<BYTE>& PackageWithFakeUninstaller()
     return stream;
 }
 
-struct UninstallRun {
-    DWORD exitCode = 0;  // 0: returned
+struct UninstallRun
+{
+    DWORD exitCode = 0; // 0: returned
     std::vector<std::wstring> lines;
     std::vector<std::wstring> commandLines;
     std::vector<DWORD> sleeps;
@@ -62,9 +63,12 @@ TN_SEAM_CALL UninstallRun UninstallWith(const std::wstring& mode, const std::wst
     PackageResource package(PackageWithFakeUninstaller());
     {
         testsupport::ConsoleCapture console;
-        try {
+        try
+        {
             UninstallExisting(key, site);
-        } catch (const SilentExit& e) {
+        }
+        catch (const SilentExit& e)
+        {
             run.exitCode = e.exitCode;
         }
         run.lines = console.Lines();
@@ -74,7 +78,8 @@ TN_SEAM_CALL UninstallRun UninstallWith(const std::wstring& mode, const std::wst
     return run;
 }
 
-class UninstallExistingTest : public ::testing::Test {
+class UninstallExistingTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -106,12 +111,13 @@ TEST_F(UninstallExistingTest, NothingToRemoveWithoutUninstallStringOrParam)
     EXPECT_TRUE(console.Lines().empty());
 }
 
-struct ChoiceCase {
+struct ChoiceCase
+{
     const char* what;
     std::wstring key;
     std::wstring version;
     std::wstring renameExistingDir;
-    bool ownUninstaller;  // the entry's own UninstallString, else the unpacked copy with the key name
+    bool ownUninstaller; // the entry's own UninstallString, else the unpacked copy with the key name
     bool reinstall;
 };
 
@@ -131,23 +137,28 @@ TEST_F(UninstallExistingTest, ChoosesTheUninstallerAndTheReinstallSwitches)
         {"directory moved elsewhere", Site, L"6.31", L"C:\\Old\\" + Site, true, false},
         {"directory named again in other case", Site, L"6.31", L"c:\\sites\\TANDREL SSH Server - Unit", true, true},
     };
-    for (const ChoiceCase& c : cases) {
+    for (const ChoiceCase& c : cases)
+    {
         SCOPED_TRACE(c.what);
         DeleteUserKeyTree(Scratch);
         WriteEntry(c.key, c.version, FakeUninstaller::Quoted() + L" -own");
         InstallerState().renameExistingDir = c.renameExistingDir;
         const UninstallRun run = UninstallWith(L"exit:0", c.key, Site);
         EXPECT_EQ(run.exitCode, 0u);
-        EXPECT_EQ(run.lines, (std::vector<std::wstring>{L"Uninstalling the existing " + c.key + L" " + c.version +
-                                                            L" installation",
-                                                        L"", L""}));
+        EXPECT_EQ(run.lines,
+                  (std::vector<std::wstring>{
+                      L"Uninstalling the existing " + c.key + L" " + c.version + L" installation", L"", L""}));
         EXPECT_EQ(run.sleeps, std::vector<DWORD>{3000});
         ASSERT_EQ(run.commandLines.size(), 1u);
         const std::wstring tail = c.reinstall ? L" -reinstall -skipUnregSvc" : L"";
-        if (c.ownUninstaller) {
+        if (c.ownUninstaller)
+        {
             EXPECT_EQ(SwitchesAfterHandles(run.commandLines[0]), FakeUninstaller::Quoted() + L" -own |" + tail);
-        } else {
-            const std::wregex copy(LR"re(^"(.+\\Tandrel-[0-9A-F]{4}\\uninst\.exe)" ")re" + c.key + L"\" \\|" + tail + L"$");
+        }
+        else
+        {
+            const std::wregex copy(LR"re(^"(.+\\Tandrel-[0-9A-F]{4}\\uninst\.exe)" ")re" + c.key + L"\" \\|" + tail +
+                                   L"$");
             std::wsmatch match;
             const std::wstring switches = SwitchesAfterHandles(run.commandLines[0]);
             ASSERT_TRUE(std::regex_match(switches, match, copy)) << switches;
@@ -156,35 +167,50 @@ TEST_F(UninstallExistingTest, ChoosesTheUninstallerAndTheReinstallSwitches)
     }
 }
 
-struct ResultCase {
+struct ResultCase
+{
     const char* what;
     std::wstring mode;
     bool force;
     DWORD exitCode;
-    std::vector<std::wstring> linesAfterRun;  // after "Uninstalling ..." and the empty line before the run
+    std::vector<std::wstring> linesAfterRun; // after "Uninstalling ..." and the empty line before the run
 };
 
 TEST_F(UninstallExistingTest, ResultsDecideWhetherTheRunGoesOn)
 {
-    const std::wstring restart = L"ERROR: Windows restart is required before " + Site + L" reinstallation can be completed";
+    const std::wstring restart =
+        L"ERROR: Windows restart is required before " + Site + L" reinstallation can be completed";
     const std::wstring rerun = L"Please re-run Tandrel SSH Server installer after Windows is restarted";
     const ResultCase cases[] = {
         {"success", L"exit:0", false, 0, {L""}},
-        {"failure delivered later", L"late:20004", false, 107,
+        {"failure delivered later",
+         L"late:20004",
+         false,
+         107,
          {L"", L"ERROR: Uninstaller failed with error code 0x20004: Exception caught",
           L"Note: use -force flag to override such failures", L"Aborting...", L""}},
-        {"failure delivered later, forced: the restart bit still counts", L"late:20004", true, 300,
-         {L"", L"Warning: Uninstaller failed with error code 0x20004: Exception caught", restart, rerun,
-          L"Aborting...", L""}},
+        {"failure delivered later, forced: the restart bit still counts",
+         L"late:20004",
+         true,
+         300,
+         {L"", L"Warning: Uninstaller failed with error code 0x20004: Exception caught", restart, rerun, L"Aborting...",
+          L""}},
         {"restart alone", L"exit:4", false, 300, {L"", restart, rerun, L"Aborting...", L""}},
         {"restart bit 2", L"exit:2", false, 300, {L"", restart, rerun, L"Aborting...", L""}},
-        {"failure without restart bits, forced", L"exit:0x40000", true, 0,
+        {"failure without restart bits, forced",
+         L"exit:0x40000",
+         true,
+         0,
          {L"", L"Warning: Uninstaller failed with error code 0x40000: Usage error"}},
-        {"the uninstaller's copy ends without its result", L"vanish", false, 107,
+        {"the uninstaller's copy ends without its result",
+         L"vanish",
+         false,
+         107,
          {L"ERROR: The uninstaller ended without reporting its result",
           L"Note: use -force flag to override such failures", L"Aborting...", L""}},
     };
-    for (const ResultCase& c : cases) {
+    for (const ResultCase& c : cases)
+    {
         SCOPED_TRACE(c.what);
         DeleteUserKeyTree(Scratch);
         WriteEntry(Site, L"6.31", FakeUninstaller::Quoted());
@@ -206,10 +232,11 @@ TEST_F(UninstallExistingTest, AnUninstallerThatCannotStartIsALaunchFailure)
     const UninstallRun run = UninstallWith(L"exit:0", Site, Site);
     EXPECT_EQ(run.exitCode, 107u);
     ASSERT_EQ(run.lines.size(), 6u);
-    EXPECT_EQ(run.lines[2].rfind(L"ERROR: Launching uninstaller failed: CreateProcessW() failed: Windows error ", 0), 0u)
+    EXPECT_EQ(run.lines[2].rfind(L"ERROR: Launching uninstaller failed: CreateProcessW() failed: Windows error ", 0),
+              0u)
         << run.lines[2];
     EXPECT_EQ(std::vector<std::wstring>(run.lines.begin() + 3, run.lines.end()),
               (std::vector<std::wstring>{L"Note: use -force flag to override such failures", L"Aborting...", L""}));
 }
 
-}  // namespace
+} // namespace

@@ -7,14 +7,15 @@ namespace {
 
 TEST(VersionLess, ComparesAsText)
 {
-    struct Case {
+    struct Case
+    {
         const wchar_t* a;
         const wchar_t* b;
         bool less;
     } cases[] = {
-        {L"6.30", L"6.31", true}, {L"10.0", L"6.31", true}, {L"", L"6.31", true},   {L"6.3", L"6.31", true},
-        {L"6.31", L"6.31", false}, {L"6.40", L"6.31", false}, {L"7", L"6.31", false}, {L"5.27", L"5.26", false},
-        {L"5.26", L"5.27", true},
+        {L"6.30", L"6.31", true}, {L"10.0", L"6.31", true},  {L"", L"6.31", true},
+        {L"6.3", L"6.31", true},  {L"6.31", L"6.31", false}, {L"6.40", L"6.31", false},
+        {L"7", L"6.31", false},   {L"5.27", L"5.26", false}, {L"5.26", L"5.27", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(VersionLess(c.a, c.b), c.less) << c.a << L" < " << c.b;
@@ -22,7 +23,8 @@ TEST(VersionLess, ComparesAsText)
 
 TEST(UninstallerFailureText, HexadecimalCodeAndTheFirstDetailPresent)
 {
-    struct Case {
+    struct Case
+    {
         DWORD result;
         const wchar_t* text;
     } cases[] = {
@@ -41,4 +43,4 @@ TEST(UninstallerFailureText, HexadecimalCodeAndTheFirstDetailPresent)
         EXPECT_EQ(UninstallerFailureText(c.result), c.text) << std::hex << c.result;
 }
 
-}  // namespace
+} // namespace

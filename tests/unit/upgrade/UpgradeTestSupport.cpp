@@ -6,7 +6,7 @@ namespace {
 
 SleepSeam* activeSleep = nullptr;
 
-}  // namespace
+} // namespace
 
 std::vector<std::wstring> FakeUninstaller::CommandLines() const
 {
@@ -17,7 +17,8 @@ std::vector<std::wstring> FakeUninstaller::CommandLines() const
     const std::vector<BYTE> bytes = ReadFileBytes(path);
     std::string text(bytes.begin(), bytes.end());
     size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    {
         const std::string line = text.substr(start, end - start);
         const int size = MultiByteToWideChar(CP_UTF8, 0, line.data(), int(line.size()), nullptr, 0);
         std::wstring wide(size, L'\0');
@@ -29,8 +30,8 @@ std::vector<std::wstring> FakeUninstaller::CommandLines() const
 
 std::vector<BYTE> ReadFileBytes(const std::wstring& path)
 {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         throw std::runtime_error("cannot open a file to read");
     LARGE_INTEGER size{};
@@ -44,8 +45,14 @@ std::vector<BYTE> ReadFileBytes(const std::wstring& path)
     return bytes;
 }
 
-SleepSeam::SleepSeam() : hook_("Sleep", &Intercept) { activeSleep = this; }
-SleepSeam::~SleepSeam() { activeSleep = nullptr; }
+SleepSeam::SleepSeam() : hook_("Sleep", &Intercept)
+{
+    activeSleep = this;
+}
+SleepSeam::~SleepSeam()
+{
+    activeSleep = nullptr;
+}
 void WINAPI SleepSeam::Intercept(DWORD milliseconds)
 {
     if (activeSleep)

@@ -41,7 +41,10 @@ private:
 
 using testsupport::ScopedVariable;
 
-inline std::wstring FakeUninstallerPath() { return testsupport::TestEnv::TestProgram(L"tn-fake-uninst.exe"); }
+inline std::wstring FakeUninstallerPath()
+{
+    return testsupport::TestEnv::TestProgram(L"tn-fake-uninst.exe");
+}
 
 // The stand-in uninstaller logs every command line it receives into a file of a temporary folder, and
 // behaves as its mode says (see tests/fixtures/fake_uninst).
@@ -50,8 +53,7 @@ class FakeUninstaller
 public:
     explicit FakeUninstaller(const std::wstring& mode)
         : log_(L"TN_FAKE_UNINST_LOG", dir_.Join(L"log.txt")), mode_(L"TN_FAKE_UNINST_MODE", mode)
-    {
-    }
+    {}
     // One line per run, in UTF-8 as written, converted back.
     std::vector<std::wstring> CommandLines() const;
     static std::wstring Quoted() { return L"\"" + FakeUninstallerPath() + L"\""; }

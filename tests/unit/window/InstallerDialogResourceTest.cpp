@@ -12,7 +12,8 @@
 
 namespace {
 
-struct Control {
+struct Control
+{
     DWORD id;
     std::wstring className;
     DWORD style;
@@ -21,7 +22,8 @@ struct Control {
     std::wstring text;
 };
 
-struct Dialog {
+struct Dialog
+{
     DWORD style = 0;
     DWORD exStyle = 0;
     short x = 0, y = 0, cx = 0, cy = 0;
@@ -35,11 +37,11 @@ struct Dialog {
 };
 
 // Reads the DLGTEMPLATEEX image.
-class Reader {
+class Reader
+{
 public:
     explicit Reader(const BYTE* data) : p_(data) {}
-    template <class T>
-    T Take()
+    template <class T> T Take()
     {
         T value;
         memcpy(&value, p_, sizeof(T));
@@ -58,7 +60,8 @@ public:
     {
         WORD first;
         memcpy(&first, p_, sizeof first);
-        if (first == 0xFFFF) {
+        if (first == 0xFFFF)
+        {
             p_ += 2;
             return L"#" + std::to_wstring(Take<WORD>());
         }
@@ -87,9 +90,9 @@ Dialog ReadInstallerDialog()
     const BYTE* base = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
     Reader reader(base);
     Dialog dialog;
-    EXPECT_EQ(reader.Take<WORD>(), 1);       // dlgVer
-    EXPECT_EQ(reader.Take<WORD>(), 0xFFFF);  // signature: DLGTEMPLATEEX
-    reader.Take<DWORD>();                    // help id
+    EXPECT_EQ(reader.Take<WORD>(), 1); // dlgVer
+    EXPECT_EQ(reader.Take<WORD>(), 0xFFFF); // signature: DLGTEMPLATEEX
+    reader.Take<DWORD>(); // help id
     dialog.exStyle = reader.Take<DWORD>();
     dialog.style = reader.Take<DWORD>();
     const WORD items = reader.Take<WORD>();
@@ -97,18 +100,19 @@ Dialog ReadInstallerDialog()
     dialog.y = reader.Take<short>();
     dialog.cx = reader.Take<short>();
     dialog.cy = reader.Take<short>();
-    EXPECT_EQ(reader.NameOrOrdinal(), L"");  // no menu
-    EXPECT_EQ(reader.NameOrOrdinal(), L"");  // the standard dialog class
+    EXPECT_EQ(reader.NameOrOrdinal(), L""); // no menu
+    EXPECT_EQ(reader.NameOrOrdinal(), L""); // the standard dialog class
     dialog.caption = reader.String();
     dialog.pointSize = reader.Take<WORD>();
     dialog.weight = reader.Take<WORD>();
     dialog.italic = reader.Take<BYTE>();
     dialog.charset = reader.Take<BYTE>();
     dialog.face = reader.String();
-    for (WORD i = 0; i < items; ++i) {
+    for (WORD i = 0; i < items; ++i)
+    {
         reader.AlignTo(base, 4);
         Control control;
-        reader.Take<DWORD>();  // help id
+        reader.Take<DWORD>(); // help id
         control.exStyle = reader.Take<DWORD>();
         control.style = reader.Take<DWORD>();
         control.x = reader.Take<short>();
@@ -186,7 +190,8 @@ TEST(InstallerDialogResource, HoldsTheControlsInTabOrder)
         {2, cls(L"Button"), 0x50010000, 0, 147, 242, 60, 14, L"Cancel"},
     };
     std::vector<Control> actual = ReadInstallerDialog().controls;
-    for (Control& control : actual) {
+    for (Control& control : actual)
+    {
         if (control.className == L"#128")
             control.className = L"Button";
         else if (control.className == L"#129")
@@ -199,4 +204,4 @@ TEST(InstallerDialogResource, HoldsTheControlsInTabOrder)
         EXPECT_EQ(Describe(actual[i]), Describe(expected[i])) << "item " << i;
 }
 
-}  // namespace
+} // namespace

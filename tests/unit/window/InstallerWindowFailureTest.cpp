@@ -25,7 +25,8 @@ INT_PTR WINAPI StartWithoutData(HINSTANCE, LPCWSTR, HWND, DLGPROC procedure, LPA
     return -1;
 }
 
-struct Values {
+struct Values
+{
     bool accept = false;
     std::wstring dir = L"C:\\Sites\\Tandrel SSH Server";
     bool panel = true;
@@ -37,11 +38,16 @@ TN_SEAM_CALL std::string ShowWith(decltype(&::DialogBoxParamW) fake)
     testsupport::ImportHook<decltype(&::DialogBoxParamW)> hook("DialogBoxParamW", fake);
     Values values;
     InstallerWindowData data{values.accept, values.dir, values.panel, values.installations};
-    try {
+    try
+    {
         ShowInstallerWindow(data);
-    } catch (const StrInvalidArgument& e) {
+    }
+    catch (const StrInvalidArgument& e)
+    {
         return "StrInvalidArgument: " + std::string(e.what());
-    } catch (const WException& e) {
+    }
+    catch (const WException& e)
+    {
         return e.what();
     }
     return "returned";
@@ -58,4 +64,4 @@ TEST(InstallerWindowFailure, MissingDataIsRaisedOnceTheDialogHasEnded)
     EXPECT_EQ(ShowWith(&StartWithoutData), "StrInvalidArgument: lParam must point to a Data");
 }
 
-}  // namespace
+} // namespace

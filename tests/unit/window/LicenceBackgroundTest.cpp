@@ -5,13 +5,15 @@
 
 namespace {
 
-struct Case {
+struct Case
+{
     COLORREF face;
     COLORREF window;
     COLORREF expected;
 };
 
-class LicenceBackgroundTest : public ::testing::TestWithParam<Case> {};
+class LicenceBackgroundTest : public ::testing::TestWithParam<Case>
+{};
 
 TEST_P(LicenceBackgroundTest, MixesAndDesaturates)
 {
@@ -30,7 +32,6 @@ INSTANTIATE_TEST_SUITE_P(
         // saturation, which brings the channels closer together.
         Case{RGB(212, 208, 200), RGB(255, 255, 255), RGB(237, 236, 235)},
         // A saturated face: the mix is (255, 153, 153), lightness 0.8, saturation 1, kept 0.34.
-        Case{RGB(255, 0, 0), RGB(255, 255, 255), RGB(222, 187, 187)},
-        Case{RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0)}));
+        Case{RGB(255, 0, 0), RGB(255, 255, 255), RGB(222, 187, 187)}, Case{RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0)}));
 
-}  // namespace
+} // namespace

@@ -14,8 +14,7 @@
 
 using namespace Ravix;
 
-namespace
-{
+namespace {
 
 struct LoadCall
 {
@@ -48,7 +47,7 @@ bool SamePath(const std::wstring& a, const std::wstring& b)
     return _wcsicmp(a.c_str(), b.c_str()) == 0;
 }
 
-}
+} // namespace
 
 TEST(DllLoader, LoadersUseTheirNamesFlagsAndTheSystemDllFolder)
 {
@@ -102,8 +101,8 @@ TEST(DllLoader, WithoutSysWow64TheSystem32FolderIsUsed)
 
 TEST(DllLoader, MissingLibraryRaisesUnlessNoThrowLoad)
 {
-    DllLoader quiet(L"TnNoSuchLibrary.dll", DllLoader::NoThrowLoad | DllLoader::AlteredSearchPath |
-                                                DllLoader::FromSystemDirectory);
+    DllLoader quiet(L"TnNoSuchLibrary.dll",
+                    DllLoader::NoThrowLoad | DllLoader::AlteredSearchPath | DllLoader::FromSystemDirectory);
     EXPECT_FALSE(quiet.IsLoaded());
     EXPECT_EQ(nullptr, quiet.GetProcAddressOrNull("CreateTransaction"));
     try
@@ -113,8 +112,8 @@ TEST(DllLoader, MissingLibraryRaisesUnlessNoThrowLoad)
     }
     catch (const SystemError& e)
     {
-        EXPECT_TRUE(SamePath(L"LoadLibraryEx(" + JoinPath(SystemDllFolder(), L"TnNoSuchLibrary.dll") + L")",
-                             e.CallName()))
+        EXPECT_TRUE(
+            SamePath(L"LoadLibraryEx(" + JoinPath(SystemDllFolder(), L"TnNoSuchLibrary.dll") + L")", e.CallName()))
             << std::wstring(e.Description()).c_str();
         EXPECT_EQ(DWORD(ERROR_MOD_NOT_FOUND), e.Code());
     }

@@ -32,7 +32,12 @@ BOOL WINAPI RecordSetDllDirectory(LPCWSTR folder)
     return TRUE;
 }
 
-enum class Offered { Works, Fails, Missing };
+enum class Offered
+{
+    Works,
+    Fails,
+    Missing
+};
 
 TN_SEAM_CALL void Restrict(Offered offered)
 {
@@ -48,11 +53,12 @@ TN_SEAM_CALL void Restrict(Offered offered)
     Ravix::RestrictDllSearchToSystemFolder();
 }
 
-}  // namespace
+} // namespace
 
 TEST(DllSearch, TheSystemFolderOnlyWhereOfferedElseNotTheCurrentFolder)
 {
-    const struct {
+    const struct
+    {
         Offered offered;
         std::vector<DWORD> defaultDirectories;
         std::vector<std::wstring> dllDirectory;
@@ -61,7 +67,8 @@ TEST(DllSearch, TheSystemFolderOnlyWhereOfferedElseNotTheCurrentFolder)
         {Offered::Fails, {LOAD_LIBRARY_SEARCH_SYSTEM32}, {L""}},
         {Offered::Missing, {}, {L""}},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         Restrict(c.offered);
         EXPECT_EQ(defaultDirectoryCalls, c.defaultDirectories) << int(c.offered);
         EXPECT_EQ(dllDirectoryCalls, c.dllDirectory) << int(c.offered);

@@ -16,8 +16,7 @@ using namespace Ravix;
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;
 
-namespace
-{
+namespace {
 
 bool Exists(const std::wstring& path)
 {
@@ -89,7 +88,7 @@ void CancelPendingDeletion(const std::wstring& path)
         CRegWrite<0, 0> write(SessionManager, PendingValue, list);
 }
 
-}
+} // namespace
 
 TEST(FileCopy, CopiesAndRefusesAnExistingTarget)
 {
@@ -194,8 +193,7 @@ TEST(PathMakeAbs, RelativePathLandsUnderTheCurrentDirectory)
     EXPECT_EQ(dir.Path().substr(0, 2) + L"\\x\\y", rooted);
 }
 
-namespace
-{
+namespace {
 
 DWORD answeredLength;
 // Fails with ERROR_INVALID_NAME (answeredLength 0), or asks for more room on every call.
@@ -206,7 +204,7 @@ DWORD WINAPI FakeFullPath(LPCWSTR, DWORD bufferLength, LPWSTR, LPWSTR*)
     return answeredLength == 0 ? 0 : bufferLength + answeredLength;
 }
 
-}
+} // namespace
 
 TEST(PathMakeAbs, FailuresLeaveTheOutputAlone)
 {

@@ -68,7 +68,8 @@ TEST(KeyPath, RootAloneOpensTheRootItself)
     StringList names;
     CRegList<0, 0> list(L"HKLM", names);
     ASSERT_TRUE(list.Succeeded()) << list.ErrorCode();
-    EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::wstring& n) { return _wcsicmp(n.c_str(), L"SOFTWARE") == 0; }));
+    EXPECT_TRUE(std::any_of(names.begin(), names.end(),
+                            [](const std::wstring& n) { return _wcsicmp(n.c_str(), L"SOFTWARE") == 0; }));
 }
 
 TEST(KeyPath, UnknownRootFailsTheOpen)

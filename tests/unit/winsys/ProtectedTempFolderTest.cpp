@@ -26,7 +26,8 @@ std::vector<DWORD> bufferSizes;
 DWORD WINAPI ServeTempPath(DWORD size, LPWSTR buffer)
 {
     bufferSizes.push_back(size);
-    if (servedPath.size() + 1 > size) {
+    if (servedPath.size() + 1 > size)
+    {
         const DWORD needed = static_cast<DWORD>(servedPath.size() + 1);
         servedPath += std::wstring(growBy, L'g');
         growBy = growForever ? growBy : 0;
@@ -47,15 +48,17 @@ TN_SEAM_CALL std::wstring CreateFolder(const std::function<std::wstring()>& next
     return CreateProtectedTempFolder(nextName, attempts);
 }
 
-}  // namespace
+} // namespace
 
 TEST(TemporaryFolder, APathLongerThanTheFirstBufferIsReadInFullEvenWhenItGrowsMeanwhile)
 {
-    struct Case {
+    struct Case
+    {
         size_t length;
         size_t growth;
     };
-    for (const Case c : {Case{10, 0}, Case{MAX_PATH, 0}, Case{300, 0}, Case{300, 50}, Case{2000, 700}}) {
+    for (const Case c : {Case{10, 0}, Case{MAX_PATH, 0}, Case{300, 0}, Case{300, 50}, Case{2000, 700}})
+    {
         servedPath = L"C:\\" + std::wstring(c.length - 4, L't') + L"\\";
         growBy = c.growth;
         bufferSizes.clear();
@@ -96,7 +99,8 @@ TEST(ProtectedTempFolder, TakesTheFirstFreeNameWithAProtectedAccessListAndGivesU
     EXPECT_NE(GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES);
     ASSERT_EQ(calls.size(), 3u);
     const BYTE inherited = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
-    for (const testsupport::CreatedDirectory& call : calls) {
+    for (const testsupport::CreatedDirectory& call : calls)
+    {
         EXPECT_TRUE(call.daclProtected);
         EXPECT_EQ(call.allowed, (std::vector<testsupport::AllowedAce>{{L"S-1-3-0", inherited, FILE_ALL_ACCESS},
                                                                       {L"S-1-5-32-544", inherited, FILE_ALL_ACCESS},
@@ -104,10 +108,13 @@ TEST(ProtectedTempFolder, TakesTheFirstFreeNameWithAProtectedAccessListAndGivesU
     }
 
     next = 0;
-    try {
+    try
+    {
         CreateFolder(names, 3);
         ADD_FAILURE() << "every name was taken";
-    } catch (const SystemError& failure) {
+    }
+    catch (const SystemError& failure)
+    {
         EXPECT_EQ(failure.Code(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
         EXPECT_NE(std::wstring(failure.Description()).find(L"'" + temp.Join(L"taken-3") + L"' failed"),
                   std::wstring::npos)

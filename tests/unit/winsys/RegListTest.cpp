@@ -8,17 +8,17 @@
 
 using namespace Ravix;
 
-namespace
-{
+namespace {
 
 void CreateSubKey(const ScratchKey& scratch, const wchar_t* name)
 {
     HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(scratch.Key(), name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExW(scratch.Key(), name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
     RegCloseKey(key);
 }
 
-}
+} // namespace
 
 TEST(RegList, ListsEverySubKeyName)
 {

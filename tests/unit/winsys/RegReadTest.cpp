@@ -8,8 +8,7 @@
 using namespace Ravix;
 using namespace std::string_literals;
 
-namespace
-{
+namespace {
 
 struct ReadFailure
 {
@@ -17,14 +16,13 @@ struct ReadFailure
     std::wstring function;
 };
 
-template <class Out>
-ReadFailure ReadFails(const ScratchKey& scratch, const wchar_t* name, Out& out)
+template <class Out> ReadFailure ReadFails(const ScratchKey& scratch, const wchar_t* name, Out& out)
 {
     CRegRead<0, 0> read(scratch.Path(), name, out);
     return {read.ErrorCode(), read.FunctionName()};
 }
 
-}
+} // namespace
 
 TEST(RegRead, StringWithoutTerminatorFailsWithInvalidData)
 {
@@ -263,8 +261,7 @@ TEST(RegRead, DataQueryFailureIsNamedRegQueryKeyEx)
     EXPECT_EQ(L"unchanged", out);
 }
 
-namespace
-{
+namespace {
 
 StringList ListOf(size_t count, const std::wstring& element)
 {
@@ -316,7 +313,7 @@ TN_SEAM_CALL ReadFailure ReadWhileItGrows(const ScratchKey& scratch, StringList&
     return ReadFails(scratch, L"list", out);
 }
 
-}
+} // namespace
 
 TEST(RegRead, AListThatGrowsBetweenSizeAndReadIsReadWhole)
 {

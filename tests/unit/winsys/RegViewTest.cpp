@@ -10,8 +10,7 @@
 using namespace Ravix;
 using testsupport::ImportHook;
 
-namespace
-{
+namespace {
 
 REGSAM openedAccess;
 REGSAM createdAccess;
@@ -22,14 +21,13 @@ LSTATUS WINAPI RecordOpen(HKEY, LPCWSTR, DWORD, REGSAM access, PHKEY)
     return ERROR_ACCESS_DENIED;
 }
 
-LSTATUS WINAPI RecordCreate(HKEY, LPCWSTR, DWORD, LPWSTR, DWORD, REGSAM access, SECURITY_ATTRIBUTES*, PHKEY,
-                            LPDWORD)
+LSTATUS WINAPI RecordCreate(HKEY, LPCWSTR, DWORD, LPWSTR, DWORD, REGSAM access, SECURITY_ATTRIBUTES*, PHKEY, LPDWORD)
 {
     createdAccess = access;
     return ERROR_ACCESS_DENIED;
 }
 
-}
+} // namespace
 
 TEST(RegView, ViewFlagIsAddedOnlyUnderWow64)
 {
@@ -44,16 +42,35 @@ TEST(RegView, ViewFlagIsAddedOnlyUnderWow64)
         REGSAM (*run)(const std::wstring&);
     } cases[] = {
         {"own view", KEY_QUERY_VALUE,
-         [](const std::wstring& p) { CRegOpen<0, 0> o(p); return openedAccess; }},
+         [](const std::wstring& p) {
+             CRegOpen<0, 0> o(p);
+             return openedAccess;
+         }},
         {"64-bit view", KEY_QUERY_VALUE | REGSAM(wow64 ? KEY_WOW64_64KEY : 0),
-         [](const std::wstring& p) { CRegOpen<0, 1> o(p); return openedAccess; }},
+         [](const std::wstring& p) {
+             CRegOpen<0, 1> o(p);
+             return openedAccess;
+         }},
         {"32-bit view", KEY_QUERY_VALUE | REGSAM(wow64 ? KEY_WOW64_32KEY : 0),
-         [](const std::wstring& p) { CRegOpen<0, 2> o(p); return openedAccess; }},
+         [](const std::wstring& p) {
+             CRegOpen<0, 2> o(p);
+             return openedAccess;
+         }},
         {"HKLM subkey", KEY_READ,
-         [](const std::wstring&) { CRegOpen<0, 0> o(HKEY_LOCAL_MACHINE, L"SOFTWARE", KEY_READ); return openedAccess; }},
+         [](const std::wstring&) {
+             CRegOpen<0, 0> o(HKEY_LOCAL_MACHINE, L"SOFTWARE", KEY_READ);
+             return openedAccess;
+         }},
         {"create, 32-bit view", KEY_QUERY_VALUE | KEY_SET_VALUE | REGSAM(wow64 ? KEY_WOW64_32KEY : 0),
-         [](const std::wstring& p) { CRegCreate<0, 2> c(p, KEY_QUERY_VALUE | KEY_SET_VALUE); return createdAccess; }},
-        {"create", KEY_SET_VALUE, [](const std::wstring& p) { CRegCreate<0, 0> c(p); return createdAccess; }},
+         [](const std::wstring& p) {
+             CRegCreate<0, 2> c(p, KEY_QUERY_VALUE | KEY_SET_VALUE);
+             return createdAccess;
+         }},
+        {"create", KEY_SET_VALUE,
+         [](const std::wstring& p) {
+             CRegCreate<0, 0> c(p);
+             return createdAccess;
+         }},
     };
     for (const Case& c : cases)
     {
@@ -80,9 +97,9 @@ TEST(RegView, ThirtyTwoBitViewIsSeparateUnderWow64)
         EXPECT_THROW((CRegRead<1, 1>(path, L"v", via64)), RegException);
         EXPECT_EQ(L"unchanged", via64);
         HKEY redirected = nullptr;
-        EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE,
-                                               (L"Software\\Wow6432Node\\" + scratch.SubKey().substr(9)).c_str(), 0,
-                                               KEY_QUERY_VALUE | KEY_WOW64_64KEY, &redirected));
+        EXPECT_EQ(ERROR_SUCCESS,
+                  RegOpenKeyExW(HKEY_LOCAL_MACHINE, (L"Software\\Wow6432Node\\" + scratch.SubKey().substr(9)).c_str(),
+                                0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &redirected));
         if (redirected)
             RegCloseKey(redirected);
     }
@@ -96,8 +113,8 @@ TEST(RegView, ThirtyTwoBitViewIsSeparateUnderWow64)
 TEST(RegView, SixtyFourBitViewReachesTheNativeKey)
 {
     ScratchKey scratch(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY);
-    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(scratch.Key(), L"v", 0, REG_SZ,
-                                            reinterpret_cast<const BYTE*>(L"native"), 14));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegSetValueExW(scratch.Key(), L"v", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"native"), 14));
     std::wstring via64;
     CRegRead<1, 1> read(scratch.Path(L"HKLM"), L"v", via64);
     EXPECT_EQ(L"native", via64);

@@ -7,12 +7,10 @@
 
 using namespace Ravix;
 
-namespace
-{
+namespace {
 
 // A record of a call named Fake() that ended with the given code.
-template <int Throwing>
-class FakeCall : public CWinApiBase<Throwing>
+template <int Throwing> class FakeCall : public CWinApiBase<Throwing>
 {
 public:
     explicit FakeCall(DWORD code)
@@ -22,7 +20,7 @@ public:
     }
 };
 
-}
+} // namespace
 
 TEST(ResultRecord, FailureTextWritesCodesUpTo99999InDecimalAndLargerOnesInHex)
 {

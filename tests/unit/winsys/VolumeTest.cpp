@@ -44,8 +44,7 @@ TEST(Volume, RootFromTheTextOfAFullPath)
         EXPECT_EQ(c.root, VolumeRootFromFullPath(c.path));
 }
 
-namespace
-{
+namespace {
 
 BOOL WINAPI FailVolumePath(LPCWSTR, LPWSTR, DWORD)
 {
@@ -59,7 +58,7 @@ BOOL WINAPI FailVolumeInformation(LPCWSTR, LPWSTR, DWORD, LPDWORD, LPDWORD, LPDW
     return FALSE;
 }
 
-}
+} // namespace
 
 TEST(Volume, FailuresRaiseSystemErrors)
 {

@@ -7,8 +7,7 @@
 
 using testsupport::ImportHook;
 
-namespace
-{
+namespace {
 
 struct VersionAnswers
 {
@@ -53,7 +52,7 @@ void ExpectVersion(const WindowsVersion& v, DWORD platform, DWORD major, DWORD m
     EXPECT_EQ(minor, v.minor);
 }
 
-}
+} // namespace
 
 TEST(WindowsVersion, ExtendedRecordIsAskedFirst)
 {
@@ -79,7 +78,7 @@ TEST(WindowsVersion, GetVersionWhenBothRecordsFail)
         DWORD platform, major, minor;
     } cases[] = {
         {0x80000A04, 1, 4, 10}, // top bit set: Windows 9x
-        {0x0A280105, 2, 5, 1},  // top bit clear: NT; build number in the high word is ignored
+        {0x0A280105, 2, 5, 1}, // top bit clear: NT; build number in the high word is ignored
         {0x00000006, 2, 6, 0},
     };
     for (const Case& c : cases)
@@ -99,8 +98,8 @@ TEST(WindowsVersion, IsAtLeastComparesPlatformThenMajorThenMinor)
         DWORD platform, major, minor;
         bool expected;
     } cases[] = {
-        {{2, 6, 1}, 2, 6, 0, true},  {{2, 6, 0}, 2, 6, 0, true}, {{2, 5, 2}, 2, 6, 0, false},
-        {{2, 5, 1}, 2, 5, 0, true},  {{2, 5, 0}, 2, 5, 1, false}, {{1, 9, 9}, 2, 5, 0, false},
+        {{2, 6, 1}, 2, 6, 0, true},   {{2, 6, 0}, 2, 6, 0, true},  {{2, 5, 2}, 2, 6, 0, false},
+        {{2, 5, 1}, 2, 5, 0, true},   {{2, 5, 0}, 2, 5, 1, false}, {{1, 9, 9}, 2, 5, 0, false},
         {{2, 4, 99}, 2, 5, 0, false}, {{3, 0, 0}, 2, 6, 0, true},  {{2, 10, 0}, 2, 6, 0, true},
     };
     for (const Case& c : cases)

@@ -9,8 +9,7 @@
 
 using namespace Ravix;
 
-namespace
-{
+namespace {
 
 bool Exists(const std::wstring& path)
 {
@@ -32,7 +31,7 @@ std::wstring UniqueFileName()
     return L"TnWinsysTest-" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
 }
 
-}
+} // namespace
 
 TEST(Wow64, ProcessRunsUnderWow64OnlyInThe64BitPrefix)
 {
@@ -68,8 +67,7 @@ TEST(Wow64, RedirectionOffPutsAFileIntoTheNativeSystemDirectory)
     EXPECT_EQ(!testsupport::TestEnv::Is64BitPrefix(), visibleRedirected);
 }
 
-namespace
-{
+namespace {
 
 int systemInfoCalls;
 void WINAPI CountSystemInfo(LPSYSTEM_INFO info)
@@ -79,7 +77,7 @@ void WINAPI CountSystemInfo(LPSYSTEM_INFO info)
     info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_INTEL;
 }
 
-}
+} // namespace
 
 TEST(Kernel32Functions, MissingFunctionsBehaveAsOn32BitWindows)
 {
