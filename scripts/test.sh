@@ -16,7 +16,7 @@ common=(--test-dir "$build" -j"$(nproc)" --output-on-failure --timeout 1200)
 status=0
 ctest "${common[@]}" -LE wine-timing "$@" || status=1
 failed_log=$build/Testing/Temporary/LastTestsFailed.log
-if ! ctest "${common[@]}" -L wine-timing "$@"; then
+if ! ctest "${common[@]}" --no-tests=ignore -L wine-timing "$@"; then
   first=$(sed -n 's/^[0-9]*://p' "$failed_log" | grep -v '^prefix\.' || true)
   if ctest "${common[@]}" --rerun-failed; then
     passed_on_retry=$first
