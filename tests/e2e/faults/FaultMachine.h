@@ -19,6 +19,8 @@
 #include "testsupport/MachineSnapshot.h"
 #include "tests/e2e/sitelife/SiteMachine.h"
 #include "testsupport/AtOnce.h"
+#include "core/RunJournal.h"
+#include "core/UninstallCommands.h"
 
 namespace faults {
 
@@ -170,14 +172,43 @@ inline const std::wstring LabDir()
     return ProgramFilesPath() + L"\\" + LabSite;
 }
 
+// Whether the site's run journal holds this entry, confirmed (its change complete).
+inline bool JournalHoldsConfirmed(const std::wstring& site, std::wstring_view entry)
+{
+    const std::wstring path = RunJournalKeyPath(ServiceNameOf(site));
+    HKEY raw = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &raw) != ERROR_SUCCESS)
+        return false;
+    const testsupport::ScopedKey key(raw);
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[64];
+        DWORD nameLength = 64;
+        wchar_t data[512];
+        DWORD size = sizeof data - sizeof(wchar_t);
+        DWORD type = 0;
+        const LONG result = RegEnumValueW(key.get(), index, name, &nameLength, nullptr, &type,
+                                          reinterpret_cast<BYTE*>(data), &size);
+        if (result == ERROR_NO_MORE_ITEMS)
+            return false;
+        if (result != ERROR_SUCCESS || type != REG_SZ)
+            continue;
+        data[size / sizeof(wchar_t)] = L'\0';
+        if (entry == data)
+            return true;
+    }
+}
+
 // The points at which the tests interrupt an installation of the Lab site (the default site being
-// installed already, so that "RefCount" starts at 1).
+// installed already, so that "RefCount" starts at 1). "After the authentication package" is once its step is
+// complete, its journal entry confirmed: between the count's increase and that confirmation (a few
+// instructions) a kill leaves the count one too high.
 inline std::vector<RunPoint> LabRunPoints()
 {
     return {
         {"during the extraction", [] { return PathExists(LabDir() + L"\\TssCtrl.exe"); }},
         {"after the service registration", [] { return ServiceState(ServiceNameOf(LabSite)) != 0; }},
-        {"after the authentication package", [] { return RefCount().value_or(0) >= 2; }},
+        {"after the authentication package",
+         [] { return RefCount().value_or(0) >= 2 && JournalHoldsConfirmed(LabSite, UninstallCommand::RmTnLsa.opening); }},
         {"after the uninstall entry", [] { return UninstallValue(LabSite, L"UninstallParam").has_value(); }},
     };
 }
