@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/TmplFrame.h"
 #include "ui/TmplRestrictions.h"
 
 // Abstract base of item templates.
@@ -16,7 +17,7 @@ public:
 
 // A complete item description: the DLGITEMTEMPLATE fields, the class, the title and the creation data.
 // Positions and sizes are in dialog units. Items are copyable; a dialog keeps its own copies.
-class DlgItemTmpl : public DlgItemTmplBase
+class DlgItemTmpl : public DlgItemTmplBase, public TmplFrame
 {
 public:
     DlgItemTmpl() = default;
@@ -24,19 +25,7 @@ public:
     DlgItemTmpl& operator=(const DlgItemTmpl&) = default;
     ~DlgItemTmpl() override = default;
 
-    void SetStyle(DWORD style) { m_style = style; }
-    void SetExStyle(DWORD exStyle) { m_exStyle = exStyle; }
     void SetId(WORD id) { m_id = id; }
-    void SetPos(int16_t x, int16_t y)
-    {
-        m_x = x;
-        m_y = y;
-    }
-    void SetSize(int16_t cx, int16_t cy)
-    {
-        m_cx = cx;
-        m_cy = cy;
-    }
     // The window class as a name ("RichEdit20W") or a predefined atom (0x0080 Button, 0x0082 Static).
     void SetClassName(std::wstring name)
     {
@@ -65,13 +54,7 @@ public:
     // data of odd length gets a zero byte more; longer than MaxCreationData: left out (length 0).
     void SetCreationData(std::vector<BYTE> data) { m_creationData = std::move(data); }
 
-    DWORD Style() const { return m_style; }
-    DWORD ExStyle() const { return m_exStyle; }
     WORD Id() const { return m_id; }
-    int16_t X() const { return m_x; }
-    int16_t Y() const { return m_y; }
-    int16_t Cx() const { return m_cx; }
-    int16_t Cy() const { return m_cy; }
     bool ClassIsName() const { return m_classIsName; }
     const std::wstring& ClassName() const { return m_className; }
     WORD ClassAtom() const { return m_classAtom; }
@@ -86,9 +69,6 @@ public:
 private:
     bool m_classIsName = true;
     bool m_titleIsName = true;
-    DWORD m_style = 0;
-    DWORD m_exStyle = 0;
-    int16_t m_x = 0, m_y = 0, m_cx = 0, m_cy = 0;
     WORD m_id = 0;
     std::wstring m_className;
     WORD m_classAtom = 0;

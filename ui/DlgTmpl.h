@@ -16,7 +16,7 @@ public:
 
 // A complete dialog description. The dialog never has a menu or a window class of its own here: the
 // template carries "none" for both unless an ordinal is set.
-class DlgTmpl : public DlgTmplBase
+class DlgTmpl : public DlgTmplBase, public TmplFrame
 {
 public:
     static constexpr WORD FontPointSize = 8;
@@ -27,19 +27,6 @@ public:
     DlgTmpl& operator=(const DlgTmpl&) = default;
     ~DlgTmpl() override = default;
 
-    // DS_SETFONT in the image follows SetFont, whatever the style holds.
-    void SetStyle(DWORD style) { m_style = style; }
-    void SetExStyle(DWORD exStyle) { m_exStyle = exStyle; }
-    void SetPos(int16_t x, int16_t y)
-    {
-        m_x = x;
-        m_y = y;
-    }
-    void SetSize(int16_t cx, int16_t cy)
-    {
-        m_cx = cx;
-        m_cy = cy;
-    }
     void SetTitle(std::wstring title) { m_title = std::move(title); }
     void SetMenuOrdinal(WORD ordinal)
     {
@@ -51,15 +38,10 @@ public:
         m_classIsOrdinal = true;
         m_classOrdinal = ordinal;
     }
-    // 8 points of faceName; adds DS_SETFONT to the style.
+    // 8 points of faceName; adds DS_SETFONT to the style (in the image DS_SETFONT follows SetFont,
+    // whatever SetStyle gave).
     void SetFont(std::wstring faceName);
 
-    DWORD Style() const { return m_style; }
-    DWORD ExStyle() const { return m_exStyle; }
-    int16_t X() const { return m_x; }
-    int16_t Y() const { return m_y; }
-    int16_t Cx() const { return m_cx; }
-    int16_t Cy() const { return m_cy; }
     const std::wstring& Title() const { return m_title; }
     bool HasFont() const { return m_hasFont && m_fontNameSet; }
     WORD PointSize() const { return m_pointSize; }
@@ -82,10 +64,7 @@ private:
     bool m_classIsName = false;
     bool m_hasFont = false;
     bool m_fontNameSet = false;
-    DWORD m_style = 0;
-    DWORD m_exStyle = 0;
     WORD m_itemCount = 0;
-    int16_t m_x = 0, m_y = 0, m_cx = 0, m_cy = 0;
     WORD m_menuOrdinal = 0;
     WORD m_classOrdinal = 0;
     std::wstring m_title;
