@@ -32,6 +32,14 @@ bool OverwrittenFiles::WasMovedAside(const std::wstring& path) const
                        [&](const auto& entry) { return _wcsicmp(entry.first.c_str(), path.c_str()) == 0; });
 }
 
+std::wstring OverwrittenFiles::AsidePathOf(const std::wstring& path) const
+{
+    for (const auto& [original, aside] : moved_)
+        if (_wcsicmp(original.c_str(), path.c_str()) == 0)
+            return aside;
+    return {};
+}
+
 void OverwrittenFiles::RestoreAll() noexcept
 {
     for (auto entry = moved_.rbegin(); entry != moved_.rend(); ++entry)

@@ -26,6 +26,8 @@ public:
     // Windows error code of the failed move (the file then stays where it is).
     DWORD MoveAside(const std::wstring& path);
     bool WasMovedAside(const std::wstring& path) const;
+    // Where the file at path was moved; empty when it was not.
+    std::wstring AsidePathOf(const std::wstring& path) const;
 
     // Puts every file moved aside back, newest first; call once the new files have been removed. Reports and
     // keeps a moved-aside copy when that fails. Never raises.

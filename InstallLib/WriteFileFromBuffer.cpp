@@ -23,11 +23,15 @@ void WriteFileFromBuffer::Write(const std::wstring& targetPath, const void* data
 {
     done = false;
     path = targetPath;
-    PrepareInstalledFile(path, &overwritten);
-    OutputFile file;
-    if (DWORD error = file.Create(path))
-        FailCreatingInstalledFile(path, SystemError(std::wstring(InstalledFileText::CreateFileCall), error));
-    done = true;
-    if (DWORD error = file.Write(data, size))
-        FailWritingInstalledFile(path, SystemError(std::wstring(InstalledFileText::WriteFileCall), error));
+    const bool compareWhenWritten = PrepareInstalledFile(path, &overwritten, size);
+    {
+        OutputFile file;
+        if (DWORD error = file.Create(path))
+            FailCreatingInstalledFile(path, SystemError(std::wstring(InstalledFileText::CreateFileCall), error));
+        done = true;
+        if (DWORD error = file.Write(data, size))
+            FailWritingInstalledFile(path, SystemError(std::wstring(InstalledFileText::WriteFileCall), error));
+    }
+    if (compareWhenWritten)
+        ConfirmOverwriteUnlessIdentical(path, overwritten);
 }

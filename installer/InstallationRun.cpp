@@ -21,6 +21,7 @@
 #include "InstallLib/MakeInstallDir.h"
 #include "InstallLib/OperationList.h"
 #include "InstallLib/ProductKey.h"
+#include "InstallLib/ProductLeftover.h"
 #include "InstallLib/RegisterServer.h"
 #include "InstallLib/RegisterService.h"
 #include "InstallLib/RegisterUninstaller.h"
@@ -37,6 +38,10 @@
 #include "upgrade/RenameExistingDirCheck.h"
 #include "core/SiteDirectory.h"
 #include "upgrade/UninstallExisting.h"
+#include "upgrade/CheckBeforeRemoval.h"
+#include "upgrade/JournalledMove.h"
+#include "upgrade/SiteConfigurationAside.h"
+#include "InstallLib/KeptServiceRemoval.h"
 #include "ui/InstallerWindow.h"
 #include "ui/RenamePromptBox.h"
 #include "upgrade/RenamePrompt.h"
@@ -179,16 +184,22 @@ void InstallSite(const ExistingInstallations& installations)
 
     const std::wstring siteName = SiteNameFromDirectory(state.installDir);
     SelectSite(siteName);
-    UninstallExisting(registeredSiteName, siteName);
+    CheckBeforeRemoval(registeredSiteName);
+    SiteConfigurationAside configurationAside = KeepConfigurationForMove(SiteServiceName(siteName));
+    const PreviousRemoval removal = UninstallExisting(registeredSiteName, siteName);
     DeleteContinuationValue(InstallerRunValueName(SelectedSite().FormerName()));
     DeleteContinuationValue(InstallerRunValueName(siteName));
-    MoveExistingInstallationDir(siteName);
     // From here on every change is journalled before it is made; the journal goes when the run ends.
     const RunJournal journal(SiteServiceName(siteName), MachineKeyExists(SelectedSite().ProductKeyPath()));
+    if (!state.renameExistingDir.empty())
+        RecordMoveInJournal(SiteServiceName(siteName), state.renameExistingDir, state.installDir);
+    MoveExistingInstallationDir(siteName);
     RecordRunUninstallCommands(SelectedSite().ServiceName());
 
     const std::wstring& installDir = state.installDir;
     OperationList operations;
+    if (removal.serviceKept)
+        operations.Add<KeptServiceRemoval>(SelectedSite().ServiceName(), installDir);
     operations.Adopt(secureInstallDir.MakeSecuredDir());
     operations.Add<MakeInstallDir>(JoinPath(installDir, PackageFileName::TermInfoDir), nullptr, TermInfoDirFlags);
     operations.Add<WriteFilesFromLzmaStream>().Extract(InstallTargets{installDir, {}, {}, {}},
@@ -197,6 +208,7 @@ void InstallSite(const ExistingInstallations& installations)
     const std::wstring programMenuFolder = JoinPath(ProgramsFolder(), siteName);
     operations.Add<MakeInstallDir>(programMenuFolder, nullptr, ProgramMenuDirFlags);
     operations.Add<SiteShortcuts>(programMenuFolder, siteName);
+    RecordLeftoverFolders({JoinPath(installDir, PackageFileName::TermInfoDir), installDir, programMenuFolder});
     operations.Add<RegisterService>(JoinPath(installDir, PackageFileName::Server));
     operations.Add<SetupTnLsa>();
     operations.Add<RegisterServer>(JoinPath(installDir, PackageFileName::ConfigurationManipulator));
@@ -204,6 +216,7 @@ void InstallSite(const ExistingInstallations& installations)
                                         std::wstring(ProductName), std::wstring(ProductVersion), std::wstring());
     operations.Add<SiteConfigurationRollback>(installDir, SelectedSite().ServiceName());
 
+    configurationAside.RestoreIntoNewFolder();
     UpgradePasswordCache();
     MarkFirstRun();
     RunConfigurationTool();
@@ -217,6 +230,7 @@ void InstallSite(const ExistingInstallations& installations)
         ShowCompletionBox(restartNoticeApplies);
 
     operations.Commit();
+    configurationAside.Commit();
 
     if (tssState.startControlPanel)
         StartControlPanel(tssState.controlPanelWasRunning);
@@ -246,5 +260,6 @@ void RunInstallation()
     const std::wstring siteName = SiteNameFromDirectory(state.installDir);
     const InstallerSiteLock siteLock(siteName);
     UndoInterruptedRun(siteName);
+    RecoverSiteConfigurationAside(SiteServiceName(siteName));
     InstallSite(LoadExistingInstallations());
 }

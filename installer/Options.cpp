@@ -9,6 +9,8 @@
 #include "core/SiteDirectory.h"
 #include "installer/InstallDirCheck.h"
 #include "installer/SiteIdSafety.h"
+#include "foundation/Console.h"
+#include "upgrade/JournalledMove.h"
 #include "winsys/Path.h"
 #include "winsys/PathMakeAbs.h"
 
@@ -49,7 +51,7 @@ void ReadAbortOnWarningMask(CmdLine& cmdLine, InstallerStateRecord& state)
     }
 }
 
-// Empty, or the trimmed directory, which must exist.
+// Empty, or the trimmed directory, which must exist (CheckRenameExistingDir).
 std::wstring ReadRenameExistingDir(CmdLine& cmdLine)
 {
     std::wstring value;
@@ -58,9 +60,33 @@ std::wstring ReadRenameExistingDir(CmdLine& cmdLine)
     std::wstring directory(Trim(value));
     if (!directory.empty() && directory.back() == L'\\')
         directory.pop_back();
-    if (!IsExistingDirectory(directory))
-        throw CmdLine::Err(std::wstring(RenameExistingDirNotDirectoryText));
     return directory;
+}
+
+// A -renameExistingDir folder that is gone is accepted only when the site's journal records that an
+// interrupted run moved exactly it to installDir: the move is done, and the run goes on without one.
+void CheckRenameExistingDir(CmdLine& cmdLine, InstallerStateRecord& state)
+{
+    if (state.renameExistingDir.empty() || IsExistingDirectory(state.renameExistingDir))
+        return;
+    std::wstring installDir;
+    if (cmdLine.GetValue(L"installDir", installDir) && !installDir.empty())
+    {
+        try
+        {
+            installDir = CheckedInstallDir(installDir);
+        }
+        catch (const CmdLine::Err&)
+        {
+            installDir.clear(); // reported later, after this refusal
+        }
+    }
+    if (installDir.empty() || !JournalRecordsCompletedMove(SiteServiceName(SiteNameFromDirectory(installDir)),
+                                                           state.renameExistingDir, installDir))
+        throw CmdLine::Err(std::wstring(RenameExistingDirNotDirectoryText));
+    PrintLine(std::wstring(MoveCompletedText) + state.renameExistingDir + std::wstring(MoveCompletedToText) +
+              installDir);
+    state.renameExistingDir.clear();
 }
 
 bool HasSiteIdCharacter(std::wstring_view id)
@@ -199,6 +225,7 @@ void ReadInstallerOptions(CmdLine& cmdLine)
     state.noRollback = cmdLine.IsSet(L"noRollback");
     state.acceptEULA = cmdLine.IsSet(L"acceptEULA");
     state.renameExistingDir = ReadRenameExistingDir(cmdLine);
+    CheckRenameExistingDir(cmdLine, state);
 
     if (state.force && state.abortOnWarningMask != 0)
         throw CmdLine::Err(std::wstring(ForceWithAbortOnWarningText));

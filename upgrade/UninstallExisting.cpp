@@ -74,12 +74,12 @@ std::wstring UninstallerFailureText(DWORD result)
     return text;
 }
 
-void UninstallExisting(std::wstring_view existingKeyName, std::wstring_view siteName)
+PreviousRemoval UninstallExisting(std::wstring_view existingKeyName, std::wstring_view siteName)
 {
     const std::wstring version = ReadUninstallValue(existingKeyName, L"Version");
     if (ReadUninstallValue(existingKeyName, L"UninstallString").empty() ||
         ReadUninstallValue(existingKeyName, L"UninstallParam").empty())
-        return;
+        return {};
     PrintLine(std::wstring(UninstallExistingText::Uninstalling) + std::wstring(existingKeyName) + L" " + version +
               std::wstring(UninstallExistingText::UninstallingEnd));
     const bool reinstall = IsReinstall(existingKeyName, siteName, version);
@@ -113,5 +113,8 @@ void UninstallExisting(std::wstring_view existingKeyName, std::wstring_view site
                                failureText, ContinueAnywayQuestion, true);
     if (restart)
         RestartAndExit(siteName);
+    SetAbortNote(std::wstring(UninstallExistingText::RemovedNote) + std::wstring(existingKeyName) + L" " + version +
+                 std::wstring(UninstallExistingText::RemovedNoteMiddle) + GetCommandLineW());
     Sleep(AfterUninstallDelayMs);
+    return {true, reinstall};
 }

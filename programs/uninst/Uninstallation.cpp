@@ -11,8 +11,10 @@
 #include "programs/uninst/PathRemoval.h"
 #include "programs/uninst/ProcessEnd.h"
 #include "programs/uninst/ProgramUnregistration.h"
+#include "core/SiteServiceDeletion.h"
 #include "programs/uninst/ServiceStop.h"
 #include "programs/uninst/SiteConfigRemoval.h"
+#include "core/ExistingInstallation.h"
 #include "core/UninstallResult.h"
 #include "winsys/Path.h"
 
@@ -60,14 +62,15 @@ std::vector<std::wstring> FoldersInRemovalOrder(const UninstallCommandList& list
 class Steps
 {
 public:
-    // Runs one step; a failure is printed and remembered, and the uninstallation goes on.
-    void Run(const std::wstring& announcement, const std::function<void()>& step)
+    // Runs one step; a failure is printed and remembered, and the uninstallation goes on. False on failure.
+    bool Run(const std::wstring& announcement, const std::function<void()>& step)
     {
         if (!announcement.empty())
             PrintLine(announcement);
         try
         {
             step();
+            return true;
         }
         catch (const WException& failure)
         {
@@ -80,10 +83,17 @@ public:
             PrintLine(std::wstring(Error) + std::wstring(what.begin(), what.end()));
             result |= UninstallResult::ExceptionCaught;
         }
+        return false;
     }
 
     DWORD result = UninstallResult::Success;
 };
+
+bool IsUninstallEntryKey(const std::wstring& key)
+{
+    const std::wstring root = std::wstring(UninstallRootPath) + L"\\";
+    return key.size() > root.size() && _wcsnicmp(key.c_str(), root.c_str(), root.size()) == 0;
+}
 
 std::wstring Quoted(std::wstring_view prefix, const std::wstring& object)
 {
@@ -112,13 +122,26 @@ DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const Uninstall
         if (FileExists(server))
             steps.Run(Quoted(UnregisteringServer, server), [&] { UnregisterServer(server); });
     }
+    bool serviceRemains = false;
     for (const std::wstring& service : list.serviceExecutables)
     {
         if (options.skipUnregSvc)
+        {
             PrintLine(Quoted(KeepingService, service));
-        else if (FileExists(service))
-            steps.Run(Quoted(UnregisteringService, service), [&] { UnregisterService(service); });
+            continue;
+        }
+        if (FileExists(service) &&
+            steps.Run(Quoted(UnregisteringService, service), [&] { UnregisterService(service); }))
+            continue;
+        // The program is missing, cannot run or failed: the service goes through the service control
+        // manager, when it is this site's.
+        const std::wstring siteFolder = list.workDir.empty() ? SplitPath(service).parent : list.workDir;
+        for (const std::wstring& name : list.servicesToStop)
+            if (ServiceExists(name) && DeleteSiteService(name, siteFolder) == ServiceDeletionOutcome::Remains)
+                serviceRemains = true;
     }
+    if (serviceRemains)
+        steps.result |= UninstallResult::ItemNotRemoved;
     if (list.removeTnLsa)
         steps.Run(std::wstring(RemovingTnLsa), [] { RemoveTnLsa(); });
 
@@ -145,8 +168,16 @@ DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const Uninstall
             if (!DeleteMachineKey(SiteKeyPath(service)))
                 steps.result |= UninstallResult::ItemNotRemoved;
     for (const std::wstring& key : list.registryKeys)
+    {
+        // The entry stays while the service does, so that the removal can be run again.
+        if (serviceRemains && IsUninstallEntryKey(key))
+        {
+            PrintLine(Quoted(KeepingEntry, key));
+            continue;
+        }
         if (!DeleteMachineKey(key))
             steps.result |= UninstallResult::ItemNotRemoved;
+    }
 
     if (removal.AnythingScheduled())
         steps.result |= UninstallResult::RestartRequired;

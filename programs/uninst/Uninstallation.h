@@ -16,6 +16,7 @@ inline constexpr std::wstring_view RunningUninstallStep = L"Running the uninstal
 inline constexpr std::wstring_view UnregisteringServer = L"Unregistering server '";
 inline constexpr std::wstring_view UnregisteringService = L"Unregistering service '";
 inline constexpr std::wstring_view KeepingService = L"Keeping the registration of service '";
+inline constexpr std::wstring_view KeepingEntry = L"Keeping the uninstall entry while the service remains: '";
 inline constexpr std::wstring_view RemovingTnLsa = L"Removing the authentication package set-up";
 inline constexpr std::wstring_view KeepingConfiguration = L"Keeping the site's configuration for the reinstallation";
 inline constexpr std::wstring_view Close = L"'";
