@@ -260,6 +260,5 @@ void RunInstallation()
     const std::wstring siteName = SiteNameFromDirectory(state.installDir);
     const InstallerSiteLock siteLock(siteName);
     UndoInterruptedRun(siteName);
-    RecoverSiteConfigurationAside(SiteServiceName(siteName));
     InstallSite(LoadExistingInstallations());
 }

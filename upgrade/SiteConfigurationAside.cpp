@@ -238,6 +238,23 @@ SiteConfigurationAside KeepConfigurationForMove(std::wstring serviceName)
     const InstallerStateFields& state = InstallerState();
     const std::wstring& from = state.renameExistingDir;
     const std::wstring& to = state.installDir;
+    {
+        Ravix::UniqueHKey key;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, RecordPath(serviceName).c_str(), 0, KEY_QUERY_VALUE | View,
+                          key.put()) == ERROR_SUCCESS)
+        {
+            SiteConfigurationAside left;
+            left.serviceName = serviceName;
+            left.aside = GetString(key.get(), AsideValue);
+            left.oldFolder = GetString(key.get(), OldFolderValue);
+            left.newFolder = to;
+            if (!left.aside.empty() && IsFolder(left.aside))
+                return left;
+            left.aside.clear();
+            key.reset();
+            DeleteRecord(serviceName);
+        }
+    }
     if (from.empty() || (from.size() == to.size() && _wcsicmp(from.c_str(), to.c_str()) == 0))
         return {};
     try
@@ -249,24 +266,4 @@ SiteConfigurationAside KeepConfigurationForMove(std::wstring serviceName)
         const std::wstring text = std::wstring(KeepFailed) + std::wstring(failure.Description());
         FailInstallation(ExitCode::RenameExistingDirRejected, RenamePromptText::Caption, text, text);
     }
-}
-
-void RecoverSiteConfigurationAside(std::wstring_view serviceName)
-{
-    Ravix::UniqueHKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, RecordPath(serviceName).c_str(), 0, KEY_QUERY_VALUE | View, key.put()) !=
-        ERROR_SUCCESS)
-        return;
-    const std::wstring aside = GetString(key.get(), AsideValue);
-    const std::wstring from = GetString(key.get(), OldFolderValue);
-    const std::wstring to = GetString(key.get(), NewFolderValue);
-    key.reset();
-    if (!aside.empty() && IsFolder(aside))
-    {
-        const std::wstring folder = IsFolder(from) ? from : to;
-        if (folder.empty() || !IsFolder(folder) || !Restore(aside, folder))
-            return;
-        DeleteCopy(aside);
-    }
-    DeleteRecord(serviceName);
 }

@@ -4,7 +4,7 @@
 // put back afterwards: into the new folder before the configuration step (which then finds them as on a
 // reinstallation), or, when the run fails, into whichever folder the site has then. The copy is deleted when
 // the run ends; a record under the product key names it, so that a run killed meanwhile is repaired by the
-// next run of the site (RecoverSiteConfigurationAside), and its files are scheduled for deletion at restart.
+// next run of the site (KeepConfigurationForMove), and its files are scheduled for deletion at restart.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +47,7 @@ public:
     void Commit() noexcept { committed = true; }
 
 private:
+    friend SiteConfigurationAside KeepConfigurationForMove(std::wstring serviceName);
     void Release() noexcept;
 
     std::wstring serviceName;
@@ -57,9 +58,7 @@ private:
     bool committed = false;
 };
 
-// The copy for this run: kept when -renameExistingDir names a folder other than installDir; a copy that
-// cannot be made ends the run (116) before anything is removed.
+// The copy for this run: one that a killed run of the site left (its record names it), taken over with
+// installDir as the new folder; otherwise a new one when -renameExistingDir names a folder other than
+// installDir. A copy that cannot be made ends the run (116) before anything is removed.
 SiteConfigurationAside KeepConfigurationForMove(std::wstring serviceName);
-
-// A copy left by a killed run of the site: put back where the site's folder is now, then deleted.
-void RecoverSiteConfigurationAside(std::wstring_view serviceName);

@@ -76,6 +76,7 @@ std::wstring UninstallerFailureText(DWORD result)
 
 PreviousRemoval UninstallExisting(std::wstring_view existingKeyName, std::wstring_view siteName)
 {
+    SetAbortNote({});
     const std::wstring version = ReadUninstallValue(existingKeyName, L"Version");
     if (ReadUninstallValue(existingKeyName, L"UninstallString").empty() ||
         ReadUninstallValue(existingKeyName, L"UninstallParam").empty())

@@ -62,8 +62,9 @@ std::vector<std::wstring> FoldersInRemovalOrder(const UninstallCommandList& list
 class Steps
 {
 public:
-    // Runs one step; a failure is printed and remembered, and the uninstallation goes on. False on failure.
-    bool Run(const std::wstring& announcement, const std::function<void()>& step)
+    // Runs one step; a failure is printed and (unless the caller has another way) remembered, and the
+    // uninstallation goes on. False on failure.
+    bool Run(const std::wstring& announcement, const std::function<void()>& step, bool remember = true)
     {
         if (!announcement.empty())
             PrintLine(announcement);
@@ -75,14 +76,14 @@ public:
         catch (const WException& failure)
         {
             PrintLine(std::wstring(Error) + std::wstring(failure.Description()));
-            result |= UninstallResult::ExceptionCaught;
         }
         catch (const std::exception& failure)
         {
             const std::string what = failure.what();
             PrintLine(std::wstring(Error) + std::wstring(what.begin(), what.end()));
-            result |= UninstallResult::ExceptionCaught;
         }
+        if (remember)
+            result |= UninstallResult::ExceptionCaught;
         return false;
     }
 
@@ -131,10 +132,10 @@ DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const Uninstall
             continue;
         }
         if (FileExists(service) &&
-            steps.Run(Quoted(UnregisteringService, service), [&] { UnregisterService(service); }))
+            steps.Run(Quoted(UnregisteringService, service), [&] { UnregisterService(service); }, false))
             continue;
         // The program is missing, cannot run or failed: the service goes through the service control
-        // manager, when it is this site's.
+        // manager, when it is this site's; only a service that remains is a failure.
         const std::wstring siteFolder = list.workDir.empty() ? SplitPath(service).parent : list.workDir;
         for (const std::wstring& name : list.servicesToStop)
             if (ServiceExists(name) && DeleteSiteService(name, siteFolder) == ServiceDeletionOutcome::Remains)
