@@ -7,6 +7,30 @@
 #include "winsys/DeleteOnReboot.h"
 #include "winsys/Path.h"
 
+namespace {
+// Every aside copy of the process's operations (the run is single-threaded).
+std::vector<std::wstring>& LiveAsideCopies()
+{
+    static std::vector<std::wstring> copies;
+    return copies;
+}
+
+void Forget(const std::wstring& aside)
+{
+    std::vector<std::wstring>& copies = LiveAsideCopies();
+    copies.erase(std::remove_if(copies.begin(), copies.end(),
+                                [&](const std::wstring& copy) { return _wcsicmp(copy.c_str(), aside.c_str()) == 0; }),
+                 copies.end());
+}
+} // namespace
+
+bool OverwrittenFiles::IsAsideCopy(const std::wstring& path)
+{
+    const std::vector<std::wstring>& copies = LiveAsideCopies();
+    return std::any_of(copies.begin(), copies.end(),
+                       [&](const std::wstring& copy) { return _wcsicmp(copy.c_str(), path.c_str()) == 0; });
+}
+
 DWORD OverwrittenFiles::MoveAside(const std::wstring& path)
 {
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -23,6 +47,7 @@ DWORD OverwrittenFiles::MoveAside(const std::wstring& path)
         return error;
     }
     moved_.emplace_back(path, aside);
+    LiveAsideCopies().push_back(aside);
     return 0;
 }
 
@@ -46,6 +71,7 @@ void OverwrittenFiles::RestoreAll() noexcept
     {
         try
         {
+            Forget(entry->second);
             PrintLine(std::wstring(OverwrittenFilesText::Restoring) + entry->first + L"'");
             if (MoveFileExW(entry->second.c_str(), entry->first.c_str(), MOVEFILE_REPLACE_EXISTING))
                 continue;
@@ -68,6 +94,7 @@ void OverwrittenFiles::Discard() noexcept
     {
         try
         {
+            Forget(aside);
             if (!DeleteFileW(aside.c_str()))
                 Ravix::ScheduleDeleteOnReboot(aside);
         }

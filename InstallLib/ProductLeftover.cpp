@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "InstallLib/OverwrittenFiles.h"
 #include "core/InstallerState.h"
 #include "core/PackageFileNames.h"
 #include "core/RunJournal.h"
@@ -73,7 +74,7 @@ bool HoldsOnlyThisRunsFiles(const std::wstring& folder)
     return EveryEntry(folder, [&](const std::wstring& name, bool isFolder) {
         const std::wstring path = JoinPath(folder, name);
         if (!isFolder)
-            return Recorded(UninstallCommand::DelFile, path);
+            return Recorded(UninstallCommand::DelFile, path) || OverwrittenFiles::IsAsideCopy(path);
         if (Recorded(UninstallCommand::DelDir, path))
             return true;
         return hasMarker && _wcsicmp(name.c_str(), std::wstring(SiteConfigName::Folder).c_str()) == 0 &&

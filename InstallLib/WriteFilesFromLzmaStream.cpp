@@ -60,8 +60,8 @@ ULONGLONG WriteFilesFromLzmaStream::UnpackedBytes(DWORD groups, DWORD clusterByt
     const ResourceData package = LoadResourceData(MAKEINTRESOURCEW(PackageResourceId), PackageResourceType);
     WriteFilesFromLzmaStream measure;
     measure.measureCluster = clusterBytes == 0 ? 1 : clusterBytes;
-    // Outside installation mode nothing is announced or recorded.
-    measure.ExtractFromMemory(package.address, package.size, InstallTargets{}, groups & ~InstallationMode);
+    // Measuring opens no file: nothing is announced or recorded, whatever the groups.
+    measure.ExtractFromMemory(package.address, package.size, InstallTargets{}, groups);
     measure.Commit();
     return measure.measuredBytes;
 }

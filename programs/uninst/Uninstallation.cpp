@@ -156,7 +156,8 @@ DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const Uninstall
             removal.RemoveFile(file);
     for (const std::wstring& marker : list.markerFiles)
         removal.RemoveFile(marker);
-    if (!options.mainFile.empty())
+    // With the entry, the uninstaller stays, so that the entry can run it again.
+    if (!options.mainFile.empty() && !serviceRemains)
     {
         if (removal.RemoveFile(options.mainFile) == RemovalOutcome::Failed)
             steps.result |= UninstallResult::MainFileNotDeleted;

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "testsupport/Restart.h"
@@ -97,6 +98,7 @@ TEST(ServiceLeftover, AnUninstallationWhoseServerCannotRunDeletesTheSiteService)
     for (const ServerCase& c : cases)
     {
         SCOPED_TRACE(c.name);
+        std::printf("row: %s\n", c.name);
         const ProcessResult install = InstallSite(L"-site=Lab");
         ASSERT_EQ(install.exitCode, RestartRecommended) << Printable(install);
         const std::function<void()> undo = c.arrange();
