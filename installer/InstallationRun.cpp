@@ -172,7 +172,7 @@ void InstallSite(const ExistingInstallations& installations)
     secureInstallDir.CheckFileSystem();
     CreateProductKey();
 
-    const std::wstring registeredSiteName = RegisteredSiteName(installations);
+    const std::wstring registeredSiteName = RegisteredSiteName(installations, state.installDir);
     const std::wstring normalisedSiteName = NormaliseSiteName(registeredSiteName);
     if (!tssState.startService && ServiceWasRunning(normalisedSiteName))
         tssState.startService = true;
@@ -185,14 +185,14 @@ void InstallSite(const ExistingInstallations& installations)
     const std::wstring siteName = SiteNameFromDirectory(state.installDir);
     SelectSite(siteName);
     CheckBeforeRemoval(registeredSiteName);
-    SiteConfigurationAside configurationAside = KeepConfigurationForMove(SiteServiceName(siteName));
+    SiteConfigurationAside configurationAside = KeepConfigurationForMove(RunJournalName(siteName));
     const PreviousRemoval removal = UninstallExisting(registeredSiteName, siteName);
     DeleteContinuationValue(InstallerRunValueName(SelectedSite().FormerName()));
     DeleteContinuationValue(InstallerRunValueName(siteName));
     // From here on every change is journalled before it is made; the journal goes when the run ends.
-    const RunJournal journal(SiteServiceName(siteName), MachineKeyExists(SelectedSite().ProductKeyPath()));
+    const RunJournal journal(RunJournalName(siteName), MachineKeyExists(SelectedSite().ProductKeyPath()));
     if (!state.renameExistingDir.empty())
-        RecordMoveInJournal(SiteServiceName(siteName), state.renameExistingDir, state.installDir);
+        RecordMoveInJournal(RunJournalName(siteName), state.renameExistingDir, state.installDir);
     MoveExistingInstallationDir(siteName);
     RecordRunUninstallCommands(SelectedSite().ServiceName());
 

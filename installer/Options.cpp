@@ -81,7 +81,7 @@ void CheckRenameExistingDir(CmdLine& cmdLine, InstallerStateRecord& state)
             installDir.clear(); // reported later, after this refusal
         }
     }
-    if (installDir.empty() || !JournalRecordsCompletedMove(SiteServiceName(SiteNameFromDirectory(installDir)),
+    if (installDir.empty() || !JournalRecordsCompletedMove(RunJournalName(SiteNameFromDirectory(installDir)),
                                                            state.renameExistingDir, installDir))
         throw CmdLine::Err(std::wstring(RenameExistingDirNotDirectoryText));
     PrintLine(std::wstring(MoveCompletedText) + state.renameExistingDir + std::wstring(MoveCompletedToText) +

@@ -50,10 +50,10 @@ bool SamePath(const std::wstring& a, const std::wstring& b)
 }
 } // namespace
 
-void RecordMoveInJournal(std::wstring_view serviceName, const std::wstring& from, const std::wstring& to)
+void RecordMoveInJournal(std::wstring_view journalName, const std::wstring& from, const std::wstring& to)
 {
     Ravix::UniqueHKey key;
-    const LSTATUS status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, RunJournalKeyPath(serviceName).c_str(), 0,
+    const LSTATUS status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, RunJournalKeyPath(journalName).c_str(), 0,
                                          KEY_SET_VALUE | View, key.put());
     if (status != ERROR_SUCCESS)
         throw SystemError(L"RegOpenKeyEx()", static_cast<DWORD>(status));
@@ -62,10 +62,10 @@ void RecordMoveInJournal(std::wstring_view serviceName, const std::wstring& from
     RegFlushKey(key.get());
 }
 
-bool JournalRecordsCompletedMove(std::wstring_view serviceName, const std::wstring& from, const std::wstring& to)
+bool JournalRecordsCompletedMove(std::wstring_view journalName, const std::wstring& from, const std::wstring& to)
 {
     Ravix::UniqueHKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, RunJournalKeyPath(serviceName).c_str(), 0, KEY_QUERY_VALUE | View,
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, RunJournalKeyPath(journalName).c_str(), 0, KEY_QUERY_VALUE | View,
                       key.put()) != ERROR_SUCCESS)
         return false;
     const DWORD toAttributes = GetFileAttributesW(to.c_str());

@@ -11,8 +11,8 @@ inline constexpr std::wstring_view ToValue = L"MovedTo";
 } // namespace JournalledMoveFormat
 
 // Writes the move into the journal of the service (which must exist). Raises SystemError.
-void RecordMoveInJournal(std::wstring_view serviceName, const std::wstring& from, const std::wstring& to);
+void RecordMoveInJournal(std::wstring_view journalName, const std::wstring& from, const std::wstring& to);
 
 // Whether the site's journal records the move of from to to (full paths, letter case aside), from is gone
 // and to is no file: an interrupted run made exactly this move (or found nothing left to move).
-bool JournalRecordsCompletedMove(std::wstring_view serviceName, const std::wstring& from, const std::wstring& to);
+bool JournalRecordsCompletedMove(std::wstring_view journalName, const std::wstring& from, const std::wstring& to);
