@@ -5,8 +5,7 @@
 
 KeptServiceRemoval::KeptServiceRemoval(std::wstring serviceName, std::wstring installDir)
     : serviceName(std::move(serviceName)), installDir(std::move(installDir))
-{
-}
+{}
 
 KeptServiceRemoval::~KeptServiceRemoval()
 {

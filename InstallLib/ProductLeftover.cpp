@@ -18,7 +18,8 @@ namespace {
 
 std::wstring Folded(std::wstring text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
     return text;
 }
 
@@ -64,7 +65,9 @@ bool IsSiteConfigurationFolder(const std::wstring& folder)
 {
     return EveryEntry(folder, [](const std::wstring& name, bool isFolder) {
         return !isFolder && std::any_of(std::begin(SiteConfigName::Files), std::end(SiteConfigName::Files),
-                                        [&](std::wstring_view file) { return _wcsicmp(name.c_str(), std::wstring(file).c_str()) == 0; });
+                                        [&](std::wstring_view file) {
+                                            return _wcsicmp(name.c_str(), std::wstring(file).c_str()) == 0;
+                                        });
     });
 }
 

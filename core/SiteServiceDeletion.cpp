@@ -58,7 +58,8 @@ std::wstring ProgramOfCommandLine(std::wstring_view commandLine)
     if (commandLine.front() == L'"')
     {
         const size_t close = commandLine.find(L'"', 1);
-        return std::wstring(commandLine.substr(1, close == std::wstring_view::npos ? std::wstring_view::npos : close - 1));
+        return std::wstring(
+            commandLine.substr(1, close == std::wstring_view::npos ? std::wstring_view::npos : close - 1));
     }
     return std::wstring(commandLine.substr(0, commandLine.find(L' ')));
 }
@@ -85,7 +86,8 @@ ServiceDeletionOutcome DeleteSiteService(const std::wstring& serviceName, const 
         const Ravix::UniqueServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
         if (!manager)
             throw SystemError(L"OpenSCManager()", GetLastError());
-        const Ravix::UniqueServiceHandle service(OpenServiceW(manager.get(), serviceName.c_str(), SERVICE_QUERY_CONFIG | DELETE));
+        const Ravix::UniqueServiceHandle service(
+            OpenServiceW(manager.get(), serviceName.c_str(), SERVICE_QUERY_CONFIG | DELETE));
         if (!service)
         {
             const DWORD error = GetLastError();
@@ -97,7 +99,8 @@ ServiceDeletionOutcome DeleteSiteService(const std::wstring& serviceName, const 
         const std::wstring folder = FullPath(siteFolder);
         if (!PathLiesIn(program, folder))
         {
-            PrintRemains(serviceName, std::wstring(NotInFolder) + WithoutTrailingBackslashes(folder) + std::wstring(Close));
+            PrintRemains(serviceName,
+                         std::wstring(NotInFolder) + WithoutTrailingBackslashes(folder) + std::wstring(Close));
             return ServiceDeletionOutcome::Remains;
         }
         PrintLine(std::wstring(Deleting) + serviceName + std::wstring(DeletingEnd));

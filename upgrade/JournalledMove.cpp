@@ -15,9 +15,9 @@ constexpr REGSAM View = KEY_WOW64_32KEY;
 
 void SetString(HKEY key, std::wstring_view name, const std::wstring& value)
 {
-    const LSTATUS status = RegSetValueExW(key, std::wstring(name).c_str(), 0, REG_SZ,
-                                          reinterpret_cast<const BYTE*>(value.c_str()),
-                                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    const LSTATUS status =
+        RegSetValueExW(key, std::wstring(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
     if (status != ERROR_SUCCESS)
         throw SystemError(L"RegSetValueEx()", static_cast<DWORD>(status));
 }
@@ -53,8 +53,8 @@ bool SamePath(const std::wstring& a, const std::wstring& b)
 void RecordMoveInJournal(std::wstring_view journalName, const std::wstring& from, const std::wstring& to)
 {
     Ravix::UniqueHKey key;
-    const LSTATUS status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, RunJournalKeyPath(journalName).c_str(), 0,
-                                         KEY_SET_VALUE | View, key.put());
+    const LSTATUS status =
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, RunJournalKeyPath(journalName).c_str(), 0, KEY_SET_VALUE | View, key.put());
     if (status != ERROR_SUCCESS)
         throw SystemError(L"RegOpenKeyEx()", static_cast<DWORD>(status));
     SetString(key.get(), FromValue, Absolute(from));

@@ -53,9 +53,9 @@ bool IsFolder(const std::wstring& path)
 
 void SetString(HKEY key, std::wstring_view name, const std::wstring& value)
 {
-    const LSTATUS status = RegSetValueExW(key, std::wstring(name).c_str(), 0, REG_SZ,
-                                          reinterpret_cast<const BYTE*>(value.c_str()),
-                                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    const LSTATUS status =
+        RegSetValueExW(key, std::wstring(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
     if (status != ERROR_SUCCESS)
         throw SystemError(L"RegSetValueEx()", static_cast<DWORD>(status));
 }
@@ -240,8 +240,8 @@ SiteConfigurationAside KeepConfigurationForMove(std::wstring serviceName)
     const std::wstring& to = state.installDir;
     {
         Ravix::UniqueHKey key;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, RecordPath(serviceName).c_str(), 0, KEY_QUERY_VALUE | View,
-                          key.put()) == ERROR_SUCCESS)
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, RecordPath(serviceName).c_str(), 0, KEY_QUERY_VALUE | View, key.put()) ==
+            ERROR_SUCCESS)
         {
             SiteConfigurationAside left;
             left.serviceName = serviceName;

@@ -13,7 +13,8 @@ inline constexpr std::wstring_view LaunchFailed = L"Launching uninstaller failed
 inline constexpr std::wstring_view ResultFailed = L"Uninstaller failed with error code 0x";
 inline constexpr std::wstring_view FailureCaption = L"Uninstallation failure";
 inline constexpr std::wstring_view RemovedNote = L"Note: the existing ";
-inline constexpr std::wstring_view RemovedNoteMiddle = L" installation has been removed; to install the site again, run: ";
+inline constexpr std::wstring_view RemovedNoteMiddle =
+    L" installation has been removed; to install the site again, run: ";
 } // namespace UninstallExistingText
 
 // Versions whose uninstaller knows -reinstall and -skipUnregSvc are greater than this one.

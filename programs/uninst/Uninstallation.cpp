@@ -132,7 +132,8 @@ DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const Uninstall
             continue;
         }
         if (FileExists(service) &&
-            steps.Run(Quoted(UnregisteringService, service), [&] { UnregisterService(service); }, false))
+            steps.Run(
+                Quoted(UnregisteringService, service), [&] { UnregisterService(service); }, false))
             continue;
         // The program is missing, cannot run or failed: the service goes through the service control
         // manager, when it is this site's; only a service that remains is a failure.

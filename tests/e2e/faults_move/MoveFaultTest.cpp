@@ -64,8 +64,8 @@ void ExpectNoConfigurationAside()
     GetTempPathW(MAX_PATH, temp);
     WIN32_FIND_DATAW data{};
     const HANDLE find = FindFirstFileW((std::wstring(temp) + L"Tandrel-Config-*").c_str(), &data);
-    EXPECT_EQ(find, INVALID_HANDLE_VALUE) << "left in the temporary folder: "
-                                          << std::string(data.cFileName, data.cFileName + wcslen(data.cFileName));
+    EXPECT_EQ(find, INVALID_HANDLE_VALUE)
+        << "left in the temporary folder: " << std::string(data.cFileName, data.cFileName + wcslen(data.cFileName));
     if (find != INVALID_HANDLE_VALUE)
         FindClose(find);
 }

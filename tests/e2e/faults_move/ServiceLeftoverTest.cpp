@@ -39,12 +39,11 @@ bool CreateServiceFor(const std::wstring& serviceName, const std::wstring& progr
 {
     const ScopedService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE));
     const std::wstring commandLine = L"\"" + program + L"\" -service";
-    const ScopedService service(manager ? CreateServiceW(manager.get(), serviceName.c_str(), serviceName.c_str(),
-                                                         SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
-                                                         SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
-                                                         commandLine.c_str(), nullptr, nullptr, nullptr, nullptr,
-                                                         nullptr)
-                                        : nullptr);
+    const ScopedService service(
+        manager ? CreateServiceW(manager.get(), serviceName.c_str(), serviceName.c_str(), SERVICE_ALL_ACCESS,
+                                 SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+                                 commandLine.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr)
+                : nullptr);
     return service != nullptr;
 }
 
@@ -157,8 +156,8 @@ TEST(ServiceLeftover, ARollbackAfterThePreviousUninstallerDeletesTheKeptService)
     const auto aborting = std::find(lines.begin(), lines.end(), L"Aborting...");
     ASSERT_NE(aborting, lines.end()) << Printable(run);
     ASSERT_NE(aborting, lines.begin());
-    const std::wstring note = L"Note: the existing " + LabSite +
-                              L" 6.30 installation has been removed; to install the site again, run: ";
+    const std::wstring note =
+        L"Note: the existing " + LabSite + L" 6.30 installation has been removed; to install the site again, run: ";
     EXPECT_EQ((aborting - 1)->rfind(note, 0), 0u) << Printable(run);
     EXPECT_EQ(ServiceState(service), 0u) << "the kept service outlived the rollback";
     EXPECT_FALSE(UninstallEntryExists(LabSite));
