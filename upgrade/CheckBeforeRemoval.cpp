@@ -6,6 +6,7 @@
 #include "core/ExitCodes.h"
 #include "core/FailurePolicy.h"
 #include "core/InstallerState.h"
+#include "core/TargetFolderCheck.h"
 #include "core/UninstallCommands.h"
 #include "foundation/WException.h"
 #include "InstallLib/InstalledFile.h"
@@ -132,6 +133,8 @@ void CheckBeforeRemoval(std::wstring_view existingKeyName)
     if (ReadUninstallValue(existingKeyName, L"UninstallString").empty() ||
         ReadUninstallValue(existingKeyName, L"UninstallParam").empty())
         return;
+    // The window's choice comes here unchecked; an unattended one was checked already and passes again.
+    CheckTargetFolder(InstallerState().installDir);
     CheckMove();
     CheckFreeSpace(existingKeyName);
 }

@@ -15,6 +15,7 @@ inline constexpr std::wstring_view NoRoomEnd = L" bytes are free once the existi
 } // namespace CheckBeforeRemovalText
 
 // Checks, when the installation registered as existingKeyName will be removed (it has an uninstaller):
+// - the target folder can be made (CheckTargetFolder: 101, 102, 110);
 // - with -renameExistingDir naming another folder: the target's parent folder exists and lies on the old
 //   folder's volume, and the target does not exist (116, with the failure the move would report);
 // - the package's files for this machine fit in the free space of installDir's volume together with what

@@ -138,3 +138,35 @@ TEST_F(OverwriteQuestion, YesOverwritesAndCompletesWithTheForcedWarning)
 }
 
 } // namespace
+
+namespace {
+
+// Replace from the window towards a folder that cannot be made: refused with the code the folder's creation
+// would end with, before the previous uninstaller runs, so the installed site stays whole.
+TEST(InstallFromWindow, ReplaceTowardsAFolderThatCannotBeMadeLeavesTheInstalledSite)
+{
+    const std::wstring site = L"Tandrel SSH Server - Lab";
+    const testsupport::ProcessResult install = sitelife::InstallSite(L"-site=Lab");
+    ASSERT_EQ(install.exitCode, RestartRecommended) << sitelife::Printable(install);
+    const std::wstring installDir = sitelife::UninstallValue(site, L"InstallDir").value_or(L"");
+    const std::wstring targets[] = {L"Q:\\nowhere\\" + site, L"\\\\tn-missing-server\\share\\" + site};
+    for (const std::wstring& target : targets)
+    {
+        SCOPED_TRACE(std::string(target.begin(), target.end()));
+        WindowSession session;
+        session.Accept();
+        session.TypeLocation(target);
+        testsupport::PostClick(session.Window(), IDOK);
+        HWND box = testsupport::FindTopWindow(session.ProcessId(), L"#32770", L"Installation folder", 120000);
+        ASSERT_NE(box, nullptr) << testsupport::DescribeWindows(session.ProcessId()) << session.Output();
+        testsupport::AnswerMessageBox(session.ProcessId(), L"Installation folder", L"OK");
+        EXPECT_EQ(session.Finish(), 102u) << session.Output();
+        EXPECT_EQ(session.Output().find("Uninstalling the existing"), std::string::npos) << session.Output();
+        EXPECT_TRUE(sitelife::UninstallEntryExists(site));
+        EXPECT_TRUE(sitelife::PathExists(installDir + L"\\TnSshServer.exe"));
+        EXPECT_NE(sitelife::ServiceState(sitelife::ServiceNameOf(site)), 0u);
+    }
+    RemoveSite(site);
+}
+
+} // namespace
