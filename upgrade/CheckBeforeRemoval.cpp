@@ -1,5 +1,6 @@
 #include "upgrade/CheckBeforeRemoval.h"
 
+#include <optional>
 #include <vector>
 
 #include "core/ExistingInstallation.h"
@@ -133,8 +134,13 @@ void CheckBeforeRemoval(std::wstring_view existingKeyName)
     if (ReadUninstallValue(existingKeyName, L"UninstallString").empty() ||
         ReadUninstallValue(existingKeyName, L"UninstallParam").empty())
         return;
-    // The window's choice comes here unchecked; an unattended one was checked already and passes again.
-    CheckTargetFolder(InstallerState().installDir);
+    // The window's choice comes here unchecked; an unattended one was checked already. A folder only too
+    // long is an overridable question that the unattended run has asked already: not asked twice.
+    const std::wstring& installDir = InstallerState().installDir;
+    if (const std::optional<SiteRefusal> refusal = TargetFolderRefusal(installDir);
+        refusal &&
+        (refusal->exitCode == ExitCode::TargetDirIsFile || refusal->exitCode == ExitCode::TargetDirNotCreated))
+        CheckTargetFolder(installDir);
     CheckMove();
     CheckFreeSpace(existingKeyName);
 }
