@@ -13,6 +13,7 @@
 #include "winsys/DeleteOnReboot.h"
 #include "winsys/UniqueHandle.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -83,6 +84,27 @@ bool PrepareInstalledFile(const std::wstring& path, OverwrittenFiles* overwritte
     using Existence = Ravix::DeleteOnReboot::PathExistence;
     Ravix::CancelDeleteOnReboot(path, absent ? Existence::Absent : Existence::Unknown);
     return mayBeIdentical;
+}
+
+bool FileHolds(const std::wstring& path, const void* data, size_t size)
+{
+    const Ravix::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    LARGE_INTEGER length{};
+    if (!file || !GetFileSizeEx(file.get(), &length) || static_cast<ULONGLONG>(length.QuadPart) != size)
+        return false;
+    std::vector<BYTE> buffer(CompareChunk);
+    const BYTE* expected = static_cast<const BYTE*>(data);
+    for (size_t offset = 0; offset < size;)
+    {
+        DWORD read = 0;
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(CompareChunk, size - offset));
+        if (!ReadFile(file.get(), buffer.data(), want, &read, nullptr) || read != want ||
+            std::memcmp(buffer.data(), expected + offset, read) != 0)
+            return false;
+        offset += read;
+    }
+    return true;
 }
 
 void ConfirmOverwriteUnlessIdentical(const std::wstring& path, const OverwrittenFiles& overwritten)

@@ -31,6 +31,9 @@ inline constexpr std::wstring_view WriteFileCall = L"WriteFile()";
 bool PrepareInstalledFile(const std::wstring& path, OverwrittenFiles* overwritten,
                           std::optional<ULONGLONG> newSize = std::nullopt);
 
+// Whether the file at path holds exactly these bytes (false when it cannot be read).
+bool FileHolds(const std::wstring& path, const void* data, size_t size);
+
 // After PrepareInstalledFile returned true and the new file at path is written and closed: a file that
 // differs from the one moved aside is a conflict (ConfirmOverwrite); an identical one is none.
 void ConfirmOverwriteUnlessIdentical(const std::wstring& path, const OverwrittenFiles& overwritten);

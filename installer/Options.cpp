@@ -10,6 +10,7 @@
 #include "installer/InstallDirCheck.h"
 #include "foundation/Console.h"
 #include "upgrade/JournalledMove.h"
+#include "upgrade/SiteConfigurationAside.h"
 #include "winsys/Path.h"
 #include "winsys/PathMakeAbs.h"
 
@@ -58,11 +59,14 @@ std::wstring ReadRenameExistingDir(CmdLine& cmdLine)
     std::wstring directory(Trim(value));
     if (!directory.empty() && directory.back() == L'\\')
         directory.pop_back();
+    if (directory.empty())
+        throw CmdLine::Err(std::wstring(RenameExistingDirNotDirectoryText));
     return directory;
 }
 
-// A -renameExistingDir folder that is gone is accepted only when the site's journal records that an
-// interrupted run moved exactly it to installDir: the move is done, and the run goes on without one.
+// A -renameExistingDir folder that is gone is accepted only when the site's journal, or the record a move
+// keeps from before the previous uninstaller runs, names exactly this move to installDir: an interrupted or
+// failed run of the same command removed or moved the folder, and the run goes on without a move.
 void CheckRenameExistingDir(CmdLine& cmdLine, InstallerStateRecord& state)
 {
     if (state.renameExistingDir.empty() || IsExistingDirectory(state.renameExistingDir))
@@ -79,8 +83,10 @@ void CheckRenameExistingDir(CmdLine& cmdLine, InstallerStateRecord& state)
             installDir.clear(); // reported later, after this refusal
         }
     }
-    if (installDir.empty() || !JournalRecordsCompletedMove(RunJournalName(SiteNameFromDirectory(installDir)),
-                                                           state.renameExistingDir, installDir))
+    const std::wstring journalName =
+        installDir.empty() ? std::wstring() : RunJournalName(SiteNameFromDirectory(installDir));
+    if (installDir.empty() || (!JournalRecordsCompletedMove(journalName, state.renameExistingDir, installDir) &&
+                               !RecordNamesMove(journalName, state.renameExistingDir, installDir)))
         throw CmdLine::Err(std::wstring(RenameExistingDirNotDirectoryText));
     PrintLine(std::wstring(MoveCompletedText) + state.renameExistingDir + std::wstring(MoveCompletedToText) +
               installDir);

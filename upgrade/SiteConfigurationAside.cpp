@@ -145,6 +145,10 @@ bool Restore(const std::wstring& aside, const std::wstring& toFolder)
 SiteConfigurationAside::SiteConfigurationAside(std::wstring serviceName, std::wstring oldFolder, std::wstring newFolder)
     : serviceName(std::move(serviceName)), oldFolder(std::move(oldFolder)), newFolder(std::move(newFolder))
 {
+    // The record names the move even without a configuration: the same command finds it once the previous
+    // uninstaller has removed the old folder.
+    WriteRecord(this->serviceName, std::wstring(), this->oldFolder, this->newFolder);
+    recorded = true;
     if (!HasConfiguration(this->oldFolder))
         return;
     std::srand(static_cast<unsigned>(GetTickCount() + GetCurrentProcessId()));
@@ -167,6 +171,7 @@ SiteConfigurationAside::SiteConfigurationAside(std::wstring serviceName, std::ws
     {
         DeleteCopy(folder);
         DeleteRecord(this->serviceName);
+        recorded = false;
         aside.clear();
         throw;
     }
@@ -188,7 +193,9 @@ SiteConfigurationAside& SiteConfigurationAside::operator=(SiteConfigurationAside
         aside = std::move(other.aside);
         restored = other.restored;
         committed = other.committed;
+        recorded = other.recorded;
         other.aside.clear();
+        other.recorded = false;
     }
     return *this;
 }
@@ -213,24 +220,31 @@ void SiteConfigurationAside::RestoreIntoNewFolder() noexcept
 
 void SiteConfigurationAside::Release() noexcept
 {
-    if (aside.empty())
-        return;
     try
     {
-        bool back = committed && restored;
-        if (!back)
-            back = Restore(aside, IsFolder(oldFolder) ? oldFolder : newFolder);
-        if (back)
+        bool keepRecord = false;
+        if (!aside.empty())
         {
-            DeleteCopy(aside);
-            DeleteRecord(serviceName);
+            bool back = committed && restored;
+            if (!back)
+                back = Restore(aside, IsFolder(oldFolder) ? oldFolder : newFolder);
+            if (back)
+                DeleteCopy(aside);
+            // A copy that could not be put back stays, named by the record, for the next run of the site.
+            keepRecord = !back;
         }
+        // A failed run whose previous uninstaller removed the old folder: the record lets the same command
+        // go on without the move.
+        keepRecord = keepRecord || (!committed && !IsFolder(oldFolder));
+        if (recorded && !keepRecord)
+            DeleteRecord(serviceName);
     }
     catch (...)
     {
         // The record stays: the next run of the site puts the files back.
     }
     aside.clear();
+    recorded = false;
 }
 
 SiteConfigurationAside KeepConfigurationForMove(std::wstring serviceName)
@@ -248,10 +262,14 @@ SiteConfigurationAside KeepConfigurationForMove(std::wstring serviceName)
             left.aside = GetString(key.get(), AsideValue);
             left.oldFolder = GetString(key.get(), OldFolderValue);
             left.newFolder = to;
-            if (!left.aside.empty() && IsFolder(left.aside))
+            left.recorded = true;
+            if (left.aside.empty() || !IsFolder(left.aside))
+                left.aside.clear();
+            // A copy to put back, or the record of a move that is done (ended with this run).
+            if (!left.aside.empty() || from.empty())
                 return left;
-            left.aside.clear();
             key.reset();
+            left.recorded = false;
             DeleteRecord(serviceName);
         }
     }
@@ -266,4 +284,16 @@ SiteConfigurationAside KeepConfigurationForMove(std::wstring serviceName)
         const std::wstring text = std::wstring(KeepFailed) + std::wstring(failure.Description());
         FailInstallation(ExitCode::RenameExistingDirRejected, RenamePromptText::Caption, text, text);
     }
+}
+
+bool RecordNamesMove(std::wstring_view serviceName, const std::wstring& from, const std::wstring& to)
+{
+    Ravix::UniqueHKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, RecordPath(serviceName).c_str(), 0, KEY_QUERY_VALUE | View, key.put()) !=
+        ERROR_SUCCESS)
+        return false;
+    const auto same = [](const std::wstring& a, const std::wstring& b) {
+        return !a.empty() && a.size() == b.size() && _wcsicmp(a.c_str(), b.c_str()) == 0;
+    };
+    return same(GetString(key.get(), OldFolderValue), from) && same(GetString(key.get(), NewFolderValue), to);
 }

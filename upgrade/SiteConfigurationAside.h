@@ -48,6 +48,10 @@ public:
 
 private:
     friend SiteConfigurationAside KeepConfigurationForMove(std::wstring serviceName);
+
+    // Whether the site's record names the move of from to to (letter case aside): a run of that move began its
+    // changes and did not complete.
+    bool RecordNamesMove(std::wstring_view serviceName, const std::wstring& from, const std::wstring& to);
     void Release() noexcept;
 
     std::wstring serviceName;
@@ -56,9 +60,14 @@ private:
     std::wstring aside; // empty: nothing kept
     bool restored = false;
     bool committed = false;
+    bool recorded = false; // the record under the product key is this object's
 };
 
 // The copy for this run: one that a killed run of the site left (its record names it), taken over with
 // installDir as the new folder; otherwise a new one when -renameExistingDir names a folder other than
 // installDir. A copy that cannot be made ends the run (116) before anything is removed.
 SiteConfigurationAside KeepConfigurationForMove(std::wstring serviceName);
+
+// Whether the site's record names the move of from to to (letter case aside): a run of that move began its
+// changes and did not complete.
+bool RecordNamesMove(std::wstring_view serviceName, const std::wstring& from, const std::wstring& to);

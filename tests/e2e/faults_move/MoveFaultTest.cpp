@@ -138,33 +138,40 @@ TEST(MoveFaults, AMoveThatCannotBeMadeIsRefusedBeforeAnythingIsRemoved)
     RemoveSite(LabSite);
 }
 
-// Killed once the move is made (the moved folder's first journalled change): the same command completes
-// the installation in the moved folder, with the host keys the site had.
-TEST(MoveFaults, ARunKilledAfterTheMoveIsCompletedByTheSameCommand)
+// Killed once the previous uninstaller has removed the site (before the run's journal exists), and once the
+// move is made (the moved folder's first journalled change): the same command completes the installation in
+// the moved folder, with the host keys the site had; a folder neither record names is still refused.
+TEST(MoveFaults, ARunKilledAfterTheRemovalOrTheMoveIsCompletedByTheSameCommand)
 {
-    const InstalledLab lab = InstallLab();
-    ASSERT_TRUE(CreateDirectoryW(MovedParent.c_str(), nullptr));
-    const RunPoint afterTheMove{"after the move", [] {
-                                    return PathExists(MovedDir) &&
-                                           JournalHoldsConfirmed(LabSite, L" \"-workDir=" + MovedDir + L"\"");
-                                }};
+    const RunPoint points[] = {
+        {"after the previous uninstaller", [] { return !UninstallEntryExists(LabSite); }},
+        {"after the move",
+         [] { return PathExists(MovedDir) && JournalHoldsConfirmed(LabSite, L" \"-workDir=" + MovedDir + L"\""); }},
+    };
+    for (const RunPoint& point : points)
     {
-        StartedInstaller installer(MoveArguments(LabDir(), MovedDir));
-        ASSERT_TRUE(installer.WaitFor(afterTheMove)) << "the run never got there";
-        ASSERT_FALSE(installer.Ended()) << "the run ended before it could be killed";
-        installer.Kill();
+        SCOPED_TRACE(point.name);
+        const InstalledLab lab = InstallLab();
+        ASSERT_TRUE(CreateDirectoryW(MovedParent.c_str(), nullptr));
+        {
+            StartedInstaller installer(MoveArguments(LabDir(), MovedDir));
+            ASSERT_TRUE(installer.WaitFor(point)) << "the run never got there";
+            ASSERT_FALSE(installer.Ended()) << "the run ended before it could be killed";
+            installer.Kill();
+        }
+        WaitForWorkingCopies();
+        EXPECT_FALSE(PathExists(LabDir()));
+
+        const ProcessResult mistyped = RunInstaller(MoveArguments(LabDir() + L"x", MovedDir));
+        EXPECT_EQ(mistyped.exitCode, 210u) << Printable(mistyped);
+
+        const ProcessResult again = RunInstaller(MoveArguments(LabDir(), MovedDir));
+        EXPECT_EQ(again.exitCode, RestartRecommended) << Printable(again);
+        EXPECT_TRUE(HasLine(again, CompletionLine())) << Printable(again);
+        ExpectLabInstalledIn(MovedDir, lab);
+        ExpectNoConfigurationAside();
+        RemoveLabAndMovedFolder();
+        if (HasFailure())
+            break;
     }
-    EXPECT_FALSE(PathExists(LabDir()));
-
-    const ProcessResult again = RunInstaller(MoveArguments(LabDir(), MovedDir));
-    EXPECT_EQ(again.exitCode, RestartRecommended) << Printable(again);
-    EXPECT_TRUE(HasLine(again, L"Undoing the interrupted installation of '" + LabSite + L"'")) << Printable(again);
-    EXPECT_TRUE(HasLine(again, CompletionLine())) << Printable(again);
-    ExpectLabInstalledIn(MovedDir, lab);
-    ExpectNoConfigurationAside();
-
-    // A folder the journal does not name is still refused as before.
-    const ProcessResult mistyped = RunInstaller(MoveArguments(LabDir() + L"x", MovedDir));
-    EXPECT_EQ(mistyped.exitCode, 210u) << Printable(mistyped);
-    RemoveLabAndMovedFolder();
 }
