@@ -165,6 +165,7 @@ void InstallSite(const ExistingInstallations& installations)
 
     SecureInstallDir secureInstallDir;
     secureInstallDir.CheckFileSystem();
+    secureInstallDir.CheckFolderTrust();
     CreateProductKey();
 
     const std::wstring registeredSiteName = RegisteredSiteName(installations);
