@@ -95,7 +95,7 @@ std::wstring Quoted(std::wstring_view prefix, const std::wstring& object)
 DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const UninstallationOptions& options)
 {
     Steps steps;
-    PathRemoval removal;
+    PathRemoval removal(list.workDir);
 
     for (const std::wstring& service : list.servicesToStop)
         steps.Run(Quoted(StoppingService, service), [&] { StopService(service); });
