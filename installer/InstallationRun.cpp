@@ -37,6 +37,7 @@
 #include "upgrade/MoveExistingInstallationDir.h"
 #include "upgrade/RenameExistingDirCheck.h"
 #include "core/SiteDirectory.h"
+#include "core/TargetFolderCheck.h"
 #include "upgrade/UninstallExisting.h"
 #include "ui/InstallerWindow.h"
 #include "ui/RenamePromptBox.h"
@@ -112,6 +113,8 @@ void ChooseSiteAndDirectory(const ExistingInstallations& installations)
         Print(EulaNotAcceptedText);
         throw SilentExit{ExitCode::EulaNotAccepted};
     }
+    // What the installation's steps would meet on the way, before anything is changed.
+    CheckTargetFolder(state.installDir);
 }
 
 // Whether the site's service runs now; any failure counts as not running.
