@@ -37,7 +37,7 @@ CreateShortcut::CreateShortcut(const std::wstring& link, const std::wstring& tar
     std::wstring reason;
     try
     {
-        RunJournal::Record(UninstallCommand::DelFile, linkPath);
+        RunJournal::Record(ExitCode::ShortcutFailed, UninstallCommand::DelFile, linkPath);
         reason = Save(target, arguments, workingDirectory, description, iconPath);
     }
     catch (const WException& error)

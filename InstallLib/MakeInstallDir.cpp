@@ -61,7 +61,7 @@ MakeInstallDir::MakeInstallDir(std::wstring_view dirPath, SECURITY_ATTRIBUTES* s
     }
     else
     {
-        RunJournal::Record(UninstallCommand::DelDir, path);
+        RunJournal::Record(ExitCode::TargetDirNotCreated, UninstallCommand::DelDir, path);
         if (!CreateDirectoryW(path.c_str(), securityAttributes))
         {
             const SystemError error(L"CreateDirectory()", GetLastError());

@@ -7,6 +7,7 @@
 #include "core/TnLsaMutex.h"
 #include "core/TnLsaNames.h"
 #include "core/TnLsaRefCount.h"
+#include "core/TnLsaShare.h"
 #include "core/TnLsaSystemCopy.h"
 #include "core/UninstallCommands.h"
 #include "foundation/Console.h"
@@ -84,11 +85,13 @@ void RemoveOlderCopy(const std::wstring& aside)
 
 // Undoes the count and the new copy: an older copy moved aside is put back, else the new copy goes when this
 // was the last user. Returns the failure's text extended by what could not be undone.
-std::wstring Compensate(std::wstring text, bool installedNew, const std::wstring& target, const std::wstring& aside)
+std::wstring Compensate(std::wstring text, std::wstring_view site, bool installedNew, const std::wstring& target,
+                        const std::wstring& aside)
 {
     DWORD count = 0;
     try
     {
+        WriteTnLsaShare(site, TnLsaShare::GivenBack);
         count = ChangeRefCount(RefCountChange::Decrease);
     }
     catch (const WException& failure)
@@ -116,7 +119,7 @@ std::wstring Compensate(std::wstring text, bool installedNew, const std::wstring
 }
 } // namespace
 
-SetupTnLsa::SetupTnLsa()
+SetupTnLsa::SetupTnLsa(std::wstring_view shareHolder) : shareHolder(shareHolder)
 {
     PrintLine(std::wstring(SettingUp) + std::wstring(TnLsaNames::FileName) + L"'");
     try
@@ -142,16 +145,22 @@ void SetupTnLsa::Install()
     const std::wstring target = InstalledTnLsaPath();
     const bool exists = Exists(target);
     const DWORD oldVersion = exists ? FileMajorVersion(target) : 0;
-    journalEntry = RunJournal::Record(UninstallCommand::RmTnLsa, {}, false);
-    try
+    // A share this site holds already (its earlier removal could not give it back) is taken over as it is.
+    const bool counted = ReadTnLsaShare(shareHolder) == TnLsaShare::Held;
+    if (!counted)
     {
-        ChangeRefCount(RefCountChange::Increase);
+        journalEntry = RunJournal::Record(ExitCode::AuthPackageSetupFailed, UninstallCommand::RmTnLsa, {}, false);
+        try
+        {
+            WriteTnLsaShare(shareHolder, TnLsaShare::Held);
+            ChangeRefCount(RefCountChange::Increase);
+        }
+        catch (const WException& failure)
+        {
+            throw WStrException(Text(IncreaseFailed, failure));
+        }
+        RunJournal::Confirm(ExitCode::AuthPackageSetupFailed, *journalEntry);
     }
-    catch (const WException& failure)
-    {
-        throw WStrException(Text(IncreaseFailed, failure));
-    }
-    RunJournal::Confirm(journalEntry);
     bool installedNew = false;
     std::wstring aside;
     try
@@ -172,8 +181,10 @@ void SetupTnLsa::Install()
     }
     catch (const WException& failure)
     {
-        RunJournal::Withdraw(journalEntry);
-        throw WStrException(Compensate(std::wstring(failure.Description()), installedNew, target, aside));
+        if (journalEntry)
+            RunJournal::Withdraw(*journalEntry);
+        throw WStrException(
+            Compensate(std::wstring(failure.Description()), shareHolder, installedNew, target, aside));
     }
     RemoveOlderCopy(aside);
     AppendUninstallCommand(UninstallCommand::RmTnLsa);
@@ -189,8 +200,9 @@ SetupTnLsa::~SetupTnLsa()
         PrintLine(std::wstring(RollbackReverting) + std::wstring(TnLsaNames::FileName) + L"'");
         try
         {
-            RunJournal::Withdraw(journalEntry);
-            RemoveTnLsa();
+            if (journalEntry)
+                RunJournal::Withdraw(*journalEntry);
+            RemoveTnLsa(shareHolder);
         }
         catch (const WException& failure)
         {

@@ -2,6 +2,8 @@
 #include <cstddef>
 // Installation operation: the shared LSA authentication package in the system directory, listed in
 // "Authentication Packages" and counted once for this installation.
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "InstallLib/OperationWithRollback.h"
@@ -32,9 +34,11 @@ public:
     using Mutex = TnLsaMutex;
 
     // Copies the package from the installation directory into the system directory when the copy there is
-    // missing or has a lower major version, lists it and increases the count. A failure ends the run with
-    // 115 unless -force or the user overrides it; what was changed before it is undone first.
-    SetupTnLsa();
+    // missing or has a lower major version, lists it and increases the count for the site (its service
+    // name), recording its share first (TnLsaShare); a site whose record says it holds a share already is not
+    // counted again. A failure ends the run with 115 unless -force or the user overrides it; what was changed
+    // before it is undone first.
+    explicit SetupTnLsa(std::wstring_view shareHolder);
     // RemoveTnLsa (unless committed or -noRollback).
     ~SetupTnLsa();
 
@@ -43,7 +47,10 @@ private:
 
     // The journal entry of the shared count's increase: confirmed once the count is increased, withdrawn
     // before any decrease, so that an interrupted run is never undone by a decrease of its own.
-    size_t journalEntry = 0;
+    // None when the site's share was counted before this run.
+    std::optional<size_t> journalEntry;
+
+    std::wstring shareHolder;
 
     bool done = false;
 };

@@ -24,6 +24,13 @@
 #include <string_view>
 
 #include "core/UninstallCommands.h"
+#include "winsys/UniqueHandle.h"
+
+namespace RunJournalText {
+inline constexpr std::wstring_view FailedTitle = L"Writing the run journal failed";
+inline constexpr std::wstring_view BoxFailed = L"Writing the run journal failed.\n";
+inline constexpr std::wstring_view ConsoleFailed = L"Writing the run journal failed: ";
+} // namespace RunJournalText
 
 namespace RunJournalFormat {
 inline constexpr std::wstring_view RootKeyPath = L"SOFTWARE\\Tandrel\\Journal";
@@ -39,25 +46,30 @@ std::wstring RunJournalKeyPath(std::wstring_view serviceName);
 class RunJournal
 {
 public:
-    // Creates the site's journal, empty. Raises SystemError when the key cannot be created.
+    // Creates the site's journal, empty, Administrators and SYSTEM only; when the key cannot be created the
+    // run ends with 106 (FailInstallation).
     RunJournal(std::wstring_view serviceName, bool keepConfiguration);
     // Deletes the journal: the run ended and its changes are committed or rolled back.
     ~RunJournal();
     RunJournal(const RunJournal&) = delete;
     RunJournal& operator=(const RunJournal&) = delete;
 
-    // Writes one entry before its change is made; the entry's number (for Confirm). Raises SystemError.
-    static size_t Record(const UninstallCommandForm& form, std::wstring_view value = {}, bool confirmed = true);
-    // Marks an entry written unconfirmed as done, or one whose change is about to be undone as not done
-    // (before the undo, so that an interruption never undoes it twice). Raise SystemError.
-    static void Confirm(size_t entry);
+    // Writes one entry before its change is made and returns its number (for Confirm). When the entry cannot
+    // be written and flushed, the change is not made: the run ends with failureCode, the code of the step the
+    // entry guards (FailInstallation, never overridable).
+    static size_t Record(DWORD failureCode, const UninstallCommandForm& form, std::wstring_view value = {},
+                         bool confirmed = true);
+    // Marks an entry written unconfirmed as done (a failed write ends the run as Record's does), or one whose
+    // change is about to be undone as not done (before the undo, so that an interruption never undoes it
+    // twice; raises SystemError, for the rollback to report).
+    static void Confirm(DWORD failureCode, size_t entry);
     static void Withdraw(size_t entry);
 
 private:
     void Write(size_t entry, const std::wstring& text) const;
 
     std::wstring serviceName;
-    HKEY key = nullptr;
+    Ravix::UniqueHKey key;
     size_t entries = 0;
 };
 
@@ -66,6 +78,8 @@ struct InterruptedRun
 {
     std::wstring commands;
     bool keepConfiguration = false;
+    // The share of the authentication package was recorded but its increase never confirmed.
+    bool unconfirmedShare = false;
 };
 
 // The journal of the site, when one exists; an unreadable entry is left out.

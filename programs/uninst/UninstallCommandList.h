@@ -40,3 +40,7 @@ public:
 // Reads the whole list; any command it does not understand raises UninstallCommandListError, so that
 // nothing is removed on a list that is only partly understood.
 UninstallCommandList ParseUninstallCommandList(std::wstring_view text);
+
+// The list as the installer stores it: " -feedback=" first, the commands in the installer's order (folders
+// before files), the registry keys last; ParseUninstallCommandList reads it back as it is.
+std::wstring FormatUninstallCommandList(const UninstallCommandList& list);

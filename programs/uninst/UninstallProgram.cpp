@@ -1,5 +1,6 @@
 #include "programs/uninst/UninstallProgram.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -17,7 +18,10 @@
 #include "core/UninstallResult.h"
 #include "core/ExistingInstallation.h"
 #include "programs/uninst/UninstallSiteLock.h"
+#include "core/RemoveTnLsa.h"
+#include "core/TnLsaShare.h"
 #include "winsys/DeleteOnReboot.h"
+#include "winsys/RegWrite.h"
 
 using namespace UninstallProgramText;
 
@@ -26,19 +30,54 @@ namespace {
 constexpr std::wstring_view UninstallParamValue = L"UninstallParam";
 
 // The commands to execute: what an interrupted run of the site's installer journalled, when it left a
-// journal, then the stored list (with -journal, the journal alone: a missing one is an empty list).
-UninstallCommandList LoadCommandList(const UninstallArguments& arguments)
+// journal, then the stored list (with -journal, the journal alone).
+struct LoadedCommands
 {
+    UninstallCommandList list;
+    bool journalFound = false;
+    bool unconfirmedShare = false;
+    // The site's own stored list gives a share back: a site installed before the share records existed
+    // gives it back once. A journal's claim alone needs the record.
+    bool storedGivesShareBack = false;
+};
+
+LoadedCommands LoadCommandList(const UninstallArguments& arguments)
+{
+    LoadedCommands loaded;
     const std::optional<InterruptedRun> journal = ReadRunJournal(SiteServiceName(arguments.keyName));
     std::wstring text = journal ? journal->commands : std::wstring();
+    loaded.journalFound = journal.has_value();
+    loaded.unconfirmedShare = journal && journal->unconfirmedShare;
     if (!arguments.journalOnly)
     {
         const std::wstring stored = ReadUninstallValue(arguments.keyName, UninstallParamValue);
         if (stored.empty())
             throw UninstallCommandListError(std::wstring(NoCommands) + arguments.keyName + std::wstring(Close));
+        loaded.storedGivesShareBack = ParseUninstallCommandList(stored).removeTnLsa;
         text += stored;
     }
-    return ParseUninstallCommandList(text);
+    loaded.list = ParseUninstallCommandList(text);
+    return loaded;
+}
+
+// Rewrites the entry's list to what is left, its own -delRegKey last, so that running the entry again does
+// only that. A failure is printed; the entry keeps the list it had.
+void StoreCommandsLeft(const std::wstring& keyName, UninstallCommandList left)
+{
+    const std::wstring ownKey = UninstallKeyPath(keyName);
+    left.registryKeys.erase(std::remove_if(left.registryKeys.begin(), left.registryKeys.end(),
+                                           [&](const std::wstring& key) { return _wcsicmp(key.c_str(), ownKey.c_str()) == 0; }),
+                            left.registryKeys.end());
+    left.registryKeys.push_back(ownKey);
+    try
+    {
+        const Ravix::CRegWrite<1, Ravix::RegView::Bits32> write(HKEY_LOCAL_MACHINE, ownKey, UninstallParamValue,
+                                                                FormatUninstallCommandList(left));
+    }
+    catch (const WException& failure)
+    {
+        PrintLine(std::wstring(UninstallationText::Error) + std::wstring(failure.Description()));
+    }
 }
 
 bool UserConfirms(const std::wstring& keyName)
@@ -56,19 +95,64 @@ std::wstring HexText(DWORD value)
 }
 
 // The work itself, in the copy (or, when no copy could be started, in the first process).
-DWORD Uninstall(const UninstallArguments& arguments, const UninstallCommandList& list, const std::wstring& mainFile)
+DWORD Uninstall(const UninstallArguments& arguments, const LoadedCommands& loaded, const std::wstring& mainFile)
 {
     PrintLine(std::wstring(Uninstalling) + arguments.keyName);
+    const std::wstring site = SiteServiceName(arguments.keyName);
+    const bool fromEntry = !arguments.journalOnly;
     UninstallationOptions options;
     options.reinstall = arguments.reinstall;
     options.skipUnregSvc = arguments.skipUnregSvc;
-    options.mainFile = mainFile;
-    DWORD result = ExecuteUninstallCommands(list, options);
-    // Its changes are undone now; an interrupted run's journal would otherwise be undone once more.
-    if (!DeleteRunJournal(SiteServiceName(arguments.keyName)))
+    // Undoing a journal deletes the uninstaller only when the journal names it.
+    const auto& files = loaded.list.files;
+    options.mainFile = fromEntry || std::any_of(files.begin(), files.end(), [&](const std::wstring& file) {
+                           return _wcsicmp(file.c_str(), mainFile.c_str()) == 0;
+                       })
+                           ? mainFile
+                           : std::wstring();
+    options.shareHolder = site;
+    options.shareRecordRequired = !loaded.storedGivesShareBack;
+    if (fromEntry)
+    {
+        options.ownEntryKey = UninstallKeyPath(arguments.keyName);
+        options.progress = [&arguments](const UninstallCommandList& left) { StoreCommandsLeft(arguments.keyName, left); };
+    }
+    DWORD result = UninstallResult::Success;
+    if (loaded.unconfirmedShare)
+    {
+        try
+        {
+            ForgetUnconfirmedTnLsaShare(site);
+        }
+        catch (const WException& failure)
+        {
+            PrintLine(std::wstring(UninstallationText::Error) + std::wstring(failure.Description()));
+            result |= UninstallResult::ItemNotRemoved;
+        }
+    }
+    UninstallCommandList left;
+    result |= ExecuteUninstallCommands(loaded.list, options, left);
+    const bool workLeft = HasWorkLeft(left, options.ownEntryKey);
+    if (workLeft && fromEntry)
+    {
+        StoreCommandsLeft(arguments.keyName, left);
+        PrintLine(std::wstring(UninstallationText::KeepingEntry) + arguments.keyName + std::wstring(Close));
+    }
+    // Its changes are undone now (or, from the entry, left in the entry's list); an interrupted run's journal
+    // would otherwise be undone once more. Undoing a journal that could not finish keeps it.
+    if (!(workLeft && !fromEntry) && !DeleteRunJournal(site))
+        result |= UninstallResult::ItemNotRemoved;
+    if (!workLeft && ReadTnLsaShare(site) == TnLsaShare::GivenBack && !DeleteTnLsaShare(site))
         result |= UninstallResult::ItemNotRemoved;
     PrintLine(std::wstring(ResultText) + HexText(result));
     return result;
+}
+
+// -journal without a journal: nothing of the site is touched.
+DWORD NothingToUndo(const UninstallArguments& arguments)
+{
+    PrintLine(std::wstring(NoJournal) + arguments.keyName + std::wstring(Close));
+    return UninstallResult::Success;
 }
 
 DWORD Report(const UninstallArguments& arguments, DWORD result)
@@ -86,7 +170,9 @@ DWORD RunCopy(const UninstallArguments& arguments)
     {
         // The list is read under the lock: an uninstallation that ran meanwhile has removed it.
         const std::unique_ptr<Ravix::CMutexLock> siteLock = LockSiteForUninstallation(arguments);
-        result = Uninstall(arguments, LoadCommandList(arguments), arguments.mainFile);
+        const LoadedCommands loaded = LoadCommandList(arguments);
+        result = arguments.journalOnly && !loaded.journalFound ? NothingToUndo(arguments)
+                                                                : Uninstall(arguments, loaded, arguments.mainFile);
     }
     catch (const SiteBusyError& failure)
     {
@@ -113,7 +199,8 @@ DWORD RunFirst(const UninstallArguments& arguments)
     // A missing or malformed list is refused before anything is asked; the working copy reads it again.
     try
     {
-        LoadCommandList(arguments);
+        if (arguments.journalOnly && !LoadCommandList(arguments).journalFound)
+            return NothingToUndo(arguments);
     }
     catch (const UninstallCommandListError& failure)
     {
@@ -137,7 +224,9 @@ DWORD RunFirst(const UninstallArguments& arguments)
     try
     {
         const std::unique_ptr<Ravix::CMutexLock> siteLock = LockSiteForUninstallation(arguments);
-        return Uninstall(arguments, LoadCommandList(arguments), OwnExecutablePath());
+        const LoadedCommands loaded = LoadCommandList(arguments);
+        return arguments.journalOnly && !loaded.journalFound ? NothingToUndo(arguments)
+                                                              : Uninstall(arguments, loaded, OwnExecutablePath());
     }
     catch (const SiteBusyError& failure)
     {

@@ -162,7 +162,7 @@ Outcome SetUpFailing(const FailurePlan& failures)
     ConsoleCapture console;
     {
         PlannedFailures planned(failures);
-        outcome.exitCode = ExitCodeOf([] { SetupTnLsa operation; });
+        outcome.exitCode = ExitCodeOf([] { SetupTnLsa operation(ThisSite); });
     }
     outcome.console = console.Lines();
     return outcome;
@@ -423,7 +423,7 @@ TEST_F(SetupTnLsaFailureTest, TheBoxNamesTheFileAndGivesTheDescription)
 
 TEST_F(SetupTnLsaFailureTest, ARollbackThatFailsIsReportedAndSwallowed)
 {
-    auto operation = std::make_unique<SetupTnLsa>();
+    auto operation = std::make_unique<SetupTnLsa>(ThisSite);
     ConsoleCapture console;
     {
         PlannedFailures planned(FailurePlan().Value(L"Authentication Packages"));
