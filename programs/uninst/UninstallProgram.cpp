@@ -199,7 +199,8 @@ DWORD RunFirst(const UninstallArguments& arguments)
     // A missing or malformed list is refused before anything is asked; the working copy reads it again.
     try
     {
-        if (arguments.journalOnly && !LoadCommandList(arguments).journalFound)
+        const bool journalFound = LoadCommandList(arguments).journalFound;
+        if (arguments.journalOnly && !journalFound)
             return NothingToUndo(arguments);
     }
     catch (const UninstallCommandListError& failure)

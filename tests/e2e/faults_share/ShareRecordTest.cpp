@@ -87,7 +87,9 @@ protected:
     void SetUp() override
     {
         if (!UninstallEntryExists(DefaultSite))
+        {
             ASSERT_EQ(InstallSite(L"-defaultSite").exitCode, RestartRecommended);
+        }
         const ProcessResult lab = InstallSite(L"-site=Lab");
         ASSERT_EQ(lab.exitCode, RestartRecommended) << Printable(lab);
         ExpectSharedStateFor({DefaultSite, LabSite});
@@ -153,7 +155,9 @@ TEST_F(ShareRecord2Sites, APackageLockHeldElsewhereKeepsAnEntryThatCanBeRunAgain
 TEST(JournalByHand, OnAnInstalledSiteWithoutAJournalChangesNothing)
 {
     if (!UninstallEntryExists(DefaultSite))
+    {
         ASSERT_EQ(InstallSite(L"-defaultSite").exitCode, RestartRecommended);
+    }
     const std::wstring installDir = UninstallValue(DefaultSite, L"InstallDir").value_or(L"");
     const testsupport::MachineSnapshot before =
         testsupport::MachineSnapshot::Take(testsupport::SnapshotAreas::Default());
