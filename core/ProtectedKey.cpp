@@ -4,7 +4,10 @@
 
 #include "core/SiteKey.h"
 #include "foundation/WException.h"
-#include "winsys/WinSecurity.h"
+#include "winsys/AdministratorsOnlyDescriptor.h"
+#include "winsys/ObjectTrust.h"
+
+#include <aclapi.h>
 
 namespace {
 constexpr REGSAM View = KEY_WOW64_32KEY;
@@ -13,7 +16,7 @@ Ravix::UniqueHKey CreateKey(const std::wstring& path, SECURITY_ATTRIBUTES* attri
 {
     Ravix::UniqueHKey key;
     const LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0,
-                                           KEY_QUERY_VALUE | KEY_SET_VALUE | View, attributes, key.put(), nullptr);
+                                           KEY_QUERY_VALUE | KEY_SET_VALUE | READ_CONTROL | View, attributes, key.put(), nullptr);
     if (status != ERROR_SUCCESS)
         throw SystemError(L"RegCreateKeyEx() for " + path, static_cast<DWORD>(status));
     return key;
@@ -22,10 +25,7 @@ Ravix::UniqueHKey CreateKey(const std::wstring& path, SECURITY_ATTRIBUTES* attri
 
 Ravix::UniqueHKey CreateProtectedMachineKey(std::wstring_view path)
 {
-    ExplicitAccessList entries;
-    entries.Add(LocalSystemSid(), KEY_ALL_ACCESS);
-    entries.Add(AdministratorsSid(), KEY_ALL_ACCESS);
-    const ProtectedDaclDescriptor descriptor(entries);
+    const AdministratorsOnlyDescriptor descriptor(AdministratorsOnlyDescriptor::RegistryKey);
     SECURITY_ATTRIBUTES attributes = descriptor.Attributes();
 
     const std::wstring full(path);
@@ -42,6 +42,20 @@ void FlushProtectedKey(HKEY key)
     const LSTATUS status = RegFlushKey(key);
     if (status != ERROR_SUCCESS)
         throw SystemError(L"RegFlushKey()", static_cast<DWORD>(status));
+}
+
+std::wstring UntrustedKeyOwner(HKEY key)
+{
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD status =
+        GetSecurityInfo(key, SE_REGISTRY_KEY, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &descriptor);
+    if (status != ERROR_SUCCESS)
+        return std::wstring(SystemError(L"GetSecurityInfo()", status).Description());
+    const TrustVerdict verdict = JudgeOwner(owner, TrustedPrincipals::OfThisProcess());
+    std::wstring principal = verdict.IsSafe() ? std::wstring() : PrincipalText(owner);
+    LocalFree(descriptor);
+    return principal;
 }
 
 void DeleteEmptyMachineKey(std::wstring_view path)

@@ -14,5 +14,8 @@ Ravix::UniqueHKey CreateProtectedMachineKey(std::wstring_view path);
 // RegFlushKey, its result checked: the key's values are on the disk before the change they announce. Raises
 // SystemError.
 void FlushProtectedKey(HKEY key);
+// The owner of an open key, when it is not trusted (winsys/ObjectTrust.h): the principal as a text; empty
+// when the owner is trusted or absent. An owner that cannot be read counts as not trusted.
+std::wstring UntrustedKeyOwner(HKEY key);
 // Deletes the HKLM-relative key when it has neither values nor subkeys.
 void DeleteEmptyMachineKey(std::wstring_view path);

@@ -64,6 +64,10 @@ RunJournal::RunJournal(std::wstring_view serviceName, bool keepConfiguration) : 
     try
     {
         key = CreateProtectedMachineKey(RunJournalKeyPath(serviceName));
+        // A key that could not be deleted and is someone else's is not written to: it would be replayed.
+        const std::wstring untrusted = UntrustedKeyOwner(key.get());
+        if (!untrusted.empty())
+            throw WStrException(std::wstring(RunJournalText::OwnerNotTrusted) + untrusted);
         if (keepConfiguration)
         {
             const DWORD one = 1;
@@ -148,10 +152,13 @@ void RunJournal::Withdraw(size_t entry)
 std::optional<InterruptedRun> ReadRunJournal(std::wstring_view serviceName)
 {
     Ravix::UniqueHKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, RunJournalKeyPath(serviceName).c_str(), 0, KEY_QUERY_VALUE | View,
-                      key.put()) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, RunJournalKeyPath(serviceName).c_str(), 0,
+                      KEY_QUERY_VALUE | READ_CONTROL | View, key.put()) != ERROR_SUCCESS)
         return std::nullopt;
     InterruptedRun run;
+    run.untrustedOwner = UntrustedKeyOwner(key.get());
+    if (!run.untrustedOwner.empty())
+        return run;
     DWORD keep = 0, size = sizeof keep, type = 0;
     run.keepConfiguration = RegQueryValueExW(key.get(), std::wstring(KeepConfigurationValue).c_str(), nullptr, &type,
                                              reinterpret_cast<BYTE*>(&keep), &size) == ERROR_SUCCESS &&

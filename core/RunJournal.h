@@ -30,6 +30,9 @@ namespace RunJournalText {
 inline constexpr std::wstring_view FailedTitle = L"Writing the run journal failed";
 inline constexpr std::wstring_view BoxFailed = L"Writing the run journal failed.\n";
 inline constexpr std::wstring_view ConsoleFailed = L"Writing the run journal failed: ";
+inline constexpr std::wstring_view OwnerNotTrusted = L"the journal key's owner is not trusted: ";
+inline constexpr std::wstring_view Refusing = L"Not replaying the run journal of '";
+inline constexpr std::wstring_view RefusingReason = L"': its key's owner is not trusted: ";
 } // namespace RunJournalText
 
 namespace RunJournalFormat {
@@ -80,9 +83,13 @@ struct InterruptedRun
     bool keepConfiguration = false;
     // The share of the authentication package was recorded but its increase never confirmed.
     bool unconfirmedShare = false;
+    // Not empty when the key's owner is not trusted (a principal as a text): the journal is not replayed and
+    // holds no commands.
+    std::wstring untrustedOwner;
 };
 
-// The journal of the site, when one exists; an unreadable entry is left out.
+// The journal of the site, when one exists; an unreadable entry is left out, and a key whose owner is not
+// trusted yields no commands (untrustedOwner).
 std::optional<InterruptedRun> ReadRunJournal(std::wstring_view serviceName);
 // Deletes the site's journal, and the Journal key when no other site has one; false when it stays.
 bool DeleteRunJournal(std::wstring_view serviceName);

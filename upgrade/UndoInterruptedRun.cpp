@@ -5,9 +5,9 @@
 
 #include "core/ExitCodes.h"
 #include "core/FailurePolicy.h"
+#include "core/InstallerState.h"
 #include "core/ProgramSwitches.h"
-#include "core/RunJournal.h"
-#include "core/SiteNames.h"
+#include "core/SiteRunJournal.h"
 #include "core/UninstallResult.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
@@ -20,10 +20,18 @@ using namespace UndoInterruptedRunText;
 
 void UndoInterruptedRun(std::wstring_view siteName)
 {
-    const std::wstring serviceName = SiteServiceName(siteName);
-    const std::optional<InterruptedRun> journal = ReadRunJournal(serviceName);
+    const std::optional<InterruptedRun> journal = ReadSiteRunJournal(siteName);
     if (!journal)
         return;
+    // Someone other than an administrator made it: nothing it names is run, and the run says so (warning 1).
+    // The run's own journal replaces it.
+    if (!journal->untrustedOwner.empty())
+    {
+        PrintLine(std::wstring(RunJournalText::Refusing) + std::wstring(siteName) +
+                  std::wstring(RunJournalText::RefusingReason) + journal->untrustedOwner);
+        InstallerState().warnings |= WarningBit::ForcedContinue;
+        return;
+    }
     PrintLine(std::wstring(Undoing) + std::wstring(siteName) + std::wstring(UndoingEnd));
     std::wstring failure;
     try
@@ -43,7 +51,7 @@ void UndoInterruptedRun(std::wstring_view siteName)
     {
         failure = std::wstring(UninstallExistingText::LaunchFailed) + std::wstring(e.Description());
     }
-    if (failure.empty() && ReadRunJournal(serviceName))
+    if (failure.empty() && ReadSiteRunJournal(siteName))
         failure = std::wstring(JournalKept);
     if (!failure.empty())
     {

@@ -13,8 +13,8 @@
 #include "programs/uninst/Uninstallation.h"
 #include "programs/uninst/UninstallArguments.h"
 #include "programs/uninst/UninstallCommandList.h"
-#include "core/RunJournal.h"
 #include "core/SiteNames.h"
+#include "core/SiteRunJournal.h"
 #include "core/UninstallResult.h"
 #include "core/ExistingInstallation.h"
 #include "programs/uninst/UninstallSiteLock.h"
@@ -44,9 +44,12 @@ struct LoadedCommands
 LoadedCommands LoadCommandList(const UninstallArguments& arguments)
 {
     LoadedCommands loaded;
-    const std::optional<InterruptedRun> journal = ReadRunJournal(SiteServiceName(arguments.keyName));
+    const std::optional<InterruptedRun> journal = ReadSiteRunJournal(arguments.keyName);
     std::wstring text = journal ? journal->commands : std::wstring();
-    loaded.journalFound = journal.has_value();
+    loaded.journalFound = journal && journal->untrustedOwner.empty();
+    if (journal && !loaded.journalFound)
+        PrintLine(std::wstring(RunJournalText::Refusing) + arguments.keyName +
+                  std::wstring(RunJournalText::RefusingReason) + journal->untrustedOwner);
     loaded.unconfirmedShare = journal && journal->unconfirmedShare;
     if (!arguments.journalOnly)
     {
@@ -98,7 +101,7 @@ std::wstring HexText(DWORD value)
 DWORD Uninstall(const UninstallArguments& arguments, const LoadedCommands& loaded, const std::wstring& mainFile)
 {
     PrintLine(std::wstring(Uninstalling) + arguments.keyName);
-    const std::wstring site = SiteServiceName(arguments.keyName);
+    const std::wstring site = ServiceNameOfAnyNaming(arguments.keyName);
     const bool fromEntry = !arguments.journalOnly;
     UninstallationOptions options;
     options.reinstall = arguments.reinstall;
@@ -140,7 +143,7 @@ DWORD Uninstall(const UninstallArguments& arguments, const LoadedCommands& loade
     }
     // Its changes are undone now (or, from the entry, left in the entry's list); an interrupted run's journal
     // would otherwise be undone once more. Undoing a journal that could not finish keeps it.
-    if (!(workLeft && !fromEntry) && !DeleteRunJournal(site))
+    if (!(workLeft && !fromEntry) && !DeleteSiteRunJournal(arguments.keyName))
         result |= UninstallResult::ItemNotRemoved;
     if (!workLeft && ReadTnLsaShare(site) == TnLsaShare::GivenBack && !DeleteTnLsaShare(site))
         result |= UninstallResult::ItemNotRemoved;

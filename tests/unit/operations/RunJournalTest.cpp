@@ -2,6 +2,8 @@
 // only once confirmed, and the journal goes when the run ends.
 #include "OperationsFixture.h"
 
+#include <aclapi.h>
+
 #include <cwctype>
 #include <functional>
 #include <optional>
@@ -10,6 +12,9 @@
 #include "InstallLib/WriteFileFromBuffer.h"
 #include "core/RunJournal.h"
 #include "core/ExitCodes.h"
+#include "core/SiteNames.h"
+#include "core/SiteRunJournal.h"
+#include "winsys/UniqueHandle.h"
 #include "testsupport/ImportSeam.h"
 
 namespace {
@@ -166,4 +171,90 @@ TEST_F(RunJournalTest, AFailedJournalWriteEndsTheRunWithTheStepsCodeEvenWhenForc
         EXPECT_EQ(RunJournal::Record(ExitCode::RegistryKeyFailed, UninstallCommand::StopSvc, service), 0u)
             << "the failed entry took a number";
     }
+}
+
+// A journal is the site's, whichever naming finds it: the one an earlier version left under the former naming's
+// name is undone for the current naming too, and goes with the site's.
+TEST_F(RunJournalTest, TheFormerNamingsJournalIsStillFound)
+{
+    const std::wstring id = L"UnitFormer" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring formerKey = RunJournalKeyPath(L"Halvern-" + id);
+    {
+        Ravix::UniqueHKey key;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, formerKey.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_32KEY,
+                                  nullptr, key.put(), nullptr),
+                  ERROR_SUCCESS);
+        const std::wstring entry = L" -delFile=C:\\x";
+        ASSERT_EQ(RegSetValueExW(key.get(), L"0000", 0, REG_SZ, reinterpret_cast<const BYTE*>(entry.c_str()),
+                                 static_cast<DWORD>((entry.size() + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+    }
+    for (const std::wstring& site : {L"Tandrel SSH Server - " + id, L"Halvern-" + id})
+    {
+        const std::optional<InterruptedRun> run = ReadSiteRunJournal(site);
+        ASSERT_TRUE(run) << site;
+        EXPECT_EQ(run->commands, L" -delFile=C:\\x") << site;
+    }
+    EXPECT_TRUE(DeleteSiteRunJournal(L"Tandrel SSH Server - " + id));
+    EXPECT_FALSE(testsupport::MachineKeyExists(formerKey));
+    EXPECT_FALSE(ReadSiteRunJournal(L"Halvern-" + id));
+}
+
+// The current naming's journal is the one a run of this version writes, and is the one found first.
+TEST_F(RunJournalTest, TheSitesOwnJournalComesFirst)
+{
+    const std::wstring id = L"UnitOwn" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring site = L"Tandrel SSH Server - " + id;
+    const RunJournal journal(RunJournalName(site), false);
+    RunJournal::Record(ExitCode::RegistryKeyFailed, UninstallCommand::StopSvc, L"own");
+    EXPECT_EQ(RunJournalName(site), L"TnSshServer-" + id);
+    EXPECT_EQ(ReadSiteRunJournal(L"Halvern-" + id)->commands, L" \"-stopSvc=own\"");
+}
+
+namespace {
+
+decltype(&::GetSecurityInfo) realGetSecurityInfo = nullptr;
+// Every key read is owned by the Users group, as a key a standard user created first would be.
+DWORD WINAPI OwnedByUsers(HANDLE handle, SE_OBJECT_TYPE type, SECURITY_INFORMATION info, PSID* owner, PSID* group,
+                          PACL* dacl, PACL* sacl, PSECURITY_DESCRIPTOR* descriptor)
+{
+    const DWORD status = realGetSecurityInfo(handle, type, info, owner, group, dacl, sacl, descriptor);
+    static BYTE users[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof users;
+    if (status == ERROR_SUCCESS && owner && CreateWellKnownSid(WinBuiltinUsersSid, nullptr, users, &size))
+        *owner = users;
+    return status;
+}
+
+TN_SEAM_CALL std::optional<InterruptedRun> ReadOwnedByUsers(const std::wstring& service)
+{
+    testsupport::ImportHook<decltype(&::GetSecurityInfo)> hook("GetSecurityInfo", &OwnedByUsers);
+    realGetSecurityInfo = hook.Original();
+    return ReadRunJournal(service);
+}
+
+TN_SEAM_CALL DWORD JournalIntoKeyOwnedByUsers(const std::wstring& service)
+{
+    testsupport::ImportHook<decltype(&::GetSecurityInfo)> hook("GetSecurityInfo", &OwnedByUsers);
+    realGetSecurityInfo = hook.Original();
+    return testsupport::ExitCodeOf([&] { const RunJournal journal(service, false); });
+}
+
+} // namespace
+
+// A journal key that someone other than an administrator owns is never replayed, and the run never journals
+// into one; under Wine every key is the administrator's, so the owner comes through the seam.
+TEST_F(RunJournalTest, AJournalKeyWithAnUntrustedOwnerIsNotReplayedNorWritten)
+{
+    const std::wstring service = UnitService(L"Owner");
+    const RunJournal journal(service, false);
+    RunJournal::Record(ExitCode::RegistryKeyFailed, UninstallCommand::StopSvc, service);
+    EXPECT_EQ(ReadRunJournal(service)->untrustedOwner, L"");
+
+    const std::optional<InterruptedRun> refused = ReadOwnedByUsers(service);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_NE(refused->untrustedOwner.find(L"S-1-5-32-545"), std::wstring::npos) << refused->untrustedOwner.c_str();
+    EXPECT_EQ(refused->commands, L"");
+
+    EXPECT_EQ(JournalIntoKeyOwnedByUsers(UnitService(L"OwnerNew")), ExitCode::RegistryKeyFailed);
 }
