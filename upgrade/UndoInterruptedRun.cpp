@@ -39,13 +39,19 @@ void UndoInterruptedRun(std::wstring_view siteName)
         const TempUninstaller copy = CopyUninstallerToTemp();
         const std::wstring commandLine = QuoteArgument(copy.uninstallerPath, Quoting::Always) + L" " +
                                          QuoteArgument(siteName, Quoting::Always) +
-                                         std::wstring(UninstallerSwitch::JournalOnly);
+                                         std::wstring(UninstallerSwitch::JournalOnly) + L" " +
+                                         QuoteArgument(std::wstring(UninstallerSwitch::SiteDir.substr(1)) +
+                                                           InstallerState().installDir,
+                                                       Quoting::Always);
         PrintLine();
         const DWORD result = RunUninstaller(commandLine, journal->keepConfiguration, false);
         PrintLine();
         // A step that failed (a half-written program that cannot run its own uninstallation step) leaves
         // nothing behind by itself; what could not be removed has bits of its own.
         failure = UninstallerFailureText(result & ~UninstallResult::ExceptionCaught);
+        // What was not the site's was named and left alone: the run goes on, not as a silent success.
+        if (result & UninstallResult::JournalEntriesRefused)
+            InstallerState().warnings |= WarningBit::ForcedContinue;
     }
     catch (const WException& e)
     {

@@ -8,6 +8,7 @@
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "programs/common/OwnExecutable.h"
+#include "programs/uninst/JournalOwnership.h"
 #include "programs/uninst/ResultChannel.h"
 #include "programs/uninst/SelfCopy.h"
 #include "programs/uninst/Uninstallation.h"
@@ -17,6 +18,7 @@
 #include "core/SiteRunJournal.h"
 #include "core/UninstallResult.h"
 #include "core/ExistingInstallation.h"
+#include "core/SiteDirectory.h"
 #include "programs/uninst/UninstallSiteLock.h"
 #include "core/RemoveTnLsa.h"
 #include "core/TnLsaShare.h"
@@ -39,14 +41,32 @@ struct LoadedCommands
     // The site's own stored list gives a share back: a site installed before the share records existed
     // gives it back once. A journal's claim alone needs the record.
     bool storedGivesShareBack = false;
+    std::vector<std::wstring> refused; // lines naming the journal's commands that are not the site's
 };
+
+// What the uninstaller knows of the site, for judging a journal's commands.
+SiteBelongings BelongingsOf(const UninstallArguments& arguments)
+{
+    SiteBelongings site;
+    site.siteName = arguments.keyName;
+    site.serviceName = ServiceNameOfAnyNaming(arguments.keyName);
+    for (const std::wstring& folder : {arguments.siteDir, ReadUninstallValue(arguments.keyName, L"InstallDir"),
+                                       DefaultInstallDir(arguments.keyName)})
+        if (!folder.empty())
+            site.folders.push_back(folder);
+    site.uninstallKey = UninstallKeyPath(arguments.keyName);
+    return site;
+}
 
 LoadedCommands LoadCommandList(const UninstallArguments& arguments)
 {
     LoadedCommands loaded;
     const std::optional<InterruptedRun> journal = ReadSiteRunJournal(arguments.keyName);
-    std::wstring text = journal ? journal->commands : std::wstring();
     loaded.journalFound = journal && journal->untrustedOwner.empty();
+    std::wstring text = loaded.journalFound ? FormatUninstallCommandList(OwnedJournalCommands(
+                                                  ParseUninstallCommandList(journal->commands),
+                                                  BelongingsOf(arguments), loaded.refused))
+                                            : std::wstring();
     if (journal && !loaded.journalFound)
         PrintLine(std::wstring(RunJournalText::Refusing) + arguments.keyName +
                   std::wstring(RunJournalText::RefusingReason) + journal->untrustedOwner);
@@ -121,6 +141,10 @@ DWORD Uninstall(const UninstallArguments& arguments, const LoadedCommands& loade
         options.progress = [&arguments](const UninstallCommandList& left) { StoreCommandsLeft(arguments.keyName, left); };
     }
     DWORD result = UninstallResult::Success;
+    for (const std::wstring& line : loaded.refused)
+        PrintLine(line);
+    if (!loaded.refused.empty())
+        result |= UninstallResult::JournalEntriesRefused;
     if (loaded.unconfirmedShare)
     {
         try

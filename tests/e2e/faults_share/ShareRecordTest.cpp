@@ -170,3 +170,104 @@ TEST(JournalByHand, OnAnInstalledSiteWithoutAJournalChangesNothing)
     EXPECT_EQ(before.Diff(after), "");
     ExpectSharedStateFor({DefaultSite});
 }
+
+namespace {
+
+// A journal of the site's name, as a forger (or a stray copy of another machine's registry) would leave it.
+void WriteJournal(const std::wstring& site, const std::vector<std::wstring>& entries)
+{
+    HKEY raw = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, RunJournalKeyPath(ServiceNameOf(site)).c_str(), 0, nullptr, 0,
+                              KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &raw, nullptr),
+              ERROR_SUCCESS);
+    const testsupport::ScopedKey key(raw);
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        wchar_t name[8];
+        swprintf(name, 8, L"%04u", static_cast<unsigned>(i));
+        RegSetValueExW(raw, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(entries[i].c_str()),
+                       static_cast<DWORD>((entries[i].size() + 1) * sizeof(wchar_t)));
+    }
+}
+
+std::wstring SystemFolder()
+{
+    wchar_t path[MAX_PATH] = {};
+    GetSystemDirectoryW(path, MAX_PATH);
+    return path;
+}
+
+bool HasLineStarting(const ProcessResult& run, const std::wstring& start)
+{
+    for (const std::wstring& line : Lines(run))
+        if (line.rfind(start, 0) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// A journal of the default site that names a system file, an unrelated folder and key, and all of site Lab:
+// only what is the default site's is undone, every other entry is named, the run ends with warning 1, and Lab
+// and the outside objects are intact; the same command then succeeds without a warning.
+TEST_F(ShareRecord2Sites, AForgedJournalUndoesOnlyWhatIsTheSites)
+{
+    const std::wstring labDir = UninstallValue(LabSite, L"InstallDir").value_or(L"");
+    const std::wstring systemFile = SystemFolder() + L"\\tn-forged.txt";
+    const std::wstring outsideFolder = L"C:\\tn-unrelated";
+    const std::wstring outsideKey = L"SOFTWARE\\TnUnrelated";
+    ScopedHandle(CreateFileW(systemFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    CreateDirectoryW(outsideFolder.c_str(), nullptr);
+    HKEY raw = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, outsideKey.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_32KEY,
+                              nullptr, &raw, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(raw);
+    WriteJournal(DefaultSite, {
+                                  L" \"-delFile=" + systemFile + L"\"",
+                                  L" \"-delDir=" + outsideFolder + L"\"",
+                                  L" \"-delRegKey=HKEY_LOCAL_MACHINE\\" + outsideKey + L"\"",
+                                  L" \"-workDir=" + labDir + L"\"",
+                                  L" \"-stopSvc=" + ServiceNameOf(LabSite) + L"\"",
+                                  L" \"-unregSvc=" + labDir + L"\\TnSshServer.exe\"",
+                                  L" \"-unregSvr=" + labDir + L"\\TssCfgManip.exe\"",
+                                  L" \"-delFile=" + labDir + L"\\uninst.exe\"",
+                                  L" \"-delFile=" + labDir + L"\\TnSshServer.exe\"",
+                                  L" \"-delDir=" + labDir + L"\"",
+                                  L" \"-delRegKey=HKEY_LOCAL_MACHINE\\" + LabEntryKey + L"\"",
+                              });
+
+    const ProcessResult run = InstallSite(L"-defaultSite");
+    EXPECT_EQ(run.exitCode, RestartRecommended | 1u) << Printable(run);
+    EXPECT_TRUE(HasLine(run, L"Not undoing -delFile=" + systemFile + L": it does not belong to site '" + DefaultSite +
+                                 L"'"))
+        << Printable(run);
+    EXPECT_TRUE(HasLineStarting(run, L"Not undoing -delRegKey=HKEY_LOCAL_MACHINE\\" + LabEntryKey)) << Printable(run);
+    EXPECT_TRUE(HasLine(run, CompletionLine())) << Printable(run);
+    EXPECT_TRUE(PathExists(systemFile));
+    EXPECT_TRUE(PathExists(outsideFolder));
+    EXPECT_TRUE(MachineKeyExists(outsideKey));
+    EXPECT_FALSE(MachineKeyExists(RunJournalKeyPath(ServiceNameOf(DefaultSite))));
+    ExpectSharedStateFor({DefaultSite, LabSite});
+    EXPECT_TRUE(ClassRegisteredFor(labDir + L"\\TssCfgManip.exe"));
+
+    const ProcessResult again = InstallSite(L"-defaultSite");
+    EXPECT_EQ(again.exitCode, RestartRecommended) << Printable(again);
+    ExpectSharedStateFor({DefaultSite, LabSite});
+
+    DeleteFileW(systemFile.c_str());
+    RemoveDirectoryW(outsideFolder.c_str());
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, outsideKey.c_str(), KEY_WOW64_32KEY, 0);
+}
+
+// A journal for a site that is not installed claims a share it never took: the count is not decreased.
+TEST_F(ShareRecord2Sites, AJournalOfASiteNotInstalledGivesBackNoShare)
+{
+    const std::wstring ghost = DefaultSite + L" - Ghost";
+    WriteJournal(ghost, {L" -rmTnLsa=yes"});
+    const ProcessResult run = InstallSite(L"-site=Ghost");
+    EXPECT_EQ(run.exitCode, RestartRecommended) << Printable(run);
+    ExpectSharedStateFor({DefaultSite, LabSite, ghost});
+    RemoveSite(ghost);
+    ExpectSharedStateFor({DefaultSite, LabSite});
+}
