@@ -1,4 +1,5 @@
 #include "InstallLib/CreateShortcut.h"
+#include "InstallLib/RemoveCreatedFile.h"
 #include "core/RunJournal.h"
 
 #include "core/UninstallCommands.h"
@@ -89,7 +90,7 @@ CreateShortcut::~CreateShortcut()
         PrintLine(RollbackFailed);
         PrintLine(WindowsErrorText(error));
         PrintLine(RollbackScheduling);
-        Ravix::ScheduleDeleteOnReboot(linkPath);
+        ScheduleRollbackDeletion(linkPath);
     }
     catch (...)
     {

@@ -1,4 +1,5 @@
 #include "InstallLib/MakeInstallDir.h"
+#include "InstallLib/RemoveCreatedFile.h"
 #include "core/RunJournal.h"
 
 #include "core/UninstallCommands.h"
@@ -88,7 +89,7 @@ MakeInstallDir::~MakeInstallDir()
         PrintLine(MakeInstallDirText::RollbackFailed);
         PrintLine(error.Description());
         PrintLine(MakeInstallDirText::RollbackScheduling);
-        Ravix::ScheduleDeleteOnReboot(path);
+        ScheduleRollbackDeletion(path);
     }
     catch (...)
     {

@@ -1,4 +1,5 @@
 #include "InstallLib/OverwrittenFiles.h"
+#include "InstallLib/RemoveCreatedFile.h"
 
 #include <algorithm>
 
@@ -61,7 +62,7 @@ void OverwrittenFiles::Discard() noexcept
         try
         {
             if (!DeleteFileW(aside.c_str()))
-                Ravix::ScheduleDeleteOnReboot(aside);
+                ScheduleRollbackDeletion(aside);
         }
         catch (...)
         {

@@ -1,12 +1,14 @@
 #include "programs/uninst/JournalOwnership.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <cwchar>
 
 #include "core/PackageFileNames.h"
 #include "core/UninstallCommands.h"
 #include "winsys/Path.h"
+#include "winsys/SystemDlls.h"
 
 using namespace JournalOwnershipText;
 
@@ -48,7 +50,21 @@ std::wstring_view Parent(std::wstring_view path)
     return slash == std::wstring_view::npos ? std::wstring_view() : path.substr(0, slash);
 }
 
-// The product's shortcuts of the site (SiteShortcuts) in a folder named as the site, and that folder itself.
+// The common Administrative Tools folder, where the site's control panel has a shortcut too; empty when the
+// shell has none.
+std::wstring CommonAdminToolsFolder()
+{
+    using GetPath = BOOL(WINAPI*)(HWND, LPWSTR, int, BOOL);
+    const Ravix::Shell32Dll shell32;
+    const auto getPath = shell32.GetFunctionOrNull<GetPath>("SHGetSpecialFolderPathW");
+    wchar_t path[MAX_PATH + 1] = {};
+    if (!getPath || !getPath(nullptr, path, CSIDL_COMMON_ADMINTOOLS, FALSE))
+        return {};
+    return FullPath(path);
+}
+
+// The product's shortcuts of the site (SiteShortcuts) in a folder named as the site, and that folder itself;
+// the control panel's shortcut in the common Administrative Tools folder.
 bool IsSiteShortcutOrMenu(const std::wstring& path, const SiteBelongings& site, bool folder)
 {
     const std::wstring full = FullPath(path);
@@ -57,8 +73,12 @@ bool IsSiteShortcutOrMenu(const std::wstring& path, const SiteBelongings& site, 
     if (folder)
         return SameText(LastName(full), site.siteName);
     const std::wstring_view name = LastName(full);
+    const std::wstring controlPanelLink = site.siteName + L" Control Panel.lnk";
+    const std::wstring adminTools = CommonAdminToolsFolder();
+    if (!adminTools.empty() && SameText(Parent(full), adminTools) && SameText(name, controlPanelLink))
+        return true;
     return SameText(LastName(Parent(full)), site.siteName) && !IsLink(std::wstring(Parent(full))) &&
-           (SameText(name, site.siteName + L" Control Panel.lnk") || SameText(name, L"Uninstall " + site.siteName + L".lnk"));
+           (SameText(name, controlPanelLink) || SameText(name, L"Uninstall " + site.siteName + L".lnk"));
 }
 
 } // namespace

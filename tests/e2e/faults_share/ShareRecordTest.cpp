@@ -168,7 +168,10 @@ TEST(JournalByHand, OnAnInstalledSiteWithoutAJournalChangesNothing)
     const testsupport::MachineSnapshot after =
         testsupport::MachineSnapshot::Take(testsupport::SnapshotAreas::Default());
     EXPECT_EQ(before.Diff(after), "");
-    ExpectSharedStateFor({DefaultSite});
+    std::vector<std::wstring> installed{DefaultSite};
+    if (UninstallEntryExists(LabSite))
+        installed.push_back(LabSite);
+    ExpectSharedStateFor(installed);
 }
 
 namespace {
@@ -213,6 +216,7 @@ bool HasLineStarting(const ProcessResult& run, const std::wstring& start)
 TEST_F(ShareRecord2Sites, AForgedJournalUndoesOnlyWhatIsTheSites)
 {
     const std::wstring labDir = UninstallValue(LabSite, L"InstallDir").value_or(L"");
+    const std::optional<std::wstring> labCommands = UninstallValue(LabSite, L"UninstallParam");
     const std::wstring systemFile = SystemFolder() + L"\\tn-forged.txt";
     const std::wstring outsideFolder = L"C:\\tn-unrelated";
     const std::wstring outsideKey = L"SOFTWARE\\TnUnrelated";
@@ -249,7 +253,8 @@ TEST_F(ShareRecord2Sites, AForgedJournalUndoesOnlyWhatIsTheSites)
     EXPECT_TRUE(MachineKeyExists(outsideKey));
     EXPECT_FALSE(MachineKeyExists(RunJournalKeyPath(ServiceNameOf(DefaultSite))));
     ExpectSharedStateFor({DefaultSite, LabSite});
-    EXPECT_TRUE(ClassRegisteredFor(labDir + L"\\TssCfgManip.exe"));
+    EXPECT_EQ(UninstallValue(LabSite, L"UninstallParam"), labCommands) << "site Lab's entry changed";
+    EXPECT_TRUE(PathExists(labDir + L"\\TssCfgManip.exe"));
 
     const ProcessResult again = InstallSite(L"-defaultSite");
     EXPECT_EQ(again.exitCode, RestartRecommended) << Printable(again);
