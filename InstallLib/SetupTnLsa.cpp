@@ -181,8 +181,6 @@ void SetupTnLsa::Install()
     }
     catch (const WException& failure)
     {
-        if (journalEntry)
-            RunJournal::Withdraw(*journalEntry);
         throw WStrException(
             Compensate(std::wstring(failure.Description()), shareHolder, installedNew, target, aside));
     }
@@ -200,8 +198,6 @@ SetupTnLsa::~SetupTnLsa()
         PrintLine(std::wstring(RollbackReverting) + std::wstring(TnLsaNames::FileName) + L"'");
         try
         {
-            if (journalEntry)
-                RunJournal::Withdraw(*journalEntry);
             RemoveTnLsa(shareHolder);
         }
         catch (const WException& failure)

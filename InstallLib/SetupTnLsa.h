@@ -47,7 +47,9 @@ private:
 
     // The journal entry of the shared count's increase: confirmed once the count is increased, withdrawn
     // before any decrease, so that an interrupted run is never undone by a decrease of its own.
-    // None when the site's share was counted before this run.
+    // The journal entry of the shared count's increase, confirmed once the count is increased; none when the
+    // site's share was counted before this run. A decrease is not withdrawn from the journal: the share's
+    // record (TnLsaShare), written before the decrease, keeps an interrupted run from decreasing twice.
     std::optional<size_t> journalEntry;
 
     std::wstring shareHolder;

@@ -217,10 +217,12 @@ inline std::vector<RunPoint> LabRunPoints()
 class StartedInstaller
 {
 public:
-    explicit StartedInstaller(const std::wstring& arguments)
+    // program: the built installer, or a test installer (tests/fixtures/testinstallers).
+    explicit StartedInstaller(const std::wstring& arguments,
+                              const std::wstring& program = testsupport::TestEnv::InstallerPath())
     {
         job_.reset(CreateJobObjectW(nullptr, nullptr));
-        std::wstring command = testsupport::QuoteArgument(testsupport::TestEnv::InstallerPath()) + L" " + arguments;
+        std::wstring command = testsupport::QuoteArgument(program) + L" " + arguments;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION info{};

@@ -33,15 +33,15 @@ std::optional<DWORD> ShareRecord(const std::wstring& site)
     return value;
 }
 
-// Signals every change below the count's key (the count and the share records), from its creation on.
-class CountKeyWatch
+// Signals every change below an existing key (32-bit view): for the count's key, the count and the share
+// records; for the product key, those and the run journals.
+class KeyWatch
 {
 public:
-    CountKeyWatch()
+    explicit KeyWatch(const std::wstring& path = CountKey)
     {
         HKEY raw = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, CountKey.c_str(), 0, KEY_NOTIFY | KEY_WOW64_32KEY, &raw) ==
-            ERROR_SUCCESS)
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_NOTIFY | KEY_WOW64_32KEY, &raw) == ERROR_SUCCESS)
             key_.reset(raw);
         Arm();
     }
@@ -103,7 +103,7 @@ protected:
 // went 2, 1, 0, and the package left the system while the default site was still installed.
 TEST_F(ShareRecord2Sites, AWorkingCopyKilledAfterGivingBackItsShareGivesNothingBackWhenRunAgain)
 {
-    CountKeyWatch watch;
+    KeyWatch watch;
     const ProcessResult first = StartUninstallAsAdministrator(LabSite);
     ASSERT_EQ(first.exitCode, ResultFollows) << Printable(first);
     ASSERT_TRUE(watch.WaitUntil([] { return ShareRecord(LabSite) == 0u && RefCount() == 1u; }))
@@ -274,5 +274,77 @@ TEST_F(ShareRecord2Sites, AJournalOfASiteNotInstalledGivesBackNoShare)
     EXPECT_EQ(run.exitCode, RestartRecommended) << Printable(run);
     ExpectSharedStateFor({DefaultSite, LabSite, ghost});
     RemoveSite(ghost);
+    ExpectSharedStateFor({DefaultSite, LabSite});
+}
+
+namespace {
+
+void SetCount(DWORD count)
+{
+    HKEY raw = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, CountKey.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_32KEY,
+                              nullptr, &raw, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(raw, L"RefCount", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), sizeof count);
+    RegCloseKey(raw);
+}
+
+void SetShareRecord(const std::wstring& site, DWORD value)
+{
+    HKEY raw = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, std::wstring(TnLsaShareFormat::KeyPath).c_str(), 0, nullptr, 0,
+                              KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &raw, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(raw, ServiceNameOf(site).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                   sizeof value);
+    RegCloseKey(raw);
+}
+
+} // namespace
+
+// An interrupted first installation of Lab that had taken its share, undone while another process holds the
+// package's lock: the undo fails with 107 and its text, the journal is kept and nothing is installed; once
+// the lock is free the same command gives the share back once and installs.
+TEST_F(ShareRecord2Sites, AnUndoThatFailsKeepsTheJournalAndTheSameCommandFinishesIt)
+{
+    RemoveSite(LabSite);
+    ExpectSharedStateFor({DefaultSite});
+    SetShareRecord(LabSite, 1);
+    SetCount(2);
+    WriteJournal(LabSite, {L" -rmTnLsa=yes"});
+    {
+        const LockHolder holder(std::wstring(TnLsaMutex::Name), TnLsaMutex::AcquireTimeoutMs + 10000);
+        const ProcessResult blocked = InstallSite(L"-site=Lab");
+        EXPECT_EQ(blocked.exitCode, 107u) << Printable(blocked);
+        EXPECT_TRUE(HasLineStarting(blocked, L"ERROR: Undoing the interrupted installation failed: ")) << Printable(blocked);
+        EXPECT_TRUE(MachineKeyExists(RunJournalKeyPath(ServiceNameOf(LabSite)))) << "the journal was not kept";
+        EXPECT_FALSE(UninstallEntryExists(LabSite));
+        EXPECT_FALSE(PathExists(LabDir()));
+        EXPECT_EQ(RefCount(), 2u) << "the share it holds is still counted";
+    }
+    const ProcessResult again = InstallSite(L"-site=Lab");
+    EXPECT_EQ(again.exitCode, RestartRecommended) << Printable(again);
+    EXPECT_FALSE(MachineKeyExists(RunJournalKeyPath(ServiceNameOf(LabSite))));
+    ExpectSharedStateFor({DefaultSite, LabSite});
+}
+
+// A run that fails at its configuration tool, killed during its rollback once it has given its share back:
+// the same command undoes what it journalled without giving the share back a second time.
+TEST_F(ShareRecord2Sites, AKillDuringTheRollbackUndoesNothingTwice)
+{
+    RemoveSite(LabSite);
+    ExpectSharedStateFor({DefaultSite});
+    {
+        KeyWatch watch(L"SOFTWARE\\Tandrel");
+        StartedInstaller failing(L"-acceptEULA -site=Lab", testsupport::TestEnv::TestProgram(L"tn-inst-cfgtool-121.exe"));
+        ASSERT_TRUE(watch.WaitUntil([] { return ShareRecord(LabSite) == 0u && RefCount() == 1u; }))
+            << "the rollback never gave the share back";
+        ASSERT_FALSE(failing.Ended()) << "the rollback ended before it could be killed";
+        failing.Kill();
+    }
+    EXPECT_EQ(RefCount(), 1u);
+    const ProcessResult again = InstallSite(L"-site=Lab");
+    EXPECT_EQ(again.exitCode, RestartRecommended) << Printable(again);
+    EXPECT_TRUE(HasLine(again, L"Undoing the interrupted installation of '" + LabSite + L"'")) << Printable(again);
     ExpectSharedStateFor({DefaultSite, LabSite});
 }
