@@ -149,6 +149,11 @@ UninstallCommandList OwnedJournalCommands(const UninstallCommandList& journal, c
     keepIf(C::DelFile, journal.files, owned.files, [&](const std::wstring& path) {
         return inFolder(path) || IsSiteShortcutOrMenu(path, site, false);
     });
+    keepIf(C::RestoreFile, journal.filesToRestore, owned.filesToRestore, [&](const std::wstring& value) {
+        const size_t separator = value.find(UninstallCommand::RestoreFileSeparator);
+        return separator != std::wstring::npos && inFolder(value.substr(0, separator)) &&
+               inFolder(value.substr(separator + 1));
+    });
     // The site's own server program, and its own configuration tool as its COM server.
     keepIf(C::UnregSvc, journal.serviceExecutables, owned.serviceExecutables, [&](const std::wstring& path) {
         return inFolder(path) && SameText(LastName(path), PackageFileName::Server);

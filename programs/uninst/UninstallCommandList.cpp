@@ -82,7 +82,7 @@ UninstallCommandList ParseUninstallCommandList(std::wstring_view text)
         {NameOf(C::ExecUninst), &list.uninstallPrograms}, {NameOf(C::DelPelvarhDir), &list.markerFiles},
         {NameOf(C::DelDir), &list.directories},           {NameOf(C::DelFile), &list.files},
         {NameOf(C::UnregSvc), &list.serviceExecutables},  {NameOf(C::UnregSvr), &list.serverFiles},
-        {NameOf(C::DelRegKey), &list.registryKeys},
+        {NameOf(C::DelRegKey), &list.registryKeys},       {NameOf(C::RestoreFile), &list.filesToRestore},
     };
     const CommandName feedback = NameOf(C::Feedback);
     const CommandName workDir = NameOf(C::WorkDir);
@@ -145,6 +145,7 @@ std::wstring FormatUninstallCommandList(const UninstallCommandList& list)
     addEach(C::DelPelvarhDir, list.markerFiles);
     addEach(C::DelDir, list.directories);
     addEach(C::DelFile, list.files);
+    addEach(C::RestoreFile, list.filesToRestore);
     addEach(C::UnregSvc, list.serviceExecutables);
     if (list.removeTnLsa)
         add(C::RmTnLsa, {});

@@ -18,6 +18,7 @@ struct UninstallCommandList
     std::vector<std::wstring> markerFiles; // each marks its folder as an installation folder
     std::vector<std::wstring> directories; // folders the installation created
     std::vector<std::wstring> files; // files and links the installation wrote
+    std::vector<std::wstring> filesToRestore; // journal only: "<moved aside>|<original path>"
     std::vector<std::wstring> serviceExecutables; // unregistered with their own switch
     bool removeTnLsa = false;
     std::vector<std::wstring> serverFiles; // COM servers, unregistered with their own switch

@@ -13,6 +13,7 @@
 #include "programs/uninst/ProgramUnregistration.h"
 #include "programs/uninst/ServiceStop.h"
 #include "programs/uninst/SiteConfigRemoval.h"
+#include "core/UninstallCommands.h"
 #include "core/UninstallResult.h"
 #include "winsys/Path.h"
 
@@ -85,6 +86,14 @@ public:
 
     DWORD result = UninstallResult::Success;
 };
+
+ULONGLONG FileSize(const std::wstring& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return (ULONGLONG(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
 
 bool Contains(const std::vector<std::wstring>& paths, const std::wstring& path)
 {
@@ -173,6 +182,29 @@ DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const Uninstall
     for (const std::wstring& file : list.files)
         if (!SamePath(file, options.mainFile) && removal.RemoveFile(file) == RemovalOutcome::Failed)
             left.files.push_back(file);
+    // A file an interrupted run moved aside goes back once the new one is gone. The original still in place
+    // means the move never happened: the empty placeholder of the name goes.
+    left.filesToRestore.clear();
+    for (const std::wstring& value : list.filesToRestore)
+    {
+        const size_t separator = value.find(UninstallCommand::RestoreFileSeparator);
+        const std::wstring aside = value.substr(0, separator), original = value.substr(separator + 1);
+        if (GetFileAttributesW(aside.c_str()) == INVALID_FILE_ATTRIBUTES)
+            continue;
+        if (GetFileAttributesW(original.c_str()) != INVALID_FILE_ATTRIBUTES)
+        {
+            if (FileSize(aside) == 0)
+                removal.RemoveFile(aside);
+            continue;
+        }
+        PrintLine(Quoted(RestoringFile, original));
+        if (!MoveFileExW(aside.c_str(), original.c_str(), 0))
+        {
+            PrintLine(std::wstring(Error) + std::wstring(RestoringFailed) +
+                      std::wstring(SystemError(L"MoveFileEx()", GetLastError()).Description()));
+            left.filesToRestore.push_back(value);
+        }
+    }
     if (stepsLeft)
     {
         if (!options.mainFile.empty())
@@ -236,6 +268,6 @@ bool HasWorkLeft(const UninstallCommandList& left, const std::wstring& ownEntryK
     const bool otherKeys = std::any_of(left.registryKeys.begin(), left.registryKeys.end(),
                                        [&](const std::wstring& key) { return !SamePath(key, ownEntryKey); });
     return !left.uninstallPrograms.empty() || !left.serverFiles.empty() || !left.serviceExecutables.empty() ||
-           left.removeTnLsa || !left.files.empty() || !left.markerFiles.empty() || !left.directories.empty() ||
+           left.removeTnLsa || !left.files.empty() || !left.filesToRestore.empty() || !left.markerFiles.empty() || !left.directories.empty() ||
            otherKeys;
 }

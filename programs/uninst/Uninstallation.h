@@ -22,6 +22,8 @@ inline constexpr std::wstring_view ShareGivenBackBefore =
     L"The site's share of the authentication package was given back before: the count is left as it is";
 inline constexpr std::wstring_view ShareNotHeld =
     L"The site holds no recorded share of the authentication package: the count is left as it is";
+inline constexpr std::wstring_view RestoringFile = L"Restoring overwritten file '";
+inline constexpr std::wstring_view RestoringFailed = L"Restoring overwritten file failed: ";
 inline constexpr std::wstring_view KeepingEntry = L"Keeping the uninstall entry with the commands not yet done: '";
 inline constexpr std::wstring_view KeepingConfiguration = L"Keeping the site's configuration for the reinstallation";
 inline constexpr std::wstring_view Close = L"'";

@@ -348,3 +348,83 @@ TEST_F(ShareRecord2Sites, AKillDuringTheRollbackUndoesNothingTwice)
     EXPECT_TRUE(HasLine(again, L"Undoing the interrupted installation of '" + LabSite + L"'")) << Printable(again);
     ExpectSharedStateFor({DefaultSite, LabSite});
 }
+
+namespace {
+
+// Whether the site's journal holds an entry that starts so.
+bool JournalHasEntryStarting(const std::wstring& site, const std::wstring& start)
+{
+    HKEY raw = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, RunJournalKeyPath(ServiceNameOf(site)).c_str(), 0,
+                      KEY_QUERY_VALUE | KEY_WOW64_32KEY, &raw) != ERROR_SUCCESS)
+        return false;
+    const testsupport::ScopedKey key(raw);
+    for (DWORD index = 0;; ++index)
+    {
+        wchar_t name[64];
+        DWORD nameLength = 64;
+        wchar_t data[1024];
+        DWORD size = sizeof data - sizeof(wchar_t), type = 0;
+        const LONG result =
+            RegEnumValueW(raw, index, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+        if (result == ERROR_NO_MORE_ITEMS)
+            return false;
+        if (result != ERROR_SUCCESS || type != REG_SZ)
+            continue;
+        data[size / sizeof(wchar_t)] = L'\0';
+        if (std::wstring(data).rfind(start, 0) == 0)
+            return true;
+    }
+}
+
+std::vector<std::wstring> AsideFilesIn(const std::wstring& folder)
+{
+    std::vector<std::wstring> found;
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW((folder + L"\\tno*.tmp").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return found;
+    do
+        found.push_back(data.cFileName);
+    while (FindNextFileW(find, &data));
+    FindClose(find);
+    return found;
+}
+
+} // namespace
+
+// A run that overwrites a file already in the folder (-force), killed right after it journalled moving that
+// file aside: the same command without -force puts the file back before it finds it in the way (104).
+TEST(MoveAside, AKillRightAfterAMoveAsidePutsTheFileBack)
+{
+    if (!UninstallEntryExists(DefaultSite))
+    {
+        ASSERT_EQ(InstallSite(L"-defaultSite").exitCode, RestartRecommended);
+    }
+    if (UninstallEntryExists(LabSite))
+        RemoveSite(LabSite);
+    const std::wstring original = LabDir() + L"\\TnSshServer.exe";
+    const std::string bytes = "the administrator's own file";
+    ASSERT_TRUE(CreateDirectoryW(LabDir().c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    {
+        ScopedHandle file(CreateFileW(original.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    }
+    {
+        KeyWatch watch(L"SOFTWARE\\Tandrel");
+        StartedInstaller installer(L"-acceptEULA -force -site=Lab");
+        ASSERT_TRUE(watch.WaitUntil([] { return JournalHasEntryStarting(LabSite, L" \"-restoreFile="); }))
+            << "the run never moved the file aside";
+        installer.Kill();
+    }
+    const ProcessResult again = InstallSite(L"-site=Lab");
+    EXPECT_EQ(again.exitCode, 104u) << Printable(again);
+    EXPECT_EQ(testsupport::ContentOf(original), bytes) << Printable(again);
+    EXPECT_TRUE(AsideFilesIn(LabDir()).empty());
+    EXPECT_FALSE(MachineKeyExists(RunJournalKeyPath(ServiceNameOf(LabSite))));
+    EXPECT_FALSE(UninstallEntryExists(LabSite));
+    ExpectSharedStateFor({DefaultSite});
+    DeleteFileW(original.c_str());
+    RemoveDirectoryW(LabDir().c_str());
+}
