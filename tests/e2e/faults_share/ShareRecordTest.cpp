@@ -128,7 +128,7 @@ TEST_F(ShareRecord2Sites, AWorkingCopyKilledAfterGivingBackItsShareGivesNothingB
 TEST_F(ShareRecord2Sites, APackageLockHeldElsewhereKeepsAnEntryThatCanBeRunAgain)
 {
     {
-        const LockHolder holder(std::wstring(TnLsaMutex::Name), TnLsaMutex::AcquireTimeoutMs + 10000);
+        const LockHolder holder{std::wstring(TnLsaMutex::Name)};
         const UninstallRun blocked = RunUninstallEntry(LabSite);
         EXPECT_GT(blocked.result, 0xFFFFu) << Printable(blocked.process);
         ASSERT_TRUE(UninstallEntryExists(LabSite)) << Printable(blocked.process);
@@ -313,7 +313,7 @@ TEST_F(ShareRecord2Sites, AnUndoThatFailsKeepsTheJournalAndTheSameCommandFinishe
     SetCount(2);
     WriteJournal(LabSite, {L" -rmTnLsa=yes"});
     {
-        const LockHolder holder(std::wstring(TnLsaMutex::Name), TnLsaMutex::AcquireTimeoutMs + 10000);
+        const LockHolder holder{std::wstring(TnLsaMutex::Name)};
         const ProcessResult blocked = InstallSite(L"-site=Lab");
         EXPECT_EQ(blocked.exitCode, 107u) << Printable(blocked);
         EXPECT_TRUE(HasLineStarting(blocked, L"ERROR: Undoing the interrupted installation failed: ")) << Printable(blocked);
