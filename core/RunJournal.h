@@ -3,10 +3,13 @@
 // that was killed (or a machine that went down) can be undone by the next installer or by the site's
 // uninstaller, before either does anything else.
 //
-// Format. One key per site: HKLM\SOFTWARE\Tandrel\Journal\<service name>, in the 32-bit view.
-//   "0000", "0001", ...   REG_SZ, one entry each, in the order written: one uninstall command exactly as in
-//                          "UninstallParam" (leading space, quoted form for paths), written before the change
-//                          that the command undoes is made.
+// Format. One key per site: HKLM\SOFTWARE\Tandrel\Journal\<service name>, in the 32-bit view, created with
+// an Administrators-and-SYSTEM-only descriptor; a key whose owner is not trusted is never replayed.
+//   "0000", "0001", ...   REG_SZ, one entry each, in the order written and numbered without gaps: one uninstall
+//                          command exactly as in "UninstallParam" (leading space, quoted form for paths), or
+//                          the journal's own " \"-restoreFile=<aside>|<original>\"" for a file moved aside,
+//                          written and flushed before the change that the command undoes is made; a change
+//                          whose entry cannot be written is not made (the run ends with its step's code).
 //   "?" + command          an entry not yet confirmed: its change may or may not have happened, and undoing
 //                          it when it did not would be harmful (the shared count of the authentication
 //                          package). It is rewritten without the "?" once the change is complete; an entry
@@ -15,7 +18,9 @@
 //                          reinstallation): the undo keeps the site's configuration, as -reinstall does.
 // The installer creates the key once it holds the site's lock, after the previous installation is removed,
 // and deletes it (and the Journal key when empty) when the run ends, committed or rolled back. Undoing a
-// journal means executing its confirmed commands as one uninstall command list, then deleting the key.
+// journal means executing those of its confirmed commands that belong to the site (the uninstaller judges
+// them by what it knows of the site, programs/uninst/JournalOwnership.h) as one uninstall command list, then
+// deleting the key; an undo that could not finish keeps it.
 #include <windows.h>
 
 #include <cstddef>
