@@ -66,6 +66,12 @@ public:
     LockHolder& operator=(const LockHolder&) = delete;
 
     void Release() const { SetEvent(release_.get()); }
+    // Ends the holder at once: the mutex is abandoned, as by a killed installer.
+    void Kill() const
+    {
+        TerminateProcess(process_.get(), 99);
+        WaitForSingleObject(process_.get(), 30000);
+    }
 
 private:
     static inline int count_ = 0;

@@ -428,3 +428,107 @@ TEST(MoveAside, AKillRightAfterAMoveAsidePutsTheFileBack)
     DeleteFileW(original.c_str());
     RemoveDirectoryW(LabDir().c_str());
 }
+
+namespace {
+
+// The built installer with its output read line by line as it runs.
+class WatchedInstaller
+{
+public:
+    explicit WatchedInstaller(const std::wstring& arguments)
+    {
+        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+        HANDLE read = nullptr, write = nullptr;
+        if (!CreatePipe(&read, &write, &inherited, 0))
+            throw std::runtime_error("no pipe");
+        read_.reset(read);
+        const ScopedHandle writeEnd(write);
+        SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+        std::wstring command = testsupport::QuoteArgument(testsupport::TestEnv::InstallerPath()) + L" " + arguments;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = write;
+        startup.hStdError = write;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        PROCESS_INFORMATION info{};
+        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                            &startup, &info))
+            throw std::runtime_error("installer not started");
+        CloseHandle(info.hThread);
+        process_.reset(info.hProcess);
+    }
+    ~WatchedInstaller() { TerminateProcess(process_.get(), 99); }
+
+    // Reads until a line equal to line has been written (true) or the output ends (false).
+    bool ReadUntil(const std::wstring& line)
+    {
+        for (;;)
+        {
+            for (size_t end; (end = pending_.find('\n')) != std::string::npos;)
+            {
+                std::string text = pending_.substr(0, end);
+                pending_.erase(0, end + 1);
+                if (!text.empty() && text.back() == '\r')
+                    text.pop_back();
+                output_ += text + "\n";
+                if (testsupport::AnsiToWide(text) == line)
+                    return true;
+            }
+            char buffer[512];
+            DWORD got = 0;
+            if (!ReadFile(read_.get(), buffer, sizeof buffer, &got, nullptr) || got == 0)
+                return false;
+            pending_.append(buffer, got);
+        }
+    }
+    // Reads the rest of the output and waits for the end; the exit code.
+    DWORD Finish()
+    {
+        ReadUntil(L"\x1f(end)");
+        output_ += pending_;
+        WaitForSingleObject(process_.get(), RunTimeoutMs);
+        DWORD code = STILL_ACTIVE;
+        GetExitCodeProcess(process_.get(), &code);
+        return code;
+    }
+    const std::string& Output() const { return output_; }
+
+private:
+    ScopedHandle read_, process_;
+    std::string pending_, output_;
+};
+
+} // namespace
+
+// An installer that waits for the site's lock while the holder (a run of the site that left a journal) is
+// killed: it takes the abandoned lock over, undoes the journal and installs.
+TEST(SiteLockTakeover, AWaiterWhoseHolderIsKilledUndoesTheJournalAndInstalls)
+{
+    if (!UninstallEntryExists(DefaultSite))
+    {
+        ASSERT_EQ(InstallSite(L"-defaultSite").exitCode, RestartRecommended);
+    }
+    if (UninstallEntryExists(LabSite))
+        RemoveSite(LabSite);
+    // What a run killed after its first steps leaves: the folder, a half-written file and their journal.
+    const std::wstring termInfo = LabDir() + L"\\TermInfo", written = LabDir() + L"\\uninst.exe";
+    ASSERT_TRUE(CreateDirectoryW(LabDir().c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(termInfo.c_str(), nullptr));
+    ScopedHandle(CreateFileW(written.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    WriteJournal(LabSite, {L" -feedback=0", L" \"-workDir=" + LabDir() + L"\"", L" \"-delDir=" + LabDir() + L"\"",
+                           L" \"-delDir=" + termInfo + L"\"", L" \"-delFile=" + written + L"\""});
+
+    LockHolder holder(LabSiteLock);
+    WatchedInstaller waiter(L"-acceptEULA -site=Lab");
+    ASSERT_TRUE(waiter.ReadUntil(L"Waiting for another installation or uninstallation of '" + LabSite + L"' to end"))
+        << waiter.Output();
+    holder.Kill();
+    const DWORD exitCode = waiter.Finish();
+    EXPECT_EQ(exitCode, RestartRecommended) << waiter.Output();
+    EXPECT_NE(waiter.Output().find("Undoing the interrupted installation of 'Tandrel SSH Server - Lab'"),
+              std::string::npos)
+        << waiter.Output();
+    EXPECT_FALSE(MachineKeyExists(RunJournalKeyPath(ServiceNameOf(LabSite))));
+    ExpectSharedStateFor({DefaultSite, LabSite});
+}
