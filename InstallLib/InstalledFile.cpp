@@ -80,7 +80,7 @@ bool PrepareInstalledFile(const std::wstring& path, OverwrittenFiles* overwritte
         }
     }
     AppendUninstallCommand(UninstallCommand::DelFile, path);
-    RunJournal::Record(UninstallCommand::DelFile, path);
+    RunJournal::Record(ExitCode::TargetFileWriteFailed, UninstallCommand::DelFile, path);
     using Existence = Ravix::DeleteOnReboot::PathExistence;
     Ravix::CancelDeleteOnReboot(path, absent ? Existence::Absent : Existence::Unknown);
     return mayBeIdentical;

@@ -6,6 +6,7 @@
 #include <cwctype>
 
 #include "InstallLib/OverwrittenFiles.h"
+#include "core/ExitCodes.h"
 #include "core/InstallerState.h"
 #include "core/PackageFileNames.h"
 #include "core/RunJournal.h"
@@ -94,7 +95,7 @@ void RecordLeftoverFolders(const std::vector<std::wstring>& folders)
         const std::wstring path = WithoutTrailingBackslashes(folder);
         if (!Exists(path) || Recorded(UninstallCommand::DelDir, path) || !HoldsOnlyThisRunsFiles(path))
             continue;
-        RunJournal::Record(UninstallCommand::DelDir, path);
+        RunJournal::Record(ExitCode::TargetDirNotCreated, UninstallCommand::DelDir, path);
         AppendUninstallCommand(UninstallCommand::DelDir, path);
     }
 }

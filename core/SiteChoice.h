@@ -12,6 +12,7 @@
 // What the window's radio buttons say.
 enum class SiteRadio
 {
+    None, // no kind of site is chosen yet
     Existing, // upgrade or replace the installed site of the chosen list row
     NewDefault,
     NewNamed

@@ -14,7 +14,7 @@
 #include "core/SiteServiceDeletion.h"
 #include "programs/uninst/ServiceStop.h"
 #include "programs/uninst/SiteConfigRemoval.h"
-#include "core/ExistingInstallation.h"
+#include "core/UninstallCommands.h"
 #include "core/UninstallResult.h"
 #include "winsys/Path.h"
 
@@ -63,7 +63,7 @@ class Steps
 {
 public:
     // Runs one step; a failure is printed and (unless the caller has another way) remembered, and the
-    // uninstallation goes on. False on failure.
+    // uninstallation goes on. Whether it succeeded.
     bool Run(const std::wstring& announcement, const std::function<void()>& step, bool remember = true)
     {
         if (!announcement.empty())
@@ -90,10 +90,18 @@ public:
     DWORD result = UninstallResult::Success;
 };
 
-bool IsUninstallEntryKey(const std::wstring& key)
+ULONGLONG FileSize(const std::wstring& path)
 {
-    const std::wstring root = std::wstring(UninstallRootPath) + L"\\";
-    return key.size() > root.size() && _wcsnicmp(key.c_str(), root.c_str(), root.size()) == 0;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return (ULONGLONG(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+bool Contains(const std::vector<std::wstring>& paths, const std::wstring& path)
+{
+    return std::any_of(paths.begin(), paths.end(),
+                       [&path](const std::wstring& known) { return SamePath(known, path); });
 }
 
 std::wstring Quoted(std::wstring_view prefix, const std::wstring& object)
@@ -101,28 +109,49 @@ std::wstring Quoted(std::wstring_view prefix, const std::wstring& object)
     return std::wstring(prefix) + object + std::wstring(Close);
 }
 
+// Some of the programs is not among the files the uninstallation deletes.
+bool SurvivesFiles(const std::vector<std::wstring>& programs, const std::vector<std::wstring>& files)
+{
+    return std::any_of(programs.begin(), programs.end(),
+                       [&files](const std::wstring& program) { return !Contains(files, program); });
+}
+
 } // namespace
 
-DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const UninstallationOptions& options)
+DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const UninstallationOptions& options,
+                               UninstallCommandList& left)
 {
     Steps steps;
-    PathRemoval removal;
+    PathRemoval removal(list.workDir);
+    // Everything is left to do at first; a step's command goes once it is done. The feedback, the folder and
+    // the service to stop stay: they are what a later run needs to know, and doing them again changes nothing.
+    left = list;
+    auto reportProgress = [&] {
+        if (options.progress)
+            options.progress(left);
+    };
 
     for (const std::wstring& service : list.servicesToStop)
         steps.Run(Quoted(StoppingService, service), [&] { StopService(service); });
     for (const std::wstring& program : list.processesToEnd)
         steps.Run(Quoted(EndingProcesses, program), [&] { EndProcessesOf(program); });
+    left.uninstallPrograms.clear();
     for (const std::wstring& program : list.uninstallPrograms)
     {
-        if (FileExists(program))
-            steps.Run(Quoted(RunningUninstallStep, program),
-                      [&] { RunAndWait(program, L" " + std::wstring(ControlPanelName::UninstallSwitch)); });
+        if (FileExists(program) && !steps.Run(Quoted(RunningUninstallStep, program), [&] {
+                RunAndWait(program, L" " + std::wstring(ControlPanelName::UninstallSwitch));
+            }))
+            left.uninstallPrograms.push_back(program);
     }
+    reportProgress();
+    left.serverFiles.clear();
     for (const std::wstring& server : list.serverFiles)
     {
-        if (FileExists(server))
-            steps.Run(Quoted(UnregisteringServer, server), [&] { UnregisterServer(server); });
+        if (FileExists(server) && !steps.Run(Quoted(UnregisteringServer, server), [&] { UnregisterServer(server); }))
+            left.serverFiles.push_back(server);
     }
+    reportProgress();
+    left.serviceExecutables.clear();
     bool serviceRemains = false;
     for (const std::wstring& service : list.serviceExecutables)
     {
@@ -136,55 +165,130 @@ DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const Uninstall
                 Quoted(UnregisteringService, service), [&] { UnregisterService(service); }, false))
             continue;
         // The program is missing, cannot run or failed: the service goes through the service control
-        // manager, when it is this site's; only a service that remains is a failure.
+        // manager, when it is this site's; only a service that remains is a failure, and left to do.
         const std::wstring siteFolder = list.workDir.empty() ? SplitPath(service).parent : list.workDir;
+        bool remains = false;
         for (const std::wstring& name : list.servicesToStop)
             if (ServiceExists(name) && DeleteSiteService(name, siteFolder) == ServiceDeletionOutcome::Remains)
-                serviceRemains = true;
+                remains = true;
+        if (remains)
+            left.serviceExecutables.push_back(service);
+        serviceRemains = serviceRemains || remains;
     }
     if (serviceRemains)
         steps.result |= UninstallResult::ItemNotRemoved;
+    reportProgress();
     if (list.removeTnLsa)
-        steps.Run(std::wstring(RemovingTnLsa), [] { RemoveTnLsa(); });
+    {
+        TnLsaRemoval outcome = TnLsaRemoval::Decreased;
+        left.removeTnLsa = !steps.Run(std::wstring(RemovingTnLsa),
+                                      [&] { outcome = RemoveTnLsa(options.shareHolder, options.shareRecordRequired); });
+        if (!left.removeTnLsa && outcome != TnLsaRemoval::Decreased)
+            PrintLine(outcome == TnLsaRemoval::GivenBackBefore ? ShareGivenBackBefore : ShareNotHeld);
+        reportProgress();
+    }
 
     if (options.reinstall)
         PrintLine(KeepingConfiguration);
     else if (!list.workDir.empty())
         RemoveSiteConfigFiles(list.workDir, removal);
 
+    // A step that could not be done, and that the files' removal does not make moot, keeps what runs the
+    // entry again: the uninstaller itself, the marker and the folders; the rest of the files go.
+    const bool stepsLeft = left.removeTnLsa || serviceRemains || SurvivesFiles(left.uninstallPrograms, list.files) ||
+                           SurvivesFiles(left.serverFiles, list.files) ||
+                           SurvivesFiles(left.serviceExecutables, list.files);
+    left.files.clear();
     for (const std::wstring& file : list.files)
-        if (!SamePath(file, options.mainFile))
-            removal.RemoveFile(file);
-    for (const std::wstring& marker : list.markerFiles)
-        removal.RemoveFile(marker);
-    // With the entry, the uninstaller stays, so that the entry can run it again.
-    if (!options.mainFile.empty() && !serviceRemains)
+        if (!SamePath(file, options.mainFile) && removal.RemoveFile(file) == RemovalOutcome::Failed)
+            left.files.push_back(file);
+    // A file an interrupted run moved aside goes back once the new one is gone. The original still in place
+    // means the move never happened: the empty placeholder of the name goes.
+    left.filesToRestore.clear();
+    for (const std::wstring& value : list.filesToRestore)
     {
-        if (removal.RemoveFile(options.mainFile) == RemovalOutcome::Failed)
-            steps.result |= UninstallResult::MainFileNotDeleted;
-    }
-    for (const std::wstring& folder : FoldersInRemovalOrder(list))
-        removal.RemoveFolder(folder);
-
-    if (!options.reinstall)
-        for (const std::wstring& service : list.servicesToStop)
-            if (!DeleteMachineKey(SiteKeyPath(service)))
-                steps.result |= UninstallResult::ItemNotRemoved;
-    for (const std::wstring& key : list.registryKeys)
-    {
-        // The entry stays while the service does, so that the removal can be run again.
-        if (serviceRemains && IsUninstallEntryKey(key))
+        const size_t separator = value.find(UninstallCommand::RestoreFileSeparator);
+        const std::wstring aside = value.substr(0, separator), original = value.substr(separator + 1);
+        if (GetFileAttributesW(aside.c_str()) == INVALID_FILE_ATTRIBUTES)
+            continue;
+        if (GetFileAttributesW(original.c_str()) != INVALID_FILE_ATTRIBUTES)
         {
-            PrintLine(Quoted(KeepingEntry, key));
+            if (FileSize(aside) == 0)
+                removal.RemoveFile(aside);
             continue;
         }
-        if (!DeleteMachineKey(key))
-            steps.result |= UninstallResult::ItemNotRemoved;
+        PrintLine(Quoted(RestoringFile, original));
+        if (!MoveFileExW(aside.c_str(), original.c_str(), 0))
+        {
+            PrintLine(std::wstring(Error) + std::wstring(RestoringFailed) +
+                      std::wstring(SystemError(L"MoveFileEx()", GetLastError()).Description()));
+            left.filesToRestore.push_back(value);
+        }
     }
+    if (stepsLeft)
+    {
+        if (!options.mainFile.empty())
+            left.files.push_back(options.mainFile);
+    }
+    else
+    {
+        left.markerFiles.clear();
+        for (const std::wstring& marker : list.markerFiles)
+            if (removal.RemoveFile(marker) == RemovalOutcome::Failed)
+                left.markerFiles.push_back(marker);
+        if (!options.mainFile.empty() && removal.RemoveFile(options.mainFile) == RemovalOutcome::Failed)
+        {
+            steps.result |= UninstallResult::MainFileNotDeleted;
+            left.files.push_back(options.mainFile);
+        }
+        left.directories.clear();
+        for (const std::wstring& folder : FoldersInRemovalOrder(list))
+            if (removal.RemoveFolder(folder) == RemovalOutcome::Failed && Contains(list.directories, folder))
+                left.directories.push_back(folder);
+        if (!options.reinstall)
+            for (const std::wstring& service : list.servicesToStop)
+                if (!DeleteMachineKey(SiteKeyPath(service)))
+                    steps.result |= UninstallResult::ItemNotRemoved;
+    }
+    // A program whose step failed and whose file is gone now has nothing left to run; a service that remains
+    // is deleted through the service control manager when the entry runs again.
+    for (std::vector<std::wstring>* programs : {&left.uninstallPrograms, &left.serverFiles})
+        programs->erase(std::remove_if(programs->begin(), programs->end(),
+                                       [](const std::wstring& program) { return !FileExists(program); }),
+                        programs->end());
+    // The own entry goes last, and only when nothing else is left: it is what runs the rest again.
+    left.registryKeys.clear();
+    const bool workLeft = HasWorkLeft(left, std::wstring());
+    bool ownEntryKept = false;
+    for (const std::wstring& key : list.registryKeys)
+    {
+        const bool ownEntry = !options.ownEntryKey.empty() && SamePath(key, options.ownEntryKey);
+        if (ownEntry && workLeft)
+            ownEntryKept = true;
+        else if (!DeleteMachineKey(key))
+        {
+            steps.result |= UninstallResult::ItemNotRemoved;
+            if (ownEntry)
+                ownEntryKept = true;
+            else
+                left.registryKeys.push_back(key);
+        }
+    }
+    if (ownEntryKept)
+        left.registryKeys.push_back(options.ownEntryKey);
 
     if (removal.AnythingScheduled())
         steps.result |= UninstallResult::RestartRequired;
-    if (removal.AnythingFailed())
+    if (removal.AnythingFailed() || workLeft)
         steps.result |= UninstallResult::ItemNotRemoved;
     return steps.result;
+}
+
+bool HasWorkLeft(const UninstallCommandList& left, const std::wstring& ownEntryKey)
+{
+    const bool otherKeys = std::any_of(left.registryKeys.begin(), left.registryKeys.end(),
+                                       [&](const std::wstring& key) { return !SamePath(key, ownEntryKey); });
+    return !left.uninstallPrograms.empty() || !left.serverFiles.empty() || !left.serviceExecutables.empty() ||
+           left.removeTnLsa || !left.files.empty() || !left.filesToRestore.empty() || !left.markerFiles.empty() ||
+           !left.directories.empty() || otherKeys;
 }

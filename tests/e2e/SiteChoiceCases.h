@@ -10,10 +10,26 @@
 #include <string>
 #include <vector>
 
-#include "core/SiteChoice.h"
+#include "core/ExistingInstallation.h"
 #include "core/SiteNames.h"
 
 namespace site_choice_cases {
+
+// The window's radio buttons (nothing: they follow the location), and what a location designates; the same
+// as the choice's own (core/SiteChoice.h), which the window tests cannot include beside their own SiteChoice.
+enum class Radio
+{
+    None,
+    Existing,
+    NewDefault,
+    NewNamed
+};
+enum class Kind
+{
+    Existing,
+    NewNamed,
+    NewDefault
+};
 
 struct Installed
 {
@@ -43,10 +59,10 @@ struct Case
     const char* name;
     std::vector<Installed> installed;
     std::wstring location;
-    std::optional<SiteRadio> radio;
-    const wchar_t* typedName; // with SiteRadio::NewNamed; nullptr: none
+    std::optional<Radio> radio;
+    const wchar_t* typedName; // with Radio::NewNamed; nullptr: none
     // The decision.
-    SiteKind designated;
+    Kind designated;
     int row; // the designated installed site's row; -1 for a new site
     const wchar_t* siteName;
     DWORD exitCode; // 0: Install is enabled
@@ -63,7 +79,7 @@ inline const std::vector<Case>& Cases()
          L"C:\\Sites\\Tandrel SSH Server",
          std::nullopt,
          nullptr,
-         SiteKind::NewDefault,
+         Kind::NewDefault,
          -1,
          L"Tandrel SSH Server",
          0,
@@ -74,7 +90,7 @@ inline const std::vector<Case>& Cases()
          L"C:\\",
          std::nullopt,
          nullptr,
-         SiteKind::NewDefault,
+         Kind::NewDefault,
          -1,
          L"Tandrel SSH Server",
          210,
@@ -85,7 +101,7 @@ inline const std::vector<Case>& Cases()
          L"C:\\",
          std::nullopt,
          nullptr,
-         SiteKind::Existing,
+         Kind::Existing,
          0,
          L"Tandrel SSH Server",
          210,
@@ -96,7 +112,7 @@ inline const std::vector<Case>& Cases()
          L"C:\\windows",
          std::nullopt,
          nullptr,
-         SiteKind::NewDefault,
+         Kind::NewDefault,
          -1,
          L"Tandrel SSH Server",
          210,
@@ -107,7 +123,7 @@ inline const std::vector<Case>& Cases()
          L"C:\\Windows\\System32\\Tandrel SSH Server - x",
          std::nullopt,
          nullptr,
-         SiteKind::NewNamed,
+         Kind::NewNamed,
          -1,
          L"Tandrel SSH Server - x",
          210,
@@ -118,7 +134,7 @@ inline const std::vector<Case>& Cases()
          L"C:\\Program Files",
          std::nullopt,
          nullptr,
-         SiteKind::NewDefault,
+         Kind::NewDefault,
          -1,
          L"Tandrel SSH Server",
          210,
@@ -129,7 +145,7 @@ inline const std::vector<Case>& Cases()
          L"",
          std::nullopt,
          nullptr,
-         SiteKind::NewDefault,
+         Kind::NewDefault,
          -1,
          L"Tandrel SSH Server",
          210,
@@ -140,7 +156,7 @@ inline const std::vector<Case>& Cases()
          L"C:Tandrel SSH Server",
          std::nullopt,
          nullptr,
-         SiteKind::NewDefault,
+         Kind::NewDefault,
          -1,
          L"Tandrel SSH Server",
          210,
@@ -151,7 +167,7 @@ inline const std::vector<Case>& Cases()
          L"\\\\?\\C:\\Sites\\Tandrel SSH Server",
          std::nullopt,
          nullptr,
-         SiteKind::NewDefault,
+         Kind::NewDefault,
          -1,
          L"Tandrel SSH Server",
          210,
@@ -162,7 +178,7 @@ inline const std::vector<Case>& Cases()
          L"C:\\a%SystemRoot%b\\Tandrel SSH Server",
          std::nullopt,
          nullptr,
-         SiteKind::NewDefault,
+         Kind::NewDefault,
          -1,
          L"Tandrel SSH Server",
          210,
@@ -173,7 +189,7 @@ inline const std::vector<Case>& Cases()
          L"D:\\Apps\\Tandrel SSH Server - Lab",
          std::nullopt,
          nullptr,
-         SiteKind::NewNamed,
+         Kind::NewNamed,
          -1,
          L"Tandrel SSH Server - Lab",
          0,
@@ -184,7 +200,7 @@ inline const std::vector<Case>& Cases()
          L"D:\\Apps\\Halvern-Lab",
          std::nullopt,
          nullptr,
-         SiteKind::NewNamed,
+         Kind::NewNamed,
          -1,
          L"Tandrel SSH Server - Lab",
          0,
@@ -195,7 +211,7 @@ inline const std::vector<Case>& Cases()
          L"D:\\Apps\\Tandrel SSH Server - ",
          std::nullopt,
          nullptr,
-         SiteKind::NewNamed,
+         Kind::NewNamed,
          -1,
          L"Tandrel SSH Server - ",
          210,
@@ -204,9 +220,9 @@ inline const std::vector<Case>& Cases()
         {"'!!!' typed next to the installed default site",
          {DefaultSite},
          L"C:\\Sites\\Tandrel SSH Server - !!!",
-         SiteRadio::NewNamed,
+         Radio::NewNamed,
          L"!!!",
-         SiteKind::NewNamed,
+         Kind::NewNamed,
          -1,
          L"Tandrel SSH Server - !!!",
          210,
@@ -215,9 +231,9 @@ inline const std::vector<Case>& Cases()
         {"'*?' typed",
          {},
          L"C:\\Sites\\Tandrel SSH Server - *?",
-         SiteRadio::NewNamed,
+         Radio::NewNamed,
          L"*?",
-         SiteKind::NewNamed,
+         Kind::NewNamed,
          -1,
          L"Tandrel SSH Server - *?",
          210,
@@ -226,9 +242,9 @@ inline const std::vector<Case>& Cases()
         {"'a<b>c|d' typed",
          {},
          L"C:\\Sites\\Tandrel SSH Server - a<b>c|d",
-         SiteRadio::NewNamed,
+         Radio::NewNamed,
          L"a<b>c|d",
-         SiteKind::NewNamed,
+         Kind::NewNamed,
          -1,
          L"Tandrel SSH Server - a<b>c|d",
          210,
@@ -237,9 +253,9 @@ inline const std::vector<Case>& Cases()
         {"'x:y' typed",
          {},
          L"C:\\Sites\\Tandrel SSH Server - x:y",
-         SiteRadio::NewNamed,
+         Radio::NewNamed,
          L"x:y",
-         SiteKind::NewNamed,
+         Kind::NewNamed,
          -1,
          L"Tandrel SSH Server - x:y",
          210,
@@ -248,9 +264,9 @@ inline const std::vector<Case>& Cases()
         {"a '%' typed",
          {},
          L"C:\\Sites\\Tandrel SSH Server - a%SystemRoot%b",
-         SiteRadio::NewNamed,
+         Radio::NewNamed,
          L"a%SystemRoot%b",
-         SiteKind::NewNamed,
+         Kind::NewNamed,
          -1,
          L"Tandrel SSH Server - a%SystemRoot%b",
          210,
@@ -260,9 +276,9 @@ inline const std::vector<Case>& Cases()
         {"a backslash typed",
          {},
          L"C:\\Sites\\Tandrel SSH Server - a\\b",
-         SiteRadio::NewNamed,
+         Radio::NewNamed,
          L"a\\b",
-         SiteKind::NewDefault,
+         Kind::NewDefault,
          -1,
          L"Tandrel SSH Server",
          210,
@@ -271,9 +287,9 @@ inline const std::vector<Case>& Cases()
         {"a name that shares an installed site's service",
          {SpacedSite},
          L"C:\\Sites\\Tandrel SSH Server - ab",
-         SiteRadio::NewNamed,
+         Radio::NewNamed,
          L"ab",
-         SiteKind::NewNamed,
+         Kind::NewNamed,
          -1,
          L"Tandrel SSH Server - ab",
          210,
@@ -284,7 +300,7 @@ inline const std::vector<Case>& Cases()
          L"C:\\Sites\\Tandrel SSH Server",
          std::nullopt,
          nullptr,
-         SiteKind::Existing,
+         Kind::Existing,
          0,
          L"Tandrel SSH Server",
          0,
@@ -293,9 +309,9 @@ inline const std::vector<Case>& Cases()
         {"an installed site's folder with the new-site radio",
          {DefaultSite, LabSite},
          L"C:\\Sites\\Tandrel SSH Server - Lab",
-         SiteRadio::NewNamed,
+         Radio::NewNamed,
          L"Lab",
-         SiteKind::Existing,
+         Kind::Existing,
          1,
          L"Tandrel SSH Server - Lab",
          210,
@@ -306,7 +322,7 @@ inline const std::vector<Case>& Cases()
          L"D:\\Apps\\Tandrel SSH Server - Lab",
          std::nullopt,
          nullptr,
-         SiteKind::Existing,
+         Kind::Existing,
          0,
          L"Halvern-Lab",
          0,
@@ -317,7 +333,7 @@ inline const std::vector<Case>& Cases()
          L"C:\\Sites\\Tandrel SSH Server - KÖLN",
          std::nullopt,
          nullptr,
-         SiteKind::Existing,
+         Kind::Existing,
          0,
          L"Tandrel SSH Server - Köln",
          0,
@@ -329,7 +345,7 @@ inline const std::vector<Case>& Cases()
          L"C:\\",
          std::nullopt,
          nullptr,
-         SiteKind::Existing,
+         Kind::Existing,
          0,
          L"Tandrel SSH Server - Root",
          0,
@@ -340,7 +356,7 @@ inline const std::vector<Case>& Cases()
          L"C:\\Sites\\Tandrel SSH Server",
          std::nullopt,
          nullptr,
-         SiteKind::NewDefault,
+         Kind::NewDefault,
          -1,
          L"Tandrel SSH Server",
          140,

@@ -14,6 +14,16 @@ namespace {
 
 using namespace site_choice_cases;
 
+static_assert(static_cast<int>(Radio::NewNamed) == static_cast<int>(SiteRadio::NewNamed) &&
+                  static_cast<int>(Radio::Existing) == static_cast<int>(SiteRadio::Existing) &&
+                  static_cast<int>(Radio::NewDefault) == static_cast<int>(SiteRadio::NewDefault) &&
+                  static_cast<int>(Radio::None) == static_cast<int>(SiteRadio::None),
+              "the table's radio buttons are the choice's");
+static_assert(static_cast<int>(Kind::Existing) == static_cast<int>(SiteKind::Existing) &&
+                  static_cast<int>(Kind::NewNamed) == static_cast<int>(SiteKind::NewNamed) &&
+                  static_cast<int>(Kind::NewDefault) == static_cast<int>(SiteKind::NewDefault),
+              "the table's designations are the choice's");
+
 std::string Narrow(const std::wstring& text)
 {
     return std::string(text.begin(), text.end());
@@ -26,11 +36,12 @@ TEST(ChooseSite, DecidesEveryCaseOfTheTable)
         SCOPED_TRACE(c.name);
         const ExistingInstallations installations = InstallationsOf(c);
         SiteChoiceInput input(installations, c.location);
-        input.radio = c.radio;
+        if (c.radio)
+            input.radio = static_cast<SiteRadio>(*c.radio);
         input.typedName = c.typedName ? std::optional<std::wstring_view>(c.typedName) : std::nullopt;
         input.accepted = c.accepted;
         const SiteChoice choice = ChooseSite(input);
-        EXPECT_EQ(choice.designated, c.designated);
+        EXPECT_EQ(static_cast<int>(choice.designated), static_cast<int>(c.designated));
         EXPECT_EQ(choice.installation, c.row);
         EXPECT_EQ(choice.siteName, c.siteName);
         EXPECT_EQ(choice.refusal ? choice.refusal->exitCode : 0u, c.exitCode)
