@@ -141,26 +141,39 @@ TEST_F(OverwriteQuestion, YesOverwritesAndCompletesWithTheForcedWarning)
 
 namespace {
 
-// Replace from the window towards a folder that cannot be made: refused with the code the folder's creation
-// would end with, before the previous uninstaller runs, so the installed site stays whole.
+// The window's reason line (under the location), as RefusedChoiceTest reads it.
+constexpr int ReasonLineId = 1018;
+
+// Replace from the window towards a folder that cannot be made: the Install click says why and installs
+// nothing, before the previous uninstaller could run, so the installed site stays whole.
 TEST(InstallFromWindow, ReplaceTowardsAFolderThatCannotBeMadeLeavesTheInstalledSite)
 {
     const std::wstring site = L"Tandrel SSH Server - Lab";
     const testsupport::ProcessResult install = sitelife::InstallSite(L"-site=Lab");
     ASSERT_EQ(install.exitCode, RestartRecommended) << sitelife::Printable(install);
     const std::wstring installDir = sitelife::UninstallValue(site, L"InstallDir").value_or(L"");
-    const std::wstring targets[] = {L"Q:\\nowhere\\" + site, L"\\\\tn-missing-server\\share\\" + site};
-    for (const std::wstring& target : targets)
+    struct Target
     {
-        SCOPED_TRACE(std::string(target.begin(), target.end()));
+        std::wstring folder;
+        std::wstring reasonStart;
+    };
+    const Target targets[] = {
+        {L"Q:\\nowhere\\" + site, L"The drive of the installation folder does not exist: "},
+        {L"\\\\tn-missing-server\\share\\" + site,
+         L"The server or share of the installation folder cannot be reached: "},
+    };
+    for (const Target& target : targets)
+    {
+        SCOPED_TRACE(std::string(target.folder.begin(), target.folder.end()));
         WindowSession session;
         session.Accept();
-        session.TypeLocation(target);
-        testsupport::PostClick(session.Window(), IDOK);
-        HWND box = testsupport::FindTopWindow(session.ProcessId(), L"#32770", L"Installation folder", 120000);
-        ASSERT_NE(box, nullptr) << testsupport::DescribeWindows(session.ProcessId()) << session.Output();
-        testsupport::AnswerMessageBox(session.ProcessId(), L"Installation folder", L"OK");
-        EXPECT_EQ(session.Finish(), 102u) << session.Output();
+        session.TypeLocation(target.folder);
+        EXPECT_EQ(session.Choice().caption, L"Replace") << Describe(session.Choice());
+        session.Click(IDOK);
+        const std::wstring reason = testsupport::TextOf(session.Window(), ReasonLineId);
+        EXPECT_EQ(reason.rfind(target.reasonStart, 0), 0u) << std::string(reason.begin(), reason.end());
+        testsupport::PostClick(session.Window(), IDCANCEL);
+        EXPECT_EQ(session.Finish(), 220u) << session.Output();
         EXPECT_EQ(session.Output().find("Uninstalling the existing"), std::string::npos) << session.Output();
         EXPECT_TRUE(sitelife::UninstallEntryExists(site));
         EXPECT_TRUE(sitelife::PathExists(installDir + L"\\TnSshServer.exe"));
