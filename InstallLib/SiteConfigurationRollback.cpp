@@ -1,4 +1,5 @@
 #include "InstallLib/SiteConfigurationRollback.h"
+#include "InstallLib/RemoveCreatedFile.h"
 
 #include <windows.h>
 
@@ -138,7 +139,7 @@ void SiteConfigurationRollback::RemoveConfigFolder() const
         PrintLine(error.Description());
         PrintLine(RollbackScheduling);
         for (const std::wstring& path : removal.left)
-            Ravix::ScheduleDeleteOnReboot(path);
+            ScheduleRollbackDeletion(path);
     }
     catch (...)
     {

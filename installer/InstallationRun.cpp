@@ -37,6 +37,7 @@
 #include "upgrade/MoveExistingInstallationDir.h"
 #include "upgrade/RenameExistingDirCheck.h"
 #include "core/SiteDirectory.h"
+#include "core/TargetFolderCheck.h"
 #include "upgrade/UninstallExisting.h"
 #include "ui/InstallerWindow.h"
 #include "ui/RenamePromptBox.h"
@@ -112,6 +113,8 @@ void ChooseSiteAndDirectory(const ExistingInstallations& installations)
         Print(EulaNotAcceptedText);
         throw SilentExit{ExitCode::EulaNotAccepted};
     }
+    // What the installation's steps would meet on the way, before anything is changed.
+    CheckTargetFolder(state.installDir);
 }
 
 // Whether the site's service runs now; any failure counts as not running.
@@ -201,7 +204,7 @@ void InstallSite(const ExistingInstallations& installations)
     operations.Add<MakeInstallDir>(programMenuFolder, nullptr, ProgramMenuDirFlags);
     operations.Add<SiteShortcuts>(programMenuFolder, siteName);
     operations.Add<RegisterService>(JoinPath(installDir, PackageFileName::Server));
-    operations.Add<SetupTnLsa>(extraction.KeptEntry());
+    operations.Add<SetupTnLsa>(extraction.KeptEntry(), ServiceNameOfAnyNaming(siteName));
     operations.Add<RegisterServer>(JoinPath(installDir, PackageFileName::ConfigurationManipulator));
     operations.Add<RegisterUninstaller>(siteName, siteName + L" " + std::wstring(ProductVersion) + L" (remove only)",
                                         std::wstring(ProductName), std::wstring(ProductVersion), std::wstring());

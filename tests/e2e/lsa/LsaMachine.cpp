@@ -125,6 +125,7 @@ bool CountKeyIn64BitView()
 
 void DeleteCountKey()
 {
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, (std::wstring(CountSubKey) + L"\\Shares").c_str(), KEY_WOW64_32KEY, 0);
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE, CountSubKey, KEY_WOW64_32KEY, 0);
 }
 
