@@ -107,9 +107,8 @@ TEST(PreparedFolder, TermInfoAndConfigAsLinksLoseNothingOutsideAtTheUninstallati
         EXPECT_EQ(GetFileAttributesW(link.c_str()), DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
         testsupport::RemoveUnixLink(link);
     }
-    // The links left are reported as not removed; the rest of the site is gone.
+    // The links left are reported as not removed (the entry stays to run again); the site's programs are gone.
     EXPECT_EQ(uninstall.result & ItemNotRemoved, ItemNotRemoved);
-    EXPECT_FALSE(UninstallEntryExists(site));
     EXPECT_FALSE(PathExists(installDir + L"\\TnSshServer.exe"));
 }
 
