@@ -191,8 +191,8 @@ void InstallSite(const ExistingInstallations& installations)
     OperationList operations;
     operations.Adopt(secureInstallDir.MakeSecuredDir());
     operations.Add<MakeInstallDir>(JoinPath(installDir, PackageFileName::TermInfoDir), nullptr, TermInfoDirFlags);
-    operations.Add<WriteFilesFromLzmaStream>().Extract(InstallTargets{installDir, {}, {}, {}},
-                                                       WriteFilesFromLzmaStream::AllGroups);
+    WriteFilesFromLzmaStream& packageFiles = operations.Add<WriteFilesFromLzmaStream>();
+    packageFiles.Extract(InstallTargets{installDir, {}, {}, {}}, WriteFilesFromLzmaStream::AllGroups);
     operations.Add<WriteFileFromBuffer>().Write(JoinPath(installDir, PackageFileName::Marker), nullptr, 0);
     const std::wstring programMenuFolder = JoinPath(ProgramsFolder(), siteName);
     operations.Add<MakeInstallDir>(programMenuFolder, nullptr, ProgramMenuDirFlags);
@@ -201,7 +201,8 @@ void InstallSite(const ExistingInstallations& installations)
     operations.Add<SetupTnLsa>();
     operations.Add<RegisterServer>(JoinPath(installDir, PackageFileName::ConfigurationManipulator));
     operations.Add<RegisterUninstaller>(siteName, siteName + L" " + std::wstring(ProductVersion) + L" (remove only)",
-                                        std::wstring(ProductName), std::wstring(ProductVersion), std::wstring());
+                                        std::wstring(ProductName), std::wstring(ProductVersion), std::wstring(),
+                                        static_cast<DWORD>((packageFiles.BytesWritten() + 1023) / 1024));
     operations.Add<SiteConfigurationRollback>(installDir, SelectedSite().ServiceName());
 
     UpgradePasswordCache();

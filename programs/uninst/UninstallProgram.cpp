@@ -1,6 +1,7 @@
 #include "programs/uninst/UninstallProgram.h"
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "programs/common/OwnExecutable.h"
 #include "programs/uninst/ResultChannel.h"
 #include "programs/uninst/SelfCopy.h"
+#include "programs/uninst/ToolExitCode.h"
 #include "programs/uninst/Uninstallation.h"
 #include "programs/uninst/UninstallArguments.h"
 #include "programs/uninst/UninstallCommandList.h"
@@ -55,19 +57,34 @@ std::wstring HexText(DWORD value)
     return digits;
 }
 
-// The work itself, in the copy (or, when no copy could be started, in the first process).
-DWORD Uninstall(const UninstallArguments& arguments, const UninstallCommandList& list, const std::wstring& mainFile)
+// The end of the site's part: an interrupted run's journal goes too (its changes are undone now; it
+// would otherwise be undone once more), and the result is printed.
+DWORD Concluded(const UninstallArguments& arguments, DWORD result)
+{
+    if (!DeleteRunJournal(SiteServiceName(arguments.keyName)))
+        result |= UninstallResult::ItemNotRemoved;
+    PrintLine(std::wstring(ResultText) + HexText(result));
+    return result;
+}
+
+// The work itself, in the copy (or, when no copy could be started, in the first process). With
+// sitePartDone, the first program's file is left until that has been told the site's result.
+DWORD Uninstall(const UninstallArguments& arguments, const UninstallCommandList& list, const std::wstring& mainFile,
+                const std::function<void(DWORD)>& sitePartDone = nullptr)
 {
     PrintLine(std::wstring(Uninstalling) + arguments.keyName);
     UninstallationOptions options;
     options.reinstall = arguments.reinstall;
     options.skipUnregSvc = arguments.skipUnregSvc;
     options.mainFile = mainFile;
-    DWORD result = ExecuteUninstallCommands(list, options);
-    // Its changes are undone now; an interrupted run's journal would otherwise be undone once more.
-    if (!DeleteRunJournal(SiteServiceName(arguments.keyName)))
-        result |= UninstallResult::ItemNotRemoved;
-    PrintLine(std::wstring(ResultText) + HexText(result));
+    if (!sitePartDone)
+        return Concluded(arguments, ExecuteUninstallCommands(list, options));
+    DWORD result = UninstallResult::Success;
+    options.sitePartDone = [&](DWORD sitePart) {
+        result = Concluded(arguments, sitePart);
+        sitePartDone(result);
+    };
+    ExecuteUninstallCommands(list, options);
     return result;
 }
 
@@ -78,15 +95,37 @@ DWORD Report(const UninstallArguments& arguments, DWORD result)
     return result;
 }
 
+// What a caller without a result channel reads (ToolExitCode.h).
+DWORD ToolExitCode(const UninstallArguments& arguments, DWORD result)
+{
+    return ToolExitCodeOf(result, !ReadUninstallValue(arguments.keyName, UninstallParamValue).empty());
+}
+
 DWORD RunCopy(const UninstallArguments& arguments)
 {
-    WaitForMainProcess(arguments);
+    // Without -firstWaits the first process has ended before the copy starts the work.
+    if (!arguments.firstWaits)
+        WaitForMainProcess(arguments);
+    bool reported = false;
+    // Before the result: the installer reads the pending operations once the event is set.
+    auto reportResult = [&](DWORD result) {
+        ScheduleOwnRemoval();
+        Report(arguments, result);
+        reported = true;
+    };
     DWORD result = UninstallResult::ExceptionCaught;
     try
     {
-        // The list is read under the lock: an uninstallation that ran meanwhile has removed it.
+        // The list is read under the lock: an uninstallation that ran meanwhile has removed it. The lock is
+        // held until the first program's file is gone too.
         const std::unique_ptr<Ravix::CMutexLock> siteLock = LockSiteForUninstallation(arguments);
-        result = Uninstall(arguments, LoadCommandList(arguments), arguments.mainFile);
+        if (arguments.firstWaits)
+            result = Uninstall(arguments, LoadCommandList(arguments), arguments.mainFile, [&](DWORD sitePart) {
+                reportResult(sitePart);
+                WaitForMainProcess(arguments);
+            });
+        else
+            result = Uninstall(arguments, LoadCommandList(arguments), arguments.mainFile);
     }
     catch (const SiteBusyError& failure)
     {
@@ -102,15 +141,24 @@ DWORD RunCopy(const UninstallArguments& arguments)
     {
         PrintLine(std::wstring(ExceptionCaught) + std::wstring(failure.Description()));
     }
-    // Before the result: the installer reads the pending operations once the event is set.
-    ScheduleOwnRemoval();
-    Report(arguments, result);
+    if (!reported)
+        reportResult(result);
     return result;
+}
+
+// The outcome in the first process: with the installer's channel the result protocol's value, otherwise
+// the deployment tools' code.
+DWORD FirstResult(const UninstallArguments& arguments, DWORD result)
+{
+    return arguments.HasResultChannel() ? result : ToolExitCode(arguments, result);
 }
 
 DWORD RunFirst(const UninstallArguments& arguments)
 {
     // A missing or malformed list is refused before anything is asked; the working copy reads it again.
+    // Only an interrupted run's journal, and there is none: nothing to do.
+    if (arguments.journalOnly && !ReadRunJournal(SiteServiceName(arguments.keyName)))
+        return UninstallResult::Success;
     try
     {
         LoadCommandList(arguments);
@@ -118,17 +166,19 @@ DWORD RunFirst(const UninstallArguments& arguments)
     catch (const UninstallCommandListError& failure)
     {
         PrintLine(std::wstring(LoadingFailed) + std::wstring(failure.Description()));
-        return UninstallResult::LoadingFailed;
+        return FirstResult(arguments, UninstallResult::LoadingFailed);
     }
     if (!arguments.unattended && !UserConfirms(arguments.keyName))
     {
         PrintLine(Cancelled);
-        return UninstallResult::Cancelled;
+        return FirstResult(arguments, UninstallResult::Cancelled);
     }
     try
     {
-        StartSelfCopy(arguments);
-        return UninstallResult::Pending;
+        const StartedCopy copy = StartSelfCopy(arguments);
+        if (arguments.HasResultChannel())
+            return UninstallResult::Pending;
+        return FirstResult(arguments, WaitForCopyResult(copy));
     }
     catch (const WException& failure)
     {
@@ -137,17 +187,21 @@ DWORD RunFirst(const UninstallArguments& arguments)
     try
     {
         const std::unique_ptr<Ravix::CMutexLock> siteLock = LockSiteForUninstallation(arguments);
+        // Without a channel this program's own file does not count: it goes at the next restart.
+        if (!arguments.HasResultChannel())
+            return FirstResult(arguments,
+                               Uninstall(arguments, LoadCommandList(arguments), OwnExecutablePath(), [](DWORD) {}));
         return Uninstall(arguments, LoadCommandList(arguments), OwnExecutablePath());
     }
     catch (const SiteBusyError& failure)
     {
         PrintLine(failure.Description());
-        return UninstallResult::SiteBusy;
+        return FirstResult(arguments, UninstallResult::SiteBusy);
     }
     catch (const UninstallCommandListError& failure)
     {
         PrintLine(std::wstring(LoadingFailed) + std::wstring(failure.Description()));
-        return UninstallResult::LoadingFailed;
+        return FirstResult(arguments, UninstallResult::LoadingFailed);
     }
 }
 
@@ -164,7 +218,8 @@ DWORD RunUninstallProgram(int argc, const wchar_t* const* argv)
     {
         PrintLine(failure.Description());
         PrintLine(UninstallArgumentsText::Usage);
-        return UninstallResult::UsageError;
+        // A caller that names a result channel reads the protocol's value; bit 0 stays clear.
+        return NamesResultChannel(argc, argv) ? UninstallResult::UsageError : ToolExitCode::UsageError;
     }
     // Started with a result channel, by an installer: that installer may hold the site's lock for us.
     if (!arguments.IsCopy())
@@ -182,5 +237,6 @@ DWORD RunUninstallProgram(int argc, const wchar_t* const* argv)
         const std::string what = failure.what();
         PrintLine(std::wstring(ExceptionCaught) + std::wstring(what.begin(), what.end()));
     }
-    return Report(arguments, UninstallResult::ExceptionCaught);
+    const DWORD result = Report(arguments, UninstallResult::ExceptionCaught);
+    return arguments.IsCopy() ? result : FirstResult(arguments, result);
 }

@@ -31,6 +31,13 @@ bool FileExists(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// Whether the path lies below the folder.
+bool HoldsPath(const std::wstring& folder, const std::wstring& path)
+{
+    return path.size() > folder.size() && path[folder.size()] == L'\\' &&
+           _wcsnicmp(path.c_str(), folder.c_str(), folder.size()) == 0;
+}
+
 size_t Depth(const std::wstring& path)
 {
     return static_cast<size_t>(std::count(path.begin(), path.end(), L'\\'));
@@ -132,13 +139,21 @@ DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const Uninstall
             removal.RemoveFile(file);
     for (const std::wstring& marker : list.markerFiles)
         removal.RemoveFile(marker);
-    if (!options.mainFile.empty())
-    {
-        if (removal.RemoveFile(options.mainFile) == RemovalOutcome::Failed)
-            steps.result |= UninstallResult::MainFileNotDeleted;
-    }
+    const bool mainFileLater = static_cast<bool>(options.sitePartDone) && !options.mainFile.empty();
+    auto removeMainFile = [&](DWORD& result) {
+        if (!options.mainFile.empty() && removal.RemoveFile(options.mainFile) == RemovalOutcome::Failed)
+            result |= UninstallResult::MainFileNotDeleted;
+    };
+    if (!mainFileLater)
+        removeMainFile(steps.result);
+    std::vector<std::wstring> holdingMainFile;
     for (const std::wstring& folder : FoldersInRemovalOrder(list))
-        removal.RemoveFolder(folder);
+    {
+        if (mainFileLater && HoldsPath(folder, options.mainFile))
+            holdingMainFile.push_back(folder);
+        else
+            removal.RemoveFolder(folder);
+    }
 
     if (!options.reinstall)
         for (const std::wstring& service : list.servicesToStop)
@@ -152,5 +167,15 @@ DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const Uninstall
         steps.result |= UninstallResult::RestartRequired;
     if (removal.AnythingFailed())
         steps.result |= UninstallResult::ItemNotRemoved;
-    return steps.result;
+    if (!options.sitePartDone)
+        return steps.result;
+
+    // The uninstaller's own file and its folders do not count: the site is gone.
+    const DWORD sitePart = steps.result;
+    options.sitePartDone(sitePart);
+    DWORD ownPart = UninstallResult::Success;
+    removeMainFile(ownPart);
+    for (const std::wstring& folder : holdingMainFile)
+        removal.RemoveFolder(folder);
+    return sitePart;
 }

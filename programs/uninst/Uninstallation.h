@@ -1,10 +1,12 @@
 // Carrying out a command list in an order that is safe whatever the order of the list: the service is
 // stopped and the site's programs ended first, then the programs unregister themselves while their files
-// still exist, then files go before their folders, and the uninstall entry goes last.
+// still exist, then files go before their folders, and the uninstall entry goes last (or, when the
+// uninstaller's own first file must wait, just before that file and the folders holding it).
 #pragma once
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "programs/uninst/UninstallCommandList.h"
@@ -27,7 +29,12 @@ struct UninstallationOptions
     bool reinstall = false; // keep the site's configuration and its registry key
     bool skipUnregSvc = false; // leave the service registered
     std::wstring mainFile; // the uninstaller's own first executable, deleted with the files
+    // When set, mainFile still runs: the file and the folders of the list that hold it are left until
+    // everything else, the uninstall entry included, is done; then this is called with the result bits so
+    // far and returns once mainFile can go.
+    std::function<void(DWORD)> sitePartDone;
 };
 
-// Executes the list; returns the result bits (restart and failure bits of UninstallResult).
+// Executes the list; returns the result bits (restart and failure bits of UninstallResult), with
+// sitePartDone those it was called with.
 DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const UninstallationOptions& options);

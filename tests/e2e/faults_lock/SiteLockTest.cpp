@@ -63,7 +63,8 @@ TEST(SiteLock, AnInstallationWaitsForTheSitesLockAndEndsWith107WhenItStaysHeld)
 }
 
 // The uninstallation an administrator starts: its working copy waits for the lock, and when it stays held
-// reports 0x400000 and removes nothing; once the lock is free the same command removes the site.
+// reports 0x400000 and removes nothing, and the first process ends with 1618; once the lock is free the same
+// command removes the site.
 TEST(SiteLock, AnUninstallationLeavesTheSiteAloneWhileAnotherProcessHoldsItsLock)
 {
     ASSERT_EQ(InstallSite(L"-site=Lab").exitCode, RestartRecommended);
@@ -73,7 +74,7 @@ TEST(SiteLock, AnUninstallationLeavesTheSiteAloneWhileAnotherProcessHoldsItsLock
     {
         const LockHolder holder(LabSiteLock, SiteLockWaitMs + 15000);
         const ProcessResult first = StartUninstallAsAdministrator(LabSite);
-        EXPECT_EQ(first.exitCode, ResultFollows) << Printable(first);
+        EXPECT_EQ(first.exitCode, SiteBusyCode) << Printable(first);
         results = WaitForWorkingCopies();
     }
     EXPECT_EQ(results, std::vector<DWORD>{SiteBusyResult});
@@ -84,7 +85,9 @@ TEST(SiteLock, AnUninstallationLeavesTheSiteAloneWhileAnotherProcessHoldsItsLock
     ExpectSharedStateFor({LabSite});
 
     const std::wstring installDir = UninstallValue(LabSite, L"InstallDir").value_or(L"");
-    EXPECT_EQ(StartUninstallAsAdministrator(LabSite).exitCode, ResultFollows);
+    const ProcessResult removal = StartUninstallAsAdministrator(LabSite);
+    EXPECT_EQ(removal.exitCode, RemovedCode) << Printable(removal);
+    EXPECT_FALSE(UninstallEntryExists(LabSite)) << "gone when the first process ends";
     results = WaitForWorkingCopies();
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0] & ~RestartRequiredResult, 0u);
