@@ -82,8 +82,6 @@ void RegisterUninstaller::WriteValues(const std::wstring& keyName, const std::ws
     WriteString(keyPath, L"InstallDir", state.installDir);
     WriteString(keyPath, L"ProductName", productName);
     WriteString(keyPath, L"Version", version);
-    if (!versionInfo.empty())
-        WriteString(keyPath, L"VersionInfo", versionInfo);
     // What the installed-programs list and package managers read.
     WriteString(keyPath, L"DisplayVersion", version);
     WriteString(keyPath, L"Publisher", ProductPublisher);
@@ -92,6 +90,8 @@ void RegisterUninstaller::WriteValues(const std::wstring& keyName, const std::ws
     WriteNumber(keyPath, L"EstimatedSize", estimatedSizeKb);
     WriteString(keyPath, L"InstallDate", TodayText());
     WriteString(keyPath, L"QuietUninstallString", uninstallString + std::wstring(UninstallerSwitch::Unattended));
+    if (!versionInfo.empty())
+        WriteString(keyPath, L"VersionInfo", versionInfo);
 }
 
 RegisterUninstaller::~RegisterUninstaller()
