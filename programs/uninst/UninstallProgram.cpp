@@ -14,8 +14,7 @@
 #include "programs/uninst/Uninstallation.h"
 #include "programs/uninst/UninstallArguments.h"
 #include "programs/uninst/UninstallCommandList.h"
-#include "core/RunJournal.h"
-#include "core/SiteNames.h"
+#include "core/SiteRunJournal.h"
 #include "core/UninstallResult.h"
 #include "core/ExistingInstallation.h"
 #include "programs/uninst/UninstallSiteLock.h"
@@ -31,7 +30,7 @@ constexpr std::wstring_view UninstallParamValue = L"UninstallParam";
 // journal, then the stored list (with -journal, the journal alone: a missing one is an empty list).
 UninstallCommandList LoadCommandList(const UninstallArguments& arguments)
 {
-    const std::optional<InterruptedRun> journal = ReadRunJournal(SiteServiceName(arguments.keyName));
+    const std::optional<InterruptedRun> journal = ReadSiteRunJournal(arguments.keyName);
     std::wstring text = journal ? journal->commands : std::wstring();
     if (!arguments.journalOnly)
     {
@@ -61,7 +60,7 @@ std::wstring HexText(DWORD value)
 // would otherwise be undone once more), and the result is printed.
 DWORD Concluded(const UninstallArguments& arguments, DWORD result)
 {
-    if (!DeleteRunJournal(SiteServiceName(arguments.keyName)))
+    if (!DeleteSiteRunJournal(arguments.keyName))
         result |= UninstallResult::ItemNotRemoved;
     PrintLine(std::wstring(ResultText) + HexText(result));
     return result;
@@ -96,7 +95,7 @@ DWORD Report(const UninstallArguments& arguments, DWORD result)
 }
 
 // What a caller without a result channel reads (ToolExitCode.h).
-DWORD ToolExitCode(const UninstallArguments& arguments, DWORD result)
+DWORD ToolCode(const UninstallArguments& arguments, DWORD result)
 {
     return ToolExitCodeOf(result, !ReadUninstallValue(arguments.keyName, UninstallParamValue).empty());
 }
@@ -150,14 +149,14 @@ DWORD RunCopy(const UninstallArguments& arguments)
 // the deployment tools' code.
 DWORD FirstResult(const UninstallArguments& arguments, DWORD result)
 {
-    return arguments.HasResultChannel() ? result : ToolExitCode(arguments, result);
+    return arguments.HasResultChannel() ? result : ToolCode(arguments, result);
 }
 
 DWORD RunFirst(const UninstallArguments& arguments)
 {
     // A missing or malformed list is refused before anything is asked; the working copy reads it again.
     // Only an interrupted run's journal, and there is none: nothing to do.
-    if (arguments.journalOnly && !ReadRunJournal(SiteServiceName(arguments.keyName)))
+    if (arguments.journalOnly && !ReadSiteRunJournal(arguments.keyName))
         return UninstallResult::Success;
     try
     {
