@@ -9,6 +9,7 @@
 #include "installer/Options.h"
 #include "installer/PostInstallation.h"
 #include "installer/Preconditions.h"
+#include "core/RunLog.h"
 #include "installer/ServiceControl.h"
 #include "core/ProductInfo.h"
 #include "core/SilentExit.h"
@@ -239,12 +240,14 @@ void RunInstallation()
     if (state.interactive)
         TssInstallerState().startControlPanel = true;
     RequireAdministrator();
+    StartRunLog(InstallerLogName);
     CheckWindowsVersion();
     const ExistingInstallations installations = LoadExistingInstallations();
 
     ChooseSiteAndDirectory(installations);
     // Another process may have changed the site until the lock was ours: the installations are read again.
     const std::wstring siteName = SiteNameFromDirectory(state.installDir);
+    RunLogSite(siteName);
     const InstallerSiteLock siteLock(siteName);
     UndoInterruptedRun(siteName);
     InstallSite(LoadExistingInstallations());

@@ -14,6 +14,7 @@
 #include "programs/uninst/Uninstallation.h"
 #include "programs/uninst/UninstallArguments.h"
 #include "programs/uninst/UninstallCommandList.h"
+#include "core/RunLog.h"
 #include "core/SiteRunJournal.h"
 #include "core/UninstallResult.h"
 #include "core/ExistingInstallation.h"
@@ -117,7 +118,12 @@ DWORD RunCopy(const UninstallArguments& arguments)
     {
         // The list is read under the lock: an uninstallation that ran meanwhile has removed it. The lock is
         // held until the first program's file is gone too.
-        const std::unique_ptr<Ravix::CMutexLock> siteLock = LockSiteForUninstallation(arguments);
+        // A run that removes the site meanwhile ends this one's wait: there is nothing left to remove.
+        auto siteGone = [&] {
+            return !arguments.journalOnly && ReadUninstallValue(arguments.keyName, UninstallParamValue).empty();
+        };
+        const std::unique_ptr<Ravix::CMutexLock> siteLock = LockSiteForUninstallation(
+            arguments, siteGone, std::wstring(NoCommands) + arguments.keyName + std::wstring(Close));
         if (arguments.firstWaits)
             result = Uninstall(arguments, LoadCommandList(arguments), arguments.mainFile, [&](DWORD sitePart) {
                 reportResult(sitePart);
@@ -132,6 +138,11 @@ DWORD RunCopy(const UninstallArguments& arguments)
         result = UninstallResult::SiteBusy;
     }
     catch (const UninstallCommandListError& failure)
+    {
+        PrintLine(std::wstring(LoadingFailed) + std::wstring(failure.Description()));
+        result = UninstallResult::LoadingFailed;
+    }
+    catch (const SiteGoneError& failure)
     {
         PrintLine(std::wstring(LoadingFailed) + std::wstring(failure.Description()));
         result = UninstallResult::LoadingFailed;
@@ -204,22 +215,8 @@ DWORD RunFirst(const UninstallArguments& arguments)
     }
 }
 
-} // namespace
-
-DWORD RunUninstallProgram(int argc, const wchar_t* const* argv)
+DWORD RunParsed(UninstallArguments& arguments)
 {
-    UninstallArguments arguments;
-    try
-    {
-        arguments = ParseUninstallArguments(argc, argv);
-    }
-    catch (const UninstallUsageError& failure)
-    {
-        PrintLine(failure.Description());
-        PrintLine(UninstallArgumentsText::Usage);
-        // A caller that names a result channel reads the protocol's value; bit 0 stays clear.
-        return NamesResultChannel(argc, argv) ? UninstallResult::UsageError : ToolExitCode::UsageError;
-    }
     // Started with a result channel, by an installer: that installer may hold the site's lock for us.
     if (!arguments.IsCopy())
         arguments.callerProcess = arguments.HasResultChannel() ? ParentProcessId() : 0;
@@ -238,4 +235,31 @@ DWORD RunUninstallProgram(int argc, const wchar_t* const* argv)
     }
     const DWORD result = Report(arguments, UninstallResult::ExceptionCaught);
     return arguments.IsCopy() ? result : FirstResult(arguments, result);
+}
+
+} // namespace
+
+DWORD RunUninstallProgram(int argc, const wchar_t* const* argv)
+{
+    UninstallArguments arguments;
+    try
+    {
+        arguments = ParseUninstallArguments(argc, argv);
+    }
+    catch (const UninstallUsageError& failure)
+    {
+        PrintLine(failure.Description());
+        PrintLine(UninstallArgumentsText::Usage);
+        // A caller that names a result channel reads the protocol's value; bit 0 stays clear.
+        return NamesResultChannel(argc, argv) ? UninstallResult::UsageError : ToolExitCode::UsageError;
+    }
+    // The working copy is the run an administrator cannot watch: it keeps a log.
+    if (arguments.IsCopy())
+    {
+        StartRunLog(UninstallerLogName, arguments.keyName);
+        const DWORD result = RunParsed(arguments);
+        EndRunLogWithResult(result);
+        return result;
+    }
+    return RunParsed(arguments);
 }

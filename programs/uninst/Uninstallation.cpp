@@ -20,6 +20,8 @@ using namespace UninstallationText;
 
 namespace {
 
+constexpr DWORD OtherFirstProcessWaitMs = 60000;
+
 bool SamePath(const std::wstring& a, const std::wstring& b)
 {
     return a.size() == b.size() && _wcsicmp(a.c_str(), b.c_str()) == 0;
@@ -173,6 +175,8 @@ DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const Uninstall
     // The uninstaller's own file and its folders do not count: the site is gone.
     const DWORD sitePart = steps.result;
     options.sitePartDone(sitePart);
+    // Another uninstallation's first process may run the same file, waiting for its copy.
+    steps.Run({}, [&] { WaitForProcessesOf(options.mainFile, OtherFirstProcessWaitMs); });
     DWORD ownPart = UninstallResult::Success;
     removeMainFile(ownPart);
     for (const std::wstring& folder : holdingMainFile)
