@@ -81,6 +81,29 @@ bool HasLineStarting(const std::vector<std::wstring>& lines, const std::wstring&
     return std::any_of(lines.begin(), lines.end(), [&](const std::wstring& l) { return l.rfind(start, 0) == 0; });
 }
 
+// The printed lines of a log: after the header's empty line, before the empty line that precedes the end.
+std::vector<std::wstring> Body(const std::vector<std::wstring>& log)
+{
+    const auto start = std::find(log.begin(), log.end(), L"");
+    if (start == log.end() || log.size() < 3)
+        return {};
+    return std::vector<std::wstring>(start + 1, log.end() - 3);
+}
+
+// Whether every line of part appears in whole, in the same order.
+bool IsInOrderIn(const std::vector<std::wstring>& part, const std::vector<std::wstring>& whole)
+{
+    auto next = whole.begin();
+    for (const std::wstring& line : part)
+    {
+        next = std::find(next, whole.end(), line);
+        if (next == whole.end())
+            return false;
+        ++next;
+    }
+    return !part.empty();
+}
+
 // "<site> <program> <yyyymmdd-hhmmss> <pid>.log"
 bool NamedFor(const std::wstring& name, const std::wstring& site, const std::wstring& program)
 {
@@ -139,10 +162,12 @@ TEST(RunLog, AnInstallationItsQuietRemovalAndAFailedRunLeaveOneLogEachWithTheirL
     EXPECT_NE(Narrow(log).find("-acceptEULA -site=Lab"), std::string::npos) << Narrow(log);
     EXPECT_TRUE(HasLineStarting(log, L"Windows: ")) << Narrow(log);
     EXPECT_TRUE(HasLineStarting(log, L"Process id: ")) << Narrow(log);
-    // Every line the run printed, in order, after the header.
-    const std::vector<std::wstring> printed = Lines(install);
-    auto first = std::search(log.begin(), log.end(), printed.begin(), printed.end());
-    EXPECT_NE(first, log.end()) << Narrow(log) << "---\n" << Printable(install);
+    // The lines the installer printed, in their order, between the header and the end (the package's
+    // programs it runs print to the console themselves).
+    const std::vector<std::wstring> body = Body(log);
+    EXPECT_TRUE(IsInOrderIn(body, Lines(install))) << Narrow(log) << "---\n" << Printable(install);
+    EXPECT_NE(std::find(body.begin(), body.end(), L"Registering uninstaller"), body.end()) << Narrow(log);
+    EXPECT_EQ(body.back(), CompletionLine()) << Narrow(log);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), L"Exit code: 16");
 
