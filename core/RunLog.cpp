@@ -219,7 +219,7 @@ std::unique_ptr<RunLogFile>& TheLog()
     return log;
 }
 
-bool started = false;
+
 
 void End(const std::wstring& outcome)
 {
@@ -250,9 +250,8 @@ std::wstring LogFolder()
 
 void StartRunLog(std::wstring_view program, std::wstring_view site)
 {
-    if (started)
+    if (TheLog())
         return;
-    started = true;
     try
     {
         TheLog() = std::make_unique<RunLogFile>(program, site);

@@ -35,7 +35,7 @@ std::wstring LogFolder();
 
 // Starts the log of this run of program (its file name without ".exe"): from now on what is printed is
 // copied. The file is made once the site is known (given here or by RunLogSite); until then the lines wait
-// in memory. Once per process; later calls change nothing.
+// in memory. While a log is open, later calls change nothing.
 void StartRunLog(std::wstring_view program, std::wstring_view site = {});
 
 // The site the run works on, which names the file.
