@@ -22,6 +22,7 @@
 #include "testsupport/ProcessRunner.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TestEnv.h"
+#include "testsupport/WindowDriver.h"
 
 using testsupport::MachineSnapshot;
 using testsupport::SnapshotAreas;
@@ -509,6 +510,28 @@ TEST_F(Uninstaller, WithoutAChannelAFileHeldOpenIs3010AndAHeldLockIs1618)
         EXPECT_EQ(site.Run(L"uninst.exe", L"\"" + site.KeyName() + L"\" -unat", &output), 0u) << output;
         WaitForWorkingCopies();
     }
+}
+
+// Run as the installed-programs list runs it (the "UninstallString", no -unat): the question is answered as a
+// person would; No is 1602 with nothing removed, Yes ends once the site is gone, with 0.
+TEST_F(Uninstaller, AnInteractiveRunEndsWithTheSameCodes)
+{
+    InstalledSite site(L"Asked");
+    site.WriteEntry(site.InstallerOrder());
+    const std::wstring command = L"\"" + site.Path(L"uninst.exe") + L"\" \"" + site.KeyName() + L"\"";
+    {
+        testsupport::InteractiveProgram declined(command);
+        testsupport::AnswerMessageBox(declined.ProcessId(), L"Uninstall", L"No");
+        EXPECT_EQ(declined.Wait(), 1602u) << declined.Output();
+        EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, site.EntryKey()));
+        EXPECT_TRUE(FileExists(site.Path(L"TnSshServer.exe")));
+    }
+    testsupport::InteractiveProgram accepted(command);
+    testsupport::AnswerMessageBox(accepted.ProcessId(), L"Uninstall", L"Yes");
+    EXPECT_EQ(accepted.Wait(), 0u) << accepted.Output();
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, site.EntryKey()));
+    WaitForWorkingCopies();
+    EXPECT_FALSE(FolderExists(site.Root()));
 }
 
 TEST_F(Uninstaller, ARealInstallationIsRemovedByItsOwnUninstaller)

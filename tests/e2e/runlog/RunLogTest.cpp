@@ -18,6 +18,7 @@
 #include "tests/e2e/sitelife/SiteMachine.h"
 #include "testsupport/MachineRead.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/WindowDriver.h"
 
 using namespace sitelife;
 
@@ -203,6 +204,27 @@ TEST(RunLog, AnInstallationItsQuietRemovalAndAFailedRunLeaveOneLogEachWithTheirL
         EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << Narrow(log);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), L"Exit code: 101");
+}
+
+// Removed from Wine's installed-programs list, as a person removes it there: the working copy's log holds the
+// removal and its result.
+TEST(RunLog, AnUninstallationFromTheInstalledProgramsListLeavesItsLog)
+{
+    const ProcessResult install = InstallSite(L"-site=Lab");
+    ASSERT_EQ(install.exitCode, RestartRecommended) << Printable(install);
+    const std::set<std::wstring> before = LogFiles();
+    testsupport::InteractiveProgram list(L"uninstaller.exe --remove " + testsupport::QuoteArgument(LabSite));
+    testsupport::AnswerMessageBox(0, L"Uninstall", L"Yes");
+    list.Wait();
+    WaitForWorkingCopies();
+    EXPECT_FALSE(UninstallEntryExists(LabSite));
+    const std::vector<std::wstring> added = NewLogFiles(before);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_TRUE(NamedFor(added[0], LabSite, L"uninstaller"));
+    const std::vector<std::wstring> log = LogLines(added[0]);
+    EXPECT_TRUE(HasLineStarting(log, L"Uninstallation result: 0x0")) << Narrow(log);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), L"Result: 0x0");
 }
 
 // However many runs there were, no more than MaxLogFiles files stay: the oldest go first.
