@@ -185,6 +185,7 @@ void WriteFilesFromLzmaStream::ProcessHeader(BYTE type, const BYTE* body, DWORD 
     if (phase != Phase::Header)
     {
         output.Close();
+        keeping = false;
         phase = Phase::Header;
         entryGroup = InstallationMode;
         entryPlatform = BothPlatforms;
@@ -254,6 +255,8 @@ void WriteFilesFromLzmaStream::ProcessData(const BYTE* bytes, size_t count)
         throw InstallError(FailureText(WriteFilesFromLzmaStreamText::WritingFailed, entryPath, error));
     }
     bytesWritten += count;
+    if (keeping)
+        keptBytes.insert(keptBytes.end(), bytes, bytes + count);
 }
 
 void WriteFilesFromLzmaStream::OpenEntryFile(const std::wstring& path)
@@ -272,6 +275,9 @@ void WriteFilesFromLzmaStream::OpenEntryFile(const std::wstring& path)
     }
     if (!ownFile)
         createdFiles.push_back(entryPath);
+    keeping = !keepName.empty() && _wcsicmp(entryPath.c_str(), JoinPath(targets.targetDir, keepName).c_str()) == 0;
+    if (keeping)
+        keptBytes.clear();
 }
 
 void WriteFilesFromLzmaStream::RemoveCreatedFiles() noexcept

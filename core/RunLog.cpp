@@ -157,8 +157,8 @@ private:
         std::wstring wide(text);
         if (lineEnd)
             wide += L"\r\n";
-        const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                             nullptr, nullptr);
+        const int size =
+            WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
         std::string bytes(static_cast<size_t>(size > 0 ? size : 0), '\0');
         if (size > 0)
             WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), size, nullptr,
@@ -191,8 +191,8 @@ private:
             failed_ = true;
             return;
         }
-        const std::wstring name = SafeFileNamePart(site_) + L" " + SafeFileNamePart(program_) + L" " + started_ +
-                                  L" " + std::to_wstring(GetCurrentProcessId()) + std::wstring(Extension);
+        const std::wstring name = SafeFileNamePart(site_) + L" " + SafeFileNamePart(program_) + L" " + started_ + L" " +
+                                  std::to_wstring(GetCurrentProcessId()) + std::wstring(Extension);
         file_.reset(CreateFileW(JoinPath(folder, name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file_)
@@ -218,8 +218,6 @@ std::unique_ptr<RunLogFile>& TheLog()
     static std::unique_ptr<RunLogFile> log;
     return log;
 }
-
-
 
 void End(const std::wstring& outcome)
 {

@@ -1,5 +1,6 @@
 #include "programs/uninst/UninstallProgram.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -8,6 +9,7 @@
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "programs/common/OwnExecutable.h"
+#include "programs/uninst/JournalOwnership.h"
 #include "programs/uninst/ResultChannel.h"
 #include "programs/uninst/SelfCopy.h"
 #include "programs/uninst/ToolExitCode.h"
@@ -15,11 +17,16 @@
 #include "programs/uninst/UninstallArguments.h"
 #include "programs/uninst/UninstallCommandList.h"
 #include "core/RunLog.h"
+#include "core/SiteNames.h"
 #include "core/SiteRunJournal.h"
 #include "core/UninstallResult.h"
 #include "core/ExistingInstallation.h"
+#include "core/SiteDirectory.h"
 #include "programs/uninst/UninstallSiteLock.h"
+#include "core/RemoveTnLsa.h"
+#include "core/TnLsaShare.h"
 #include "winsys/DeleteOnReboot.h"
+#include "winsys/RegWrite.h"
 
 using namespace UninstallProgramText;
 
@@ -28,19 +35,77 @@ namespace {
 constexpr std::wstring_view UninstallParamValue = L"UninstallParam";
 
 // The commands to execute: what an interrupted run of the site's installer journalled, when it left a
-// journal, then the stored list (with -journal, the journal alone: a missing one is an empty list).
-UninstallCommandList LoadCommandList(const UninstallArguments& arguments)
+// journal, then the stored list (with -journal, the journal alone).
+struct LoadedCommands
 {
+    UninstallCommandList list;
+    bool journalFound = false;
+    bool unconfirmedShare = false;
+    // The site's own stored list gives a share back: a site installed before the share records existed
+    // gives it back once. A journal's claim alone needs the record.
+    bool storedGivesShareBack = false;
+    std::vector<std::wstring> refused; // lines naming the journal's commands that are not the site's
+};
+
+// What the uninstaller knows of the site, for judging a journal's commands.
+SiteBelongings BelongingsOf(const UninstallArguments& arguments)
+{
+    SiteBelongings site;
+    site.siteName = arguments.keyName;
+    site.serviceName = ServiceNameOfAnyNaming(arguments.keyName);
+    for (const std::wstring& folder : {arguments.siteDir, ReadUninstallValue(arguments.keyName, L"InstallDir"),
+                                       DefaultInstallDir(arguments.keyName)})
+        if (!folder.empty())
+            site.folders.push_back(folder);
+    site.uninstallKey = UninstallKeyPath(arguments.keyName);
+    return site;
+}
+
+LoadedCommands LoadCommandList(const UninstallArguments& arguments)
+{
+    LoadedCommands loaded;
     const std::optional<InterruptedRun> journal = ReadSiteRunJournal(arguments.keyName);
-    std::wstring text = journal ? journal->commands : std::wstring();
+    loaded.journalFound = journal && journal->untrustedOwner.empty();
+    std::wstring text =
+        loaded.journalFound
+            ? FormatUninstallCommandList(OwnedJournalCommands(ParseUninstallCommandList(journal->commands),
+                                                              BelongingsOf(arguments), loaded.refused))
+            : std::wstring();
+    if (journal && !loaded.journalFound)
+        PrintLine(std::wstring(RunJournalText::Refusing) + arguments.keyName +
+                  std::wstring(RunJournalText::RefusingReason) + journal->untrustedOwner);
+    loaded.unconfirmedShare = journal && journal->unconfirmedShare;
     if (!arguments.journalOnly)
     {
         const std::wstring stored = ReadUninstallValue(arguments.keyName, UninstallParamValue);
         if (stored.empty())
             throw UninstallCommandListError(std::wstring(NoCommands) + arguments.keyName + std::wstring(Close));
+        loaded.storedGivesShareBack = ParseUninstallCommandList(stored).removeTnLsa;
         text += stored;
     }
-    return ParseUninstallCommandList(text);
+    loaded.list = ParseUninstallCommandList(text);
+    return loaded;
+}
+
+// Rewrites the entry's list to what is left, its own -delRegKey last, so that running the entry again does
+// only that. A failure is printed; the entry keeps the list it had.
+void StoreCommandsLeft(const std::wstring& keyName, UninstallCommandList left)
+{
+    const std::wstring ownKey = UninstallKeyPath(keyName);
+    left.registryKeys.erase(
+        std::remove_if(left.registryKeys.begin(), left.registryKeys.end(),
+                       [&](const std::wstring& key) { return _wcsicmp(key.c_str(), ownKey.c_str()) == 0; }),
+        left.registryKeys.end());
+    left.registryKeys.push_back(ownKey);
+    try
+    {
+        const Ravix::CRegWrite<1, Ravix::RegView::Bits32> write(HKEY_LOCAL_MACHINE, ownKey, UninstallParamValue,
+                                                                FormatUninstallCommandList(left));
+    }
+    catch (const WException& failure)
+    {
+        PrintLine(std::wstring(UninstallationText::Error) + std::wstring(failure.Description()));
+    }
 }
 
 bool UserConfirms(const std::wstring& keyName)
@@ -57,35 +122,86 @@ std::wstring HexText(DWORD value)
     return digits;
 }
 
-// The end of the site's part: an interrupted run's journal goes too (its changes are undone now; it
-// would otherwise be undone once more), and the result is printed.
-DWORD Concluded(const UninstallArguments& arguments, DWORD result)
-{
-    if (!DeleteSiteRunJournal(arguments.keyName))
-        result |= UninstallResult::ItemNotRemoved;
-    PrintLine(std::wstring(ResultText) + HexText(result));
-    return result;
-}
-
 // The work itself, in the copy (or, when no copy could be started, in the first process). With
 // sitePartDone, the first program's file is left until that has been told the site's result.
-DWORD Uninstall(const UninstallArguments& arguments, const UninstallCommandList& list, const std::wstring& mainFile,
+DWORD Uninstall(const UninstallArguments& arguments, const LoadedCommands& loaded, const std::wstring& mainFile,
                 const std::function<void(DWORD)>& sitePartDone = nullptr)
 {
     PrintLine(std::wstring(Uninstalling) + arguments.keyName);
+    const std::wstring site = ServiceNameOfAnyNaming(arguments.keyName);
+    const bool fromEntry = !arguments.journalOnly;
     UninstallationOptions options;
     options.reinstall = arguments.reinstall;
     options.skipUnregSvc = arguments.skipUnregSvc;
-    options.mainFile = mainFile;
-    if (!sitePartDone)
-        return Concluded(arguments, ExecuteUninstallCommands(list, options));
-    DWORD result = UninstallResult::Success;
-    options.sitePartDone = [&](DWORD sitePart) {
-        result = Concluded(arguments, sitePart);
-        sitePartDone(result);
+    // Undoing a journal deletes the uninstaller only when the journal names it.
+    const auto& files = loaded.list.files;
+    options.mainFile = fromEntry || std::any_of(files.begin(), files.end(),
+                                                [&](const std::wstring& file) {
+                                                    return _wcsicmp(file.c_str(), mainFile.c_str()) == 0;
+                                                })
+                           ? mainFile
+                           : std::wstring();
+    options.shareHolder = site;
+    options.shareRecordRequired = !loaded.storedGivesShareBack;
+    if (fromEntry)
+    {
+        options.ownEntryKey = UninstallKeyPath(arguments.keyName);
+        options.progress = [&arguments](const UninstallCommandList& left) {
+            StoreCommandsLeft(arguments.keyName, left);
+        };
+    }
+    DWORD prepared = UninstallResult::Success;
+    for (const std::wstring& line : loaded.refused)
+        PrintLine(line);
+    if (!loaded.refused.empty())
+        prepared |= UninstallResult::JournalEntriesRefused;
+    if (loaded.unconfirmedShare)
+    {
+        try
+        {
+            ForgetUnconfirmedTnLsaShare(site);
+        }
+        catch (const WException& failure)
+        {
+            PrintLine(std::wstring(UninstallationText::Error) + std::wstring(failure.Description()));
+            prepared |= UninstallResult::ItemNotRemoved;
+        }
+    }
+    UninstallCommandList left;
+    // What follows the commands, before the result is told.
+    auto conclude = [&](DWORD executed) {
+        DWORD result = prepared | executed;
+        const bool workLeft = HasWorkLeft(left, options.ownEntryKey);
+        if (workLeft && fromEntry)
+        {
+            StoreCommandsLeft(arguments.keyName, left);
+            PrintLine(std::wstring(UninstallationText::KeepingEntry) + arguments.keyName + std::wstring(Close));
+        }
+        // Its changes are undone now (or, from the entry, left in the entry's list); an interrupted run's journal
+        // would otherwise be undone once more. Undoing a journal that could not finish keeps it.
+        if (!(workLeft && !fromEntry) && !DeleteSiteRunJournal(arguments.keyName))
+            result |= UninstallResult::ItemNotRemoved;
+        if (!workLeft && ReadTnLsaShare(site) == TnLsaShare::GivenBack && !DeleteTnLsaShare(site))
+            result |= UninstallResult::ItemNotRemoved;
+        PrintLine(std::wstring(ResultText) + HexText(result));
+        return result;
     };
-    ExecuteUninstallCommands(list, options);
-    return result;
+    if (!sitePartDone)
+        return conclude(ExecuteUninstallCommands(loaded.list, options, left));
+    DWORD reported = UninstallResult::Success;
+    options.sitePartDone = [&](DWORD sitePart) {
+        reported = conclude(sitePart);
+        sitePartDone(reported);
+    };
+    ExecuteUninstallCommands(loaded.list, options, left);
+    return reported;
+}
+
+// -journal without a journal: nothing of the site is touched.
+DWORD NothingToUndo(const UninstallArguments& arguments)
+{
+    PrintLine(std::wstring(NoJournal) + arguments.keyName + std::wstring(Close));
+    return UninstallResult::Success;
 }
 
 DWORD Report(const UninstallArguments& arguments, DWORD result)
@@ -117,20 +233,23 @@ DWORD RunCopy(const UninstallArguments& arguments)
     try
     {
         // The list is read under the lock: an uninstallation that ran meanwhile has removed it. The lock is
-        // held until the first program's file is gone too.
-        // A run that removes the site meanwhile ends this one's wait: there is nothing left to remove.
+        // held until the first program's file is gone too. A run that removes the site meanwhile ends this
+        // one's wait: there is nothing left to remove.
         auto siteGone = [&] {
             return !arguments.journalOnly && ReadUninstallValue(arguments.keyName, UninstallParamValue).empty();
         };
         const std::unique_ptr<Ravix::CMutexLock> siteLock = LockSiteForUninstallation(
             arguments, siteGone, std::wstring(NoCommands) + arguments.keyName + std::wstring(Close));
-        if (arguments.firstWaits)
-            result = Uninstall(arguments, LoadCommandList(arguments), arguments.mainFile, [&](DWORD sitePart) {
+        const LoadedCommands loaded = LoadCommandList(arguments);
+        if (arguments.journalOnly && !loaded.journalFound)
+            result = NothingToUndo(arguments);
+        else if (arguments.firstWaits)
+            result = Uninstall(arguments, loaded, arguments.mainFile, [&](DWORD sitePart) {
                 reportResult(sitePart);
                 WaitForMainProcess(arguments);
             });
         else
-            result = Uninstall(arguments, LoadCommandList(arguments), arguments.mainFile);
+            result = Uninstall(arguments, loaded, arguments.mainFile);
     }
     catch (const SiteBusyError& failure)
     {
@@ -166,12 +285,11 @@ DWORD FirstResult(const UninstallArguments& arguments, DWORD result)
 DWORD RunFirst(const UninstallArguments& arguments)
 {
     // A missing or malformed list is refused before anything is asked; the working copy reads it again.
-    // Only an interrupted run's journal, and there is none: nothing to do.
-    if (arguments.journalOnly && !ReadSiteRunJournal(arguments.keyName))
-        return UninstallResult::Success;
     try
     {
-        LoadCommandList(arguments);
+        const bool journalFound = LoadCommandList(arguments).journalFound;
+        if (arguments.journalOnly && !journalFound)
+            return NothingToUndo(arguments);
     }
     catch (const UninstallCommandListError& failure)
     {
@@ -197,11 +315,13 @@ DWORD RunFirst(const UninstallArguments& arguments)
     try
     {
         const std::unique_ptr<Ravix::CMutexLock> siteLock = LockSiteForUninstallation(arguments);
+        const LoadedCommands loaded = LoadCommandList(arguments);
+        if (arguments.journalOnly && !loaded.journalFound)
+            return NothingToUndo(arguments);
         // Without a channel this program's own file does not count: it goes at the next restart.
         if (!arguments.HasResultChannel())
-            return FirstResult(arguments,
-                               Uninstall(arguments, LoadCommandList(arguments), OwnExecutablePath(), [](DWORD) {}));
-        return Uninstall(arguments, LoadCommandList(arguments), OwnExecutablePath());
+            return FirstResult(arguments, Uninstall(arguments, loaded, OwnExecutablePath(), [](DWORD) {}));
+        return Uninstall(arguments, loaded, OwnExecutablePath());
     }
     catch (const SiteBusyError& failure)
     {

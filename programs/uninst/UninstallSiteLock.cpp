@@ -31,8 +31,8 @@ std::unique_ptr<Ravix::CMutexLock> LockSiteForUninstallation(const UninstallArgu
         if (!lock->Acquired())
         {
             PrintLine(std::wstring(Waiting) + arguments.keyName + std::wstring(WaitingEnd));
-            for (DWORD waited = 0; !lock->Wait(siteGone ? SiteGoneCheckMs : SiteLockWaitMs) && siteGone &&
-                                   waited < SiteLockWaitMs;
+            for (DWORD waited = 0;
+                 !lock->Wait(siteGone ? SiteGoneCheckMs : SiteLockWaitMs) && siteGone && waited < SiteLockWaitMs;
                  waited += SiteGoneCheckMs)
             {
                 if (siteGone())

@@ -76,9 +76,8 @@ TEST_F(WineClients, RegShowsTheEntrysVersionPublisherSizeDateAndQuietUninstallat
     const ProcessResult query = RunProgram(L"reg.exe query " + testsupport::QuoteArgument(key));
     ASSERT_EQ(query.exitCode, 0u) << Printable(query);
 
-    std::ifstream manifest((testsupport::TestEnv::SourceDir() +
-                           L"\\docs\\deploy\\winget\\Tandrel.SshServer.locale.en-US.yaml")
-                               .c_str());
+    std::ifstream manifest(
+        (testsupport::TestEnv::SourceDir() + L"\\docs\\deploy\\winget\\Tandrel.SshServer.locale.en-US.yaml").c_str());
     std::string line, publisher;
     while (std::getline(manifest, line))
         if (line.rfind("Publisher: ", 0) == 0)

@@ -104,8 +104,8 @@ TEST(UninstallArguments, TheCopyOfAWaitingFirstProcessIsToldSo)
     first.firstWaits = true;
     EXPECT_EQ(CopyArguments(first, reinterpret_cast<HANDLE>(0x2C), L"C:\\S\\uninst.exe"),
               L"\"Site\" -unat -result=30 -done=34 -firstWaits -waitFor=2C \"-mainFile=C:\\S\\uninst.exe\"");
-    const UninstallArguments copy = Parse(
-        {L"Site", L"-unat", L"-result=30", L"-done=34", L"-firstWaits", L"-waitFor=2C", L"-mainFile=C:\\S\\uninst.exe"});
+    const UninstallArguments copy = Parse({L"Site", L"-unat", L"-result=30", L"-done=34", L"-firstWaits",
+                                           L"-waitFor=2C", L"-mainFile=C:\\S\\uninst.exe"});
     EXPECT_TRUE(copy.firstWaits);
     EXPECT_TRUE(copy.IsCopy());
     EXPECT_FALSE(Parse({L"Site", L"-unat"}).firstWaits);

@@ -65,11 +65,10 @@ protected:
 TEST_F(RegisterUninstallerTest, WritesTheValuesInOrderWithTheWholeCommandList)
 {
     ASSERT_EQ(Register(L"", true), 0u);
-    EXPECT_EQ(writtenNames,
-              (Lines{L"DisplayName", L"DisplayIcon", L"UninstallString", L"UninstallParam", L"InstallDir", L"ProductName",
-                     L"Version", L"DisplayVersion", L"Publisher", L"NoModify", L"NoRepair", L"EstimatedSize",
-                     L"InstallDate", L"QuietUninstallString"}));
-    const std::vector<DWORD> types{REG_SZ, REG_SZ, REG_SZ, REG_SZ, REG_SZ,    REG_SZ,    REG_SZ,
+    EXPECT_EQ(writtenNames, (Lines{L"DisplayName", L"DisplayIcon", L"UninstallString", L"UninstallParam", L"InstallDir",
+                                   L"ProductName", L"Version", L"DisplayVersion", L"Publisher", L"NoModify",
+                                   L"NoRepair", L"EstimatedSize", L"InstallDate", L"QuietUninstallString"}));
+    const std::vector<DWORD> types{REG_SZ, REG_SZ, REG_SZ,    REG_SZ,    REG_SZ,    REG_SZ, REG_SZ,
                                    REG_SZ, REG_SZ, REG_DWORD, REG_DWORD, REG_DWORD, REG_SZ, REG_SZ};
     EXPECT_EQ(writtenTypes, types);
     EXPECT_EQ(MachineString(keyPath, L"DisplayName"), keyName + L" 6.31 (remove only)");

@@ -133,8 +133,8 @@ TEST(RunLogFolder, AFolderOthersMayChangeOrOwnGetsNoLog)
     int i = 0;
     for (const Case& c : cases)
     {
-        const std::wstring site = L"TnTest-hostile-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                  std::to_wstring(i++);
+        const std::wstring site =
+            L"TnTest-hostile-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(i++);
         LogOneRunAnswering(c.sddl, site);
         EXPECT_EQ(LogFilesOf(site).size(), c.logged ? 1u : 0u) << std::string(site.begin(), site.end());
     }
