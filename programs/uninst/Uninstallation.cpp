@@ -270,6 +270,15 @@ DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const Uninstall
                 left.registryKeys.push_back(key);
         }
     }
+    // A kept entry runs the uninstaller again: its file and the folders holding it stay, and stay listed.
+    const bool removeMainFileLater = mainFileLater && !workLeft && !ownEntryKept;
+    if (mainFileLater && !removeMainFileLater)
+    {
+        left.files.push_back(options.mainFile);
+        for (const std::wstring& folder : holdingMainFile)
+            if (Contains(list.directories, folder))
+                left.directories.push_back(folder);
+    }
     if (ownEntryKept)
         left.registryKeys.push_back(options.ownEntryKey);
 
@@ -283,7 +292,7 @@ DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const Uninstall
     // The uninstaller's own file and its folders do not count: the site is gone.
     const DWORD sitePart = steps.result;
     options.sitePartDone(sitePart);
-    if (mainFileLater)
+    if (removeMainFileLater)
     {
         // Another uninstallation's first process may run the same file, waiting for its copy.
         steps.Run({}, [&] { WaitForProcessesOf(options.mainFile, OtherFirstProcessWaitMs); });
