@@ -571,17 +571,19 @@ void SetClassIcons(HWND window)
                          LoadImageW(module, MAKEINTRESOURCEW(IDI_INSTALLER_SMALL), IMAGE_ICON, 0, 0, LR_SHARED)));
 }
 
-// Taller than the template by up to 80 dialog units, within seven ninths of the work area.
+// Taller than the template by up to 80 dialog units, within seven ninths of the work area; never larger than
+// the work area, so that the buttons stay on the screen even where the template itself does not fit.
 void GrowToWorkArea(const Window& window)
 {
     RECT rect;
     RECT workArea;
     if (!GetWindowRect(window, &rect) || !WorkArea(workArea))
         return;
-    const int width = Width(rect);
+    const int width = std::min(Width(rect), Width(workArea));
     const int height = Height(rect);
     const int wanted = std::max(height, std::min(Height(workArea) * 7 / 9, height + window.Y(ExtraHeightUnits)));
-    SetWindowPos(window, nullptr, 0, 0, width, wanted, SWP_NOMOVE | SWP_NOZORDER | SWP_NOOWNERZORDER);
+    SetWindowPos(window, nullptr, 0, 0, width, std::min(wanted, Height(workArea)),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOOWNERZORDER);
 }
 
 void AddAnchor(const Window& window, const AnchorRow& row, int listHeight)
@@ -735,7 +737,9 @@ void OnInitDialog(const Window& window, InstallerWindowData* data)
 
     state.packageTemplate = PackageContentsTemplate();
     ApplyAcceptState(window, window.DialogFont());
-    SetFocus(window.Item(data->acceptEULA ? IDC_LOCATION : IDC_LICENCE_TEXT));
+    // The licence view never shows the focus: the accept box, the first thing to do, has it instead.
+    SetFocus(window.Item(data->acceptEULA ? IDC_LOCATION : IDC_ACCEPT_LICENCE));
+    SendMessageW(window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
     SetLocationText(window, state.initialLocation);
 }
 
@@ -750,6 +754,7 @@ void OnSize(const Window& window, LPARAM lParam)
     InvalidateRect(window, nullptr, FALSE);
 }
 
+// At least 240 x 240 dialog units of client area, as far as the work area holds them.
 void OnGetMinMaxInfo(const Window& window, MINMAXINFO* info)
 {
     NONCLIENTMETRICSW metrics;
@@ -757,6 +762,12 @@ void OnGetMinMaxInfo(const Window& window, MINMAXINFO* info)
         return;
     info->ptMinTrackSize.x = window.X(MinTrackUnits) + 2 * metrics.iBorderWidth + 6;
     info->ptMinTrackSize.y = window.Y(MinTrackUnits) + metrics.iCaptionHeight + 2 * metrics.iBorderWidth + 7;
+    RECT workArea;
+    if (WorkArea(workArea))
+    {
+        info->ptMinTrackSize.x = std::min<LONG>(info->ptMinTrackSize.x, Width(workArea));
+        info->ptMinTrackSize.y = std::min<LONG>(info->ptMinTrackSize.y, Height(workArea));
+    }
 }
 
 INT_PTR HandleMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)

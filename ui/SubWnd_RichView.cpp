@@ -4,16 +4,20 @@
 #include <windowsx.h>
 
 namespace {
+// Reads the format through the selection; the view keeps the place it is scrolled to.
 bool IsLinkAt(HWND view, POINT client)
 {
     POINTL point{client.x, client.y};
     const auto character = static_cast<LONG>(SendMessageW(view, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&point)));
+    POINT scrolled{};
+    SendMessageW(view, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scrolled));
     SendMessageW(view, EM_SETSEL, character, character + 1);
     CHARFORMATW format{};
     format.cbSize = sizeof format;
     format.dwMask = CFM_LINK;
     SendMessageW(view, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
     SendMessageW(view, EM_SETSEL, 0, 0);
+    SendMessageW(view, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scrolled));
     return (format.dwEffects & CFE_LINK) != 0;
 }
 } // namespace
