@@ -28,6 +28,10 @@ LRESULT SubWnd_RichView::WndProc(HWND window, UINT message, WPARAM wParam, LPARA
     {
     case WM_SETFOCUS:
         return 0;
+    case WM_GETDLGCODE:
+        // A dialog selects the whole text of a control it gives the focus that claims the selection, and the
+        // view would scroll to its end.
+        return CallPrevProc(window, message, wParam, lParam) & ~DLGC_HASSETSEL;
     case WM_MOUSEWHEEL:
         if (GET_KEYSTATE_WPARAM(wParam) == MK_CONTROL)
             return 0;

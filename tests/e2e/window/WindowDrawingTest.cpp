@@ -162,6 +162,11 @@ TEST(InstallerWindowDrawing, AcceptBoxLeavesTheLicenceWhereItIsScrolledTo)
     EXPECT_EQ(FirstVisibleLine(licence), scrolled);
     MoveMouseOver(licence);
     EXPECT_EQ(FirstVisibleLine(licence), scrolled);
+    // The dialog's own focus move, as Tab and Shift+Tab make it.
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(licence), TRUE, SMTO_NORMAL, 20000, &ignored);
+    EXPECT_EQ(FocusOfThread(window), licence);
+    EXPECT_EQ(FirstVisibleLine(licence), scrolled);
 
     PostClick(window, IDCANCEL);
     EXPECT_EQ(session.Finish(), UserAborted);
@@ -219,6 +224,10 @@ TEST(InstallerWindowKeys, EscapeClosesThePackageContentsAndNotTheInstaller)
     HWND contents = FindTopWindow(session.ProcessId(), L"#32770", PackageCaption);
     ASSERT_NE(contents, nullptr) << DescribeWindows(session.ProcessId());
     WaitUntilPainted(contents);
+    // It opens at the beginning of its text, with the mouse over it.
+    HWND text = GetWindow(contents, GW_CHILD);
+    MoveMouseOver(text);
+    EXPECT_EQ(FirstVisibleLine(text), 0);
     PressKey(contents, VK_ESCAPE);
     EXPECT_TRUE(WaitUntilGone(contents));
     EXPECT_TRUE(session.Program().Running());
