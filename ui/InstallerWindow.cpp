@@ -688,6 +688,41 @@ int SetUpSiteList(const Window& window)
     return height;
 }
 
+// The width of a control's text in its font, in pixels (0 when it cannot be measured).
+int TextWidth(HWND control)
+{
+    std::wstring text;
+    AutoGetDC dc(control);
+    if (!dc || !GetWindowTextOf(control, text))
+        return 0;
+    AutoSelectObject font(dc.Get(), ControlFont(control));
+    SIZE extent{};
+    GetTextExtentPoint32W(dc.Get(), text.c_str(), static_cast<int>(text.size()), &extent);
+    return extent.cx;
+}
+
+// Where the dialog font draws the fixed part of a named site's name wider than its box, the box grows to the
+// right and the name's edit, anchored on the left, starts that much later.
+void FitNamedSitePrefix(const Window& window)
+{
+    HWND prefix = window.Item(IDC_NAMED_SITE_PREFIX);
+    HWND name = window.Item(IDC_NAMED_SITE_NAME);
+    RECT prefixRect;
+    RECT nameRect;
+    if (!GetWindowRect(prefix, &prefixRect) || !GetWindowRect(name, &nameRect))
+        return;
+    prefixRect = ScreenToClientRect(window, prefixRect);
+    nameRect = ScreenToClientRect(window, nameRect);
+    const int missing = TextWidth(prefix) + window.X(1) - Width(prefixRect);
+    if (missing <= 0 || missing >= Width(nameRect) / 2)
+        return;
+    SetWindowPos(prefix, nullptr, 0, 0, Width(prefixRect) + missing, Height(prefixRect),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(name, nullptr, nameRect.left + missing, nameRect.top, Width(nameRect) - missing, Height(nameRect),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    State().anchors->AnchorOf(static_cast<WORD>(IDC_NAMED_SITE_NAME)).left = nameRect.left + missing;
+}
+
 // The installed default site cannot be installed anew.
 void LockDefaultSiteChoice(const Window& window)
 {
@@ -726,6 +761,7 @@ void OnInitDialog(const Window& window, InstallerWindowData* data)
     state.anchors = RefPtr<SubWnd_AnchorCtrl>(new SubWnd_AnchorCtrl);
     for (const AnchorRow& row : BottomAnchors)
         AddAnchor(window, row, 0);
+    FitNamedSitePrefix(window);
     LockDefaultSiteChoice(window);
     const int listHeight = SetUpSiteList(window);
     if (!data->installations.empty())

@@ -3,6 +3,7 @@
 // a small screen (800 x 600, tests/CMakeLists.txt); the normal run has 1280 x 1024.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -93,10 +94,14 @@ TEST_P(InstallerWindowOnDisplay, OpensInsideTheWorkAreaWithItsButtonsReachable)
     std::vector<HWND> children;
     EnumChildWindows(window, CollectChild, reinterpret_cast<LPARAM>(&children));
     for (HWND child : children)
+    {
         if (IsWindowVisible(child) && GetParent(child) == window)
+        {
             EXPECT_TRUE(Inside(RectInParent(child), client))
                 << "control " << GetDlgCtrlID(child) << " at " << Describe(RectInParent(child)) << " outside "
                 << Describe(client);
+        }
+    }
 
     WaitUntilPainted(window);
     const std::wstring pictures = PicturesDir();
@@ -104,6 +109,17 @@ TEST_P(InstallerWindowOnDisplay, OpensInsideTheWorkAreaWithItsButtonsReachable)
         ScreenPixels::Capture(RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)})
             .SaveBitmap(pictures + L"\\display-" + std::to_wstring(GetSystemMetrics(SM_CXSCREEN)) + L"-" +
                         std::wstring(display.name, display.name + strlen(display.name)) + L".bmp");
+
+    // The fixed part of a named site's name is drawn whole: right-aligned, it leaves the left edge of its box
+    // blank, and the name's edit starts after it, also once the window is wider.
+    HWND prefix = GetDlgItem(window, IDC_NAMED_SITE_PREFIX);
+    const RECT prefixRect = ScreenRect(prefix);
+    const ScreenPixels prefixPixels = CaptureSettled(window, prefixRect);
+    EXPECT_EQ(prefixPixels.CountOther(GetSysColor(COLOR_BTNFACE),
+                                      RECT{prefixRect.left, prefixRect.top, prefixRect.left + 2, prefixRect.bottom}),
+              0u)
+        << "the text reaches the left edge of " << Describe(prefixRect);
+    EXPECT_GE(ScreenRect(GetDlgItem(window, IDC_NAMED_SITE_NAME)).left, prefixRect.right);
 
     // Reachable: the point a person clicks at is the button's own.
     for (int id : {IDOK, IDCANCEL})
@@ -113,6 +129,10 @@ TEST_P(InstallerWindowOnDisplay, OpensInsideTheWorkAreaWithItsButtonsReachable)
         const POINT centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
         EXPECT_EQ(WindowFromPoint(centre), button) << "button " << id << " at " << Describe(rect);
     }
+    const RECT wider = ScreenRect(window);
+    ResizeWindow(window, std::min<LONG>(wider.right - wider.left + 100, workArea.right - workArea.left),
+                 wider.bottom - wider.top);
+    EXPECT_GE(ScreenRect(GetDlgItem(window, IDC_NAMED_SITE_NAME)).left, ScreenRect(prefix).right);
     PostClick(window, IDCANCEL);
     EXPECT_EQ(session.Finish(), UserAborted);
 }
