@@ -181,8 +181,7 @@ void SetupTnLsa::Install()
     }
     catch (const WException& failure)
     {
-        throw WStrException(
-            Compensate(std::wstring(failure.Description()), shareHolder, installedNew, target, aside));
+        throw WStrException(Compensate(std::wstring(failure.Description()), shareHolder, installedNew, target, aside));
     }
     RemoveOlderCopy(aside);
     AppendUninstallCommand(UninstallCommand::RmTnLsa);

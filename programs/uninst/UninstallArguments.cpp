@@ -117,7 +117,8 @@ std::wstring CopyArguments(const UninstallArguments& arguments, HANDLE mainProce
     if (arguments.journalOnly)
         text += UninstallerSwitch::JournalOnly;
     if (!arguments.siteDir.empty())
-        text += L" " + QuoteArgument(std::wstring(UninstallerSwitch::SiteDir.substr(1)) + arguments.siteDir, Quoting::Always);
+        text += L" " +
+                QuoteArgument(std::wstring(UninstallerSwitch::SiteDir.substr(1)) + arguments.siteDir, Quoting::Always);
     if (arguments.callerProcess != 0)
         text += std::wstring(UninstallerSwitch::Caller) + std::to_wstring(arguments.callerProcess);
     text +=

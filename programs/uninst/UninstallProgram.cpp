@@ -63,10 +63,11 @@ LoadedCommands LoadCommandList(const UninstallArguments& arguments)
     LoadedCommands loaded;
     const std::optional<InterruptedRun> journal = ReadSiteRunJournal(arguments.keyName);
     loaded.journalFound = journal && journal->untrustedOwner.empty();
-    std::wstring text = loaded.journalFound ? FormatUninstallCommandList(OwnedJournalCommands(
-                                                  ParseUninstallCommandList(journal->commands),
-                                                  BelongingsOf(arguments), loaded.refused))
-                                            : std::wstring();
+    std::wstring text =
+        loaded.journalFound
+            ? FormatUninstallCommandList(OwnedJournalCommands(ParseUninstallCommandList(journal->commands),
+                                                              BelongingsOf(arguments), loaded.refused))
+            : std::wstring();
     if (journal && !loaded.journalFound)
         PrintLine(std::wstring(RunJournalText::Refusing) + arguments.keyName +
                   std::wstring(RunJournalText::RefusingReason) + journal->untrustedOwner);
@@ -88,9 +89,10 @@ LoadedCommands LoadCommandList(const UninstallArguments& arguments)
 void StoreCommandsLeft(const std::wstring& keyName, UninstallCommandList left)
 {
     const std::wstring ownKey = UninstallKeyPath(keyName);
-    left.registryKeys.erase(std::remove_if(left.registryKeys.begin(), left.registryKeys.end(),
-                                           [&](const std::wstring& key) { return _wcsicmp(key.c_str(), ownKey.c_str()) == 0; }),
-                            left.registryKeys.end());
+    left.registryKeys.erase(
+        std::remove_if(left.registryKeys.begin(), left.registryKeys.end(),
+                       [&](const std::wstring& key) { return _wcsicmp(key.c_str(), ownKey.c_str()) == 0; }),
+        left.registryKeys.end());
     left.registryKeys.push_back(ownKey);
     try
     {
@@ -128,9 +130,10 @@ DWORD Uninstall(const UninstallArguments& arguments, const LoadedCommands& loade
     options.skipUnregSvc = arguments.skipUnregSvc;
     // Undoing a journal deletes the uninstaller only when the journal names it.
     const auto& files = loaded.list.files;
-    options.mainFile = fromEntry || std::any_of(files.begin(), files.end(), [&](const std::wstring& file) {
-                           return _wcsicmp(file.c_str(), mainFile.c_str()) == 0;
-                       })
+    options.mainFile = fromEntry || std::any_of(files.begin(), files.end(),
+                                                [&](const std::wstring& file) {
+                                                    return _wcsicmp(file.c_str(), mainFile.c_str()) == 0;
+                                                })
                            ? mainFile
                            : std::wstring();
     options.shareHolder = site;
@@ -138,7 +141,9 @@ DWORD Uninstall(const UninstallArguments& arguments, const LoadedCommands& loade
     if (fromEntry)
     {
         options.ownEntryKey = UninstallKeyPath(arguments.keyName);
-        options.progress = [&arguments](const UninstallCommandList& left) { StoreCommandsLeft(arguments.keyName, left); };
+        options.progress = [&arguments](const UninstallCommandList& left) {
+            StoreCommandsLeft(arguments.keyName, left);
+        };
     }
     DWORD result = UninstallResult::Success;
     for (const std::wstring& line : loaded.refused)
@@ -199,7 +204,7 @@ DWORD RunCopy(const UninstallArguments& arguments)
         const std::unique_ptr<Ravix::CMutexLock> siteLock = LockSiteForUninstallation(arguments);
         const LoadedCommands loaded = LoadCommandList(arguments);
         result = arguments.journalOnly && !loaded.journalFound ? NothingToUndo(arguments)
-                                                                : Uninstall(arguments, loaded, arguments.mainFile);
+                                                               : Uninstall(arguments, loaded, arguments.mainFile);
     }
     catch (const SiteBusyError& failure)
     {
@@ -254,7 +259,7 @@ DWORD RunFirst(const UninstallArguments& arguments)
         const std::unique_ptr<Ravix::CMutexLock> siteLock = LockSiteForUninstallation(arguments);
         const LoadedCommands loaded = LoadCommandList(arguments);
         return arguments.journalOnly && !loaded.journalFound ? NothingToUndo(arguments)
-                                                              : Uninstall(arguments, loaded, OwnExecutablePath());
+                                                             : Uninstall(arguments, loaded, OwnExecutablePath());
     }
     catch (const SiteBusyError& failure)
     {

@@ -97,7 +97,8 @@ ULONGLONG FileSize(const std::wstring& path)
 
 bool Contains(const std::vector<std::wstring>& paths, const std::wstring& path)
 {
-    return std::any_of(paths.begin(), paths.end(), [&path](const std::wstring& known) { return SamePath(known, path); });
+    return std::any_of(paths.begin(), paths.end(),
+                       [&path](const std::wstring& known) { return SamePath(known, path); });
 }
 
 std::wstring Quoted(std::wstring_view prefix, const std::wstring& object)
@@ -134,9 +135,9 @@ DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const Uninstall
     left.uninstallPrograms.clear();
     for (const std::wstring& program : list.uninstallPrograms)
     {
-        if (FileExists(program) &&
-            !steps.Run(Quoted(RunningUninstallStep, program),
-                       [&] { RunAndWait(program, L" " + std::wstring(ControlPanelName::UninstallSwitch)); }))
+        if (FileExists(program) && !steps.Run(Quoted(RunningUninstallStep, program), [&] {
+                RunAndWait(program, L" " + std::wstring(ControlPanelName::UninstallSwitch));
+            }))
             left.uninstallPrograms.push_back(program);
     }
     reportProgress();
@@ -160,9 +161,8 @@ DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const Uninstall
     if (list.removeTnLsa)
     {
         TnLsaRemoval outcome = TnLsaRemoval::Decreased;
-        left.removeTnLsa = !steps.Run(std::wstring(RemovingTnLsa), [&] {
-            outcome = RemoveTnLsa(options.shareHolder, options.shareRecordRequired);
-        });
+        left.removeTnLsa = !steps.Run(std::wstring(RemovingTnLsa),
+                                      [&] { outcome = RemoveTnLsa(options.shareHolder, options.shareRecordRequired); });
         if (!left.removeTnLsa && outcome != TnLsaRemoval::Decreased)
             PrintLine(outcome == TnLsaRemoval::GivenBackBefore ? ShareGivenBackBefore : ShareNotHeld);
         reportProgress();
@@ -268,6 +268,6 @@ bool HasWorkLeft(const UninstallCommandList& left, const std::wstring& ownEntryK
     const bool otherKeys = std::any_of(left.registryKeys.begin(), left.registryKeys.end(),
                                        [&](const std::wstring& key) { return !SamePath(key, ownEntryKey); });
     return !left.uninstallPrograms.empty() || !left.serverFiles.empty() || !left.serviceExecutables.empty() ||
-           left.removeTnLsa || !left.files.empty() || !left.filesToRestore.empty() || !left.markerFiles.empty() || !left.directories.empty() ||
-           otherKeys;
+           left.removeTnLsa || !left.files.empty() || !left.filesToRestore.empty() || !left.markerFiles.empty() ||
+           !left.directories.empty() || otherKeys;
 }
