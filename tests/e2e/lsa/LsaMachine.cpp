@@ -229,4 +229,10 @@ const std::wstring& LsaMachineTest::Commands() const
     return InstallerState().uninstallCommands;
 }
 
+std::vector<BYTE> UnpackedTnLsa()
+{
+    const std::string bytes = ContentOf(InstallerState().installDir + L"\\TnLsa.dll");
+    return std::vector<BYTE>(bytes.begin(), bytes.end());
+}
+
 } // namespace lsa_test

@@ -54,6 +54,9 @@ std::wstring TestTnLsa(int major);
 
 using testsupport::ExitCodeOf;
 
+// The bytes of the package file in the run's installation directory, as the extraction unpacked them.
+std::vector<BYTE> UnpackedTnLsa();
+
 // Fresh machine (no copy, no count key, the prefix's own list) and an unattended run whose installation
 // directory holds the built package; everything is put back afterwards.
 class LsaMachineTest : public ::testing::Test
