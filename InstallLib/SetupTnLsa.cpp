@@ -8,6 +8,7 @@
 #include "core/TnLsaMutex.h"
 #include "core/TnLsaNames.h"
 #include "core/TnLsaRefCount.h"
+#include "core/TnLsaShare.h"
 #include "core/TnLsaSystemCopy.h"
 #include "core/UninstallCommands.h"
 #include "foundation/Console.h"
@@ -124,11 +125,13 @@ void RemoveOlderCopy(const std::wstring& aside)
 
 // Undoes the count and the new copy: an older copy moved aside is put back, else the new copy goes when this
 // was the last user. Returns the failure's text extended by what could not be undone.
-std::wstring Compensate(std::wstring text, bool installedNew, const std::wstring& target, const std::wstring& aside)
+std::wstring Compensate(std::wstring text, std::wstring_view site, bool installedNew, const std::wstring& target,
+                        const std::wstring& aside)
 {
     DWORD count = 0;
     try
     {
+        WriteTnLsaShare(site, TnLsaShare::GivenBack);
         count = ChangeRefCount(RefCountChange::Decrease);
     }
     catch (const WException& failure)
@@ -156,7 +159,8 @@ std::wstring Compensate(std::wstring text, bool installedNew, const std::wstring
 }
 } // namespace
 
-SetupTnLsa::SetupTnLsa(std::vector<BYTE> unpackedBytes) : unpacked(std::move(unpackedBytes))
+SetupTnLsa::SetupTnLsa(std::vector<BYTE> unpackedBytes, std::wstring_view shareHolder)
+    : unpacked(std::move(unpackedBytes)), shareHolder(shareHolder)
 {
     PrintLine(std::wstring(SettingUp) + std::wstring(TnLsaNames::FileName) + L"'");
     try
@@ -183,16 +187,22 @@ void SetupTnLsa::Install()
     const std::wstring target = InstalledTnLsaPath();
     const bool exists = Exists(target);
     const DWORD oldVersion = exists ? FileMajorVersion(target) : 0;
-    journalEntry = RunJournal::Record(UninstallCommand::RmTnLsa, {}, false);
-    try
+    // A share this site holds already (its earlier removal could not give it back) is taken over as it is.
+    const bool counted = ReadTnLsaShare(shareHolder) == TnLsaShare::Held;
+    if (!counted)
     {
-        ChangeRefCount(RefCountChange::Increase);
+        journalEntry = RunJournal::Record(ExitCode::AuthPackageSetupFailed, UninstallCommand::RmTnLsa, {}, false);
+        try
+        {
+            WriteTnLsaShare(shareHolder, TnLsaShare::Held);
+            ChangeRefCount(RefCountChange::Increase);
+        }
+        catch (const WException& failure)
+        {
+            throw WStrException(Text(IncreaseFailed, failure));
+        }
+        RunJournal::Confirm(ExitCode::AuthPackageSetupFailed, *journalEntry);
     }
-    catch (const WException& failure)
-    {
-        throw WStrException(Text(IncreaseFailed, failure));
-    }
-    RunJournal::Confirm(journalEntry);
     bool installedNew = false;
     std::wstring aside;
     try
@@ -213,8 +223,8 @@ void SetupTnLsa::Install()
     }
     catch (const WException& failure)
     {
-        RunJournal::Withdraw(journalEntry);
-        throw WStrException(Compensate(std::wstring(failure.Description()), installedNew, target, aside));
+        throw WStrException(
+            Compensate(std::wstring(failure.Description()), shareHolder, installedNew, target, aside));
     }
     RemoveOlderCopy(aside);
     AppendUninstallCommand(UninstallCommand::RmTnLsa);
@@ -230,8 +240,7 @@ SetupTnLsa::~SetupTnLsa()
         PrintLine(std::wstring(RollbackReverting) + std::wstring(TnLsaNames::FileName) + L"'");
         try
         {
-            RunJournal::Withdraw(journalEntry);
-            RemoveTnLsa();
+            RemoveTnLsa(shareHolder);
         }
         catch (const WException& failure)
         {

@@ -3,6 +3,9 @@
 // Installation operation: the shared LSA authentication package in the system directory, listed in
 // "Authentication Packages" and counted once for this installation.
 #include <windows.h>
+
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,11 +41,13 @@ public:
     using Mutex = TnLsaMutex;
 
     // Puts the package into the system directory when the copy there is missing or has a lower major version,
-    // lists it and increases the count. The system copy is written from unpacked, the bytes this run unpacked
-    // and checked; the file in the installation directory, held open against writers meanwhile, must still
-    // hold them (its version is read from it). A failure ends the run with 115 unless -force or the user
-    // overrides it; what was changed before it is undone first.
-    explicit SetupTnLsa(std::vector<BYTE> unpacked);
+    // lists it and increases the count for the site (its service name), recording its share first
+    // (TnLsaShare); a site whose record says it holds a share already is not counted again. The system copy
+    // is written from unpacked, the bytes this run unpacked and checked; the file in the installation
+    // directory, held open against writers meanwhile, must still hold them (its version is read from it). A
+    // failure ends the run with 115 unless -force or the user overrides it; what was changed before it is
+    // undone first.
+    SetupTnLsa(std::vector<BYTE> unpacked, std::wstring_view shareHolder);
     // RemoveTnLsa (unless committed or -noRollback).
     ~SetupTnLsa();
 
@@ -51,9 +56,12 @@ private:
 
     std::vector<BYTE> unpacked;
 
-    // The journal entry of the shared count's increase: confirmed once the count is increased, withdrawn
-    // before any decrease, so that an interrupted run is never undone by a decrease of its own.
-    size_t journalEntry = 0;
+    // The journal entry of the shared count's increase, confirmed once the count is increased; none when the
+    // site's share was counted before this run. A decrease is not withdrawn from the journal: the share's
+    // record (TnLsaShare), written before the decrease, keeps an interrupted run from decreasing twice.
+    std::optional<size_t> journalEntry;
+
+    std::wstring shareHolder;
 
     bool done = false;
 };

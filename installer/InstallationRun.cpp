@@ -204,7 +204,7 @@ void InstallSite(const ExistingInstallations& installations)
     operations.Add<MakeInstallDir>(programMenuFolder, nullptr, ProgramMenuDirFlags);
     operations.Add<SiteShortcuts>(programMenuFolder, siteName);
     operations.Add<RegisterService>(JoinPath(installDir, PackageFileName::Server));
-    operations.Add<SetupTnLsa>(extraction.KeptEntry());
+    operations.Add<SetupTnLsa>(extraction.KeptEntry(), ServiceNameOfAnyNaming(siteName));
     operations.Add<RegisterServer>(JoinPath(installDir, PackageFileName::ConfigurationManipulator));
     operations.Add<RegisterUninstaller>(siteName, siteName + L" " + std::wstring(ProductVersion) + L" (remove only)",
                                         std::wstring(ProductName), std::wstring(ProductVersion), std::wstring());

@@ -164,7 +164,7 @@ Outcome SetUpFailing(const FailurePlan& failures)
     ConsoleCapture console;
     {
         PlannedFailures planned(failures);
-        outcome.exitCode = ExitCodeOf([] { SetupTnLsa operation(UnpackedTnLsa()); });
+        outcome.exitCode = ExitCodeOf([] { SetupTnLsa operation(UnpackedTnLsa(), ThisSite); });
     }
     outcome.console = console.Lines();
     return outcome;
@@ -425,7 +425,7 @@ TEST_F(SetupTnLsaFailureTest, TheBoxNamesTheFileAndGivesTheDescription)
 
 TEST_F(SetupTnLsaFailureTest, ARollbackThatFailsIsReportedAndSwallowed)
 {
-    auto operation = std::make_unique<SetupTnLsa>(UnpackedTnLsa());
+    auto operation = std::make_unique<SetupTnLsa>(UnpackedTnLsa(), ThisSite);
     ConsoleCapture console;
     {
         PlannedFailures planned(FailurePlan().Value(L"Authentication Packages"));
@@ -471,7 +471,7 @@ TEST_F(SetupTnLsaFailureTest, OnlyTheUnpackedBytesReachTheSystemFolder)
         Outcome outcome;
         {
             ConsoleCapture console;
-            outcome.exitCode = ExitCodeOf([&] { SetupTnLsa operation(unpacked); });
+            outcome.exitCode = ExitCodeOf([&] { SetupTnLsa operation(unpacked, ThisSite); });
             outcome.console = console.Lines();
         }
         if (writer != INVALID_HANDLE_VALUE)
@@ -515,7 +515,7 @@ TEST_F(SetupTnLsaFailureTest, TheUnpackedFileIsHeldAgainstWritersWhileTheCopyIsW
         ImportHook<decltype(&::CreateFileW)> hook("CreateFileW", &CreateWhileHeld);
         createHook = &hook;
         ConsoleCapture console;
-        SetupTnLsa operation(UnpackedTnLsa());
+        SetupTnLsa operation(UnpackedTnLsa(), ThisSite);
         operation.Commit();
     }
     EXPECT_EQ(writerOpenError, DWORD(ERROR_SHARING_VIOLATION));
