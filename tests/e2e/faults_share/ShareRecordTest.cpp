@@ -105,13 +105,14 @@ protected:
 TEST_F(ShareRecord2Sites, AWorkingCopyKilledAfterGivingBackItsShareGivesNothingBackWhenRunAgain)
 {
     KeyWatch watch;
-    // The first process waits for its working copy and reports its result; it ends when the copy is killed.
+    // The first process waits for its working copy: it runs beside the test until the copy is killed.
     std::future<ProcessResult> first =
         std::async(std::launch::async, [] { return StartUninstallAsAdministrator(LabSite); });
     ASSERT_TRUE(watch.WaitUntil([] { return ShareRecord(LabSite) == 0u && RefCount() == 1u; }))
         << "the share was never given back";
     KillWorkingCopies();
-    first.wait();
+    const ProcessResult ended = first.get();
+    EXPECT_EQ(ended.exitCode, 1603u) << "a copy that ends without its result is a failure\n" << Printable(ended);
     ASSERT_TRUE(UninstallEntryExists(LabSite)) << "the working copy ended before it was killed";
     EXPECT_EQ(RefCount(), 1u);
 
@@ -138,8 +139,8 @@ TEST_F(ShareRecord2Sites, APackageLockHeldElsewhereKeepsAnEntryThatCanBeRunAgain
         const std::wstring left = UninstallValue(LabSite, L"UninstallParam").value_or(L"");
         EXPECT_EQ(left.rfind(L" -feedback=0", 0), 0u) << std::string(left.begin(), left.end());
         const std::wstring ownEntry = L" \"-delRegKey=HKEY_LOCAL_MACHINE\\" + LabEntryKey + L"\"";
-        EXPECT_TRUE(left.size() >= ownEntry.size() &&
-                    left.compare(left.size() - ownEntry.size(), ownEntry.size(), ownEntry) == 0)
+        EXPECT_TRUE(left.size() >= ownEntry.size() && left.compare(left.size() - ownEntry.size(), ownEntry.size(),
+                                                                   ownEntry) == 0)
             << std::string(left.begin(), left.end());
         EXPECT_NE(left.find(L" -rmTnLsa=yes"), std::wstring::npos);
         EXPECT_EQ(RefCount(), 2u) << "the site's share is still counted, and so is its entry";
@@ -246,8 +247,8 @@ TEST_F(ShareRecord2Sites, AForgedJournalUndoesOnlyWhatIsTheSites)
 
     const ProcessResult run = InstallSite(L"-defaultSite");
     EXPECT_EQ(run.exitCode, RestartRecommended | 1u) << Printable(run);
-    EXPECT_TRUE(
-        HasLine(run, L"Not undoing -delFile=" + systemFile + L": it does not belong to site '" + DefaultSite + L"'"))
+    EXPECT_TRUE(HasLine(run, L"Not undoing -delFile=" + systemFile + L": it does not belong to site '" + DefaultSite +
+                                 L"'"))
         << Printable(run);
     EXPECT_TRUE(HasLineStarting(run, L"Not undoing -delRegKey=HKEY_LOCAL_MACHINE\\" + LabEntryKey)) << Printable(run);
     EXPECT_TRUE(HasLine(run, CompletionLine())) << Printable(run);
@@ -298,7 +299,8 @@ void SetShareRecord(const std::wstring& site, DWORD value)
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, std::wstring(TnLsaShareFormat::KeyPath).c_str(), 0, nullptr, 0,
                               KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &raw, nullptr),
               ERROR_SUCCESS);
-    RegSetValueExW(raw, ServiceNameOf(site).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegSetValueExW(raw, ServiceNameOf(site).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                   sizeof value);
     RegCloseKey(raw);
 }
 
@@ -318,8 +320,7 @@ TEST_F(ShareRecord2Sites, AnUndoThatFailsKeepsTheJournalAndTheSameCommandFinishe
         const LockHolder holder{std::wstring(TnLsaMutex::Name)};
         const ProcessResult blocked = InstallSite(L"-site=Lab");
         EXPECT_EQ(blocked.exitCode, 107u) << Printable(blocked);
-        EXPECT_TRUE(HasLineStarting(blocked, L"ERROR: Undoing the interrupted installation failed: "))
-            << Printable(blocked);
+        EXPECT_TRUE(HasLineStarting(blocked, L"ERROR: Undoing the interrupted installation failed: ")) << Printable(blocked);
         EXPECT_TRUE(MachineKeyExists(RunJournalKeyPath(ServiceNameOf(LabSite)))) << "the journal was not kept";
         EXPECT_FALSE(UninstallEntryExists(LabSite));
         EXPECT_FALSE(PathExists(LabDir()));
@@ -339,8 +340,7 @@ TEST_F(ShareRecord2Sites, AKillDuringTheRollbackUndoesNothingTwice)
     ExpectSharedStateFor({DefaultSite});
     {
         KeyWatch watch(L"SOFTWARE\\Tandrel");
-        StartedInstaller failing(L"-acceptEULA -site=Lab",
-                                 testsupport::TestEnv::TestProgram(L"tn-inst-cfgtool-121.exe"));
+        StartedInstaller failing(L"-acceptEULA -site=Lab", testsupport::TestEnv::TestProgram(L"tn-inst-cfgtool-121.exe"));
         ASSERT_TRUE(watch.WaitUntil([] { return ShareRecord(LabSite) == 0u && RefCount() == 1u; }))
             << "the rollback never gave the share back";
         ASSERT_FALSE(failing.Ended()) << "the rollback ended before it could be killed";
