@@ -110,6 +110,7 @@ void WriteFilesFromLzmaStream::BeginContainer(const InstallTargets& extractTarge
     compareWhenWritten = false;
     completedGroups = 0;
     entryCount = 0;
+    bytesWritten = 0;
     requestedGroups = groups;
     targets = extractTargets;
 }
@@ -274,6 +275,7 @@ void WriteFilesFromLzmaStream::ProcessData(const BYTE* bytes, size_t count)
             FailWritingInstalledFile(entryPath, error);
         throw InstallError(FailureText(WriteFilesFromLzmaStreamText::WritingFailed, entryPath, error));
     }
+    bytesWritten += count;
     if (keeping)
         keptBytes.insert(keptBytes.end(), bytes, bytes + count);
 }

@@ -102,6 +102,8 @@ public:
     const std::vector<std::wstring>& CreatedFiles() const { return createdFiles; }
     // Entries whose data began, written or skipped.
     DWORD EntryCount() const { return entryCount; }
+    // Bytes written into the files created.
+    unsigned long long BytesWritten() const { return bytesWritten; }
 
 private:
     enum class Phase
@@ -145,6 +147,7 @@ private:
     DWORD completedGroups = 0;
     bool stopRequested = false;
     DWORD entryCount = 0;
+    unsigned long long bytesWritten = 0;
     InstallTargets targets;
     // Measuring instead of writing (UnpackedBytes): the cluster size, and the bytes counted.
     DWORD measureCluster = 0;
