@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <objbase.h>
+#include <oleauto.h>
 #include <sddl.h>
 #include <tlhelp32.h>
 
@@ -174,7 +176,8 @@ std::wstring ClientProgram(bool is64)
 bool ServersEnd(DWORD timeoutMs)
 {
     const ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    PROCESSENTRY32W entry = {sizeof(entry)};
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
     bool ended = true;
     for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
     {
