@@ -49,8 +49,7 @@ CngFunctions Cng()
 
 bool IsComplete(const CngFunctions& f)
 {
-    return f.openAlgorithm && f.closeAlgorithm && f.generateKeyPair && f.finalizeKeyPair && f.exportKey &&
-           f.destroyKey;
+    return f.openAlgorithm && f.closeAlgorithm && f.generateKeyPair && f.finalizeKeyPair && f.exportKey && f.destroyKey;
 }
 
 struct CngAlgorithmPolicy

@@ -60,8 +60,7 @@ std::wstring InterfaceKey()
     return Classes(L"Interface\\" + std::wstring(InterfaceId));
 }
 
-void WriteValue(REGSAM view, const std::wstring& subKey, const wchar_t* name, DWORD type, const void* data,
-                DWORD size)
+void WriteValue(REGSAM view, const std::wstring& subKey, const wchar_t* name, DWORD type, const void* data, DWORD size)
 {
     Ravix::UniqueHKey key;
     LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, nullptr, 0, KEY_SET_VALUE | view, nullptr,

@@ -11,6 +11,7 @@
 #include "programs/TssCfgManip/ServerLifetime.h"
 #include "programs/common/OwnExecutable.h"
 #include "winsys/ComResult.h"
+#include "winsys/UniqueHandle.h"
 
 namespace {
 
@@ -59,6 +60,12 @@ private:
     const SiteConfiguration& site_;
 };
 
+// Raises ComException for a failed call.
+void Check(const wchar_t* call, HRESULT result)
+{
+    const Ravix::CComResult<1> check(call, result);
+}
+
 // COM initialised on this thread as a single-threaded apartment, for the scope.
 class ApartmentScope
 {
@@ -67,27 +74,26 @@ public:
     ~ApartmentScope() { CoUninitialize(); }
     ApartmentScope(const ApartmentScope&) = delete;
     ApartmentScope& operator=(const ApartmentScope&) = delete;
-
-    static void Check(const wchar_t* call, HRESULT result) { const Ravix::CComResult<1> check(call, result); }
 };
 
-template <class Interface> struct Released
+// A reference to a COM object, released by its owner.
+template <class Interface> struct ComReferencePolicy
 {
-    Interface* pointer = nullptr;
-    ~Released()
-    {
-        if (pointer)
-            pointer->Release();
-    }
+    using Type = Interface*;
+    static Type Invalid() { return nullptr; }
+    static bool IsValid(Type pointer) { return pointer != nullptr; }
+    static void Close(Type pointer) { pointer->Release(); }
 };
+template <class Interface> using UniqueComReference = Ravix::UniqueAny<ComReferencePolicy<Interface>>;
 
 // ITssCfg's type information from the type library in this executable's resources.
-void LoadTypeInfo(Released<ITypeInfo>& info)
+UniqueComReference<ITypeInfo> LoadTypeInfo()
 {
-    Released<ITypeLib> library;
-    ApartmentScope::Check(L"LoadTypeLibEx()",
-                          LoadTypeLibEx(OwnExecutablePath().c_str(), REGKIND_NONE, &library.pointer));
-    ApartmentScope::Check(L"ITypeLib::GetTypeInfoOfGuid()", library.pointer->GetTypeInfoOfGuid(IID_ITssCfg, &info.pointer));
+    UniqueComReference<ITypeLib> library;
+    Check(L"LoadTypeLibEx()", LoadTypeLibEx(OwnExecutablePath().c_str(), REGKIND_NONE, library.put()));
+    UniqueComReference<ITypeInfo> info;
+    Check(L"ITypeLib::GetTypeInfoOfGuid()", library.get()->GetTypeInfoOfGuid(IID_ITssCfg, info.put()));
+    return info;
 }
 
 void Serve()
@@ -95,19 +101,16 @@ void Serve()
     const ApartmentScope apartment;
     // The calls the process accepts: the launch and access permissions of the class's AppID.
     GUID appId = CLSID_TssCfg;
-    ApartmentScope::Check(L"CoInitializeSecurity()",
-                          CoInitializeSecurity(&appId, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT,
-                                               RPC_C_IMP_LEVEL_IDENTIFY, nullptr, EOAC_APPID, nullptr));
-    Released<ITypeInfo> typeInfo;
-    LoadTypeInfo(typeInfo);
+    Check(L"CoInitializeSecurity()", CoInitializeSecurity(&appId, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT,
+                                                          RPC_C_IMP_LEVEL_IDENTIFY, nullptr, EOAC_APPID, nullptr));
+    const UniqueComReference<ITypeInfo> typeInfo = LoadTypeInfo();
     const SiteConfiguration site(OwnFolder(), ServiceNameForSite(OwnSiteName()));
-    ConfigClassFactory factory(typeInfo.pointer, site);
+    ConfigClassFactory factory(typeInfo.get(), site);
 
     SetServerThread(GetCurrentThreadId());
     DWORD cookie = 0;
-    ApartmentScope::Check(L"CoRegisterClassObject()",
-                          CoRegisterClassObject(CLSID_TssCfg, &factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
-                                                &cookie));
+    Check(L"CoRegisterClassObject()",
+          CoRegisterClassObject(CLSID_TssCfg, &factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie));
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0)
     {

@@ -115,13 +115,12 @@ public:
             return DISP_E_UNKNOWNINTERFACE;
         return typeInfo_->GetIDsOfNames(names, count, ids);
     }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* parameters,
-                                     VARIANT* result, EXCEPINFO* exception, UINT* argumentError) override
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* parameters, VARIANT* result,
+                                     EXCEPINFO* exception, UINT* argumentError) override
     {
         if (!IsEqualIID(iid, IID_NULL))
             return DISP_E_UNKNOWNINTERFACE;
-        return typeInfo_->Invoke(static_cast<ITssCfg*>(this), id, flags, parameters, result, exception,
-                                 argumentError);
+        return typeInfo_->Invoke(static_cast<ITssCfg*>(this), id, flags, parameters, result, exception, argumentError);
     }
 
     // ISupportErrorInfo

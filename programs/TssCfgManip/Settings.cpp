@@ -130,7 +130,8 @@ bool Settings::Import(std::string_view fileText)
         if (line.empty() || line.front() == L'#' || line.front() == L';')
             continue;
         const size_t equals = line.find(L'=');
-        if (equals == std::wstring_view::npos || Change(Trim(line.substr(0, equals)), Trim(line.substr(equals + 1))) != SettingChange::Made)
+        if (equals == std::wstring_view::npos ||
+            Change(Trim(line.substr(0, equals)), Trim(line.substr(equals + 1))) != SettingChange::Made)
             complete = false;
     }
     return complete;

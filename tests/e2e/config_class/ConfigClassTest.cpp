@@ -38,8 +38,8 @@ std::string Narrow(const std::wstring& text)
 {
     if (text.empty())
         return {};
-    const int size = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                         nullptr);
+    const int size =
+        WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string result(static_cast<size_t>(size), '\0');
     WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), result.data(), size, nullptr, nullptr);
     return result;
@@ -244,10 +244,9 @@ TEST_F(ConfigClass, ScriptHostChangesTheSettingsOnDisk)
         const std::string before = SettingIn(Settings(), "ListenPort");
         const std::wstring newPort = std::to_wstring(++port);
         const std::wstring exported = work.Join(is64 ? L"exported64.wst" : L"exported32.wst");
-        const ProcessResult run =
-            RunProgram(testsupport::QuoteArgument(SystemFolder(is64) + L"\\cscript.exe") + L" //nologo " +
-                       testsupport::QuoteArgument(work.Join(L"config.vbs")) + L" " + newPort + L" " +
-                       testsupport::QuoteArgument(exported));
+        const ProcessResult run = RunProgram(testsupport::QuoteArgument(SystemFolder(is64) + L"\\cscript.exe") +
+                                             L" //nologo " + testsupport::QuoteArgument(work.Join(L"config.vbs")) +
+                                             L" " + newPort + L" " + testsupport::QuoteArgument(exported));
         EXPECT_EQ(run.exitCode, 0u) << Printable(run);
         const std::vector<std::wstring> expected = {
             L"create ok",
