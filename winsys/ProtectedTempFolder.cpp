@@ -1,7 +1,11 @@
+// rand_s: random bits from the system's generator.
+#define _CRT_RAND_S
 #include "winsys/ProtectedTempFolder.h"
 
 #include <windows.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "foundation/WException.h"
@@ -51,4 +55,14 @@ std::wstring CreateProtectedTempFolder(const std::function<std::wstring()>& next
         code = GetLastError();
     }
     throw SystemError(std::wstring(CreateDirFailed) + folder + std::wstring(CreateDirFailedEnd), code);
+}
+
+std::wstring RandomFolderName(std::wstring_view prefix)
+{
+    unsigned int value = 0;
+    if (rand_s(&value) != 0)
+        value = GetTickCount() ^ (GetCurrentProcessId() << 16) ^ static_cast<unsigned>(std::rand());
+    wchar_t digits[9];
+    std::swprintf(digits, 9, L"%08X", value);
+    return std::wstring(prefix) + digits;
 }

@@ -21,3 +21,9 @@ std::wstring TemporaryFolder();
 // (full access, inherited by everything below) and inherits nothing. Returns the folder's path. Raises
 // SystemError "Creating temporary directory '<path>' failed: CreateDirectory()" or TempPathFailed.
 std::wstring CreateProtectedTempFolder(const std::function<std::wstring()>& nextName, int attempts);
+
+// prefix and 32 random bits from the system's generator as 8 upper-case hexadecimal digits: nobody can make
+// the folders of every name beforehand, and a folder that exists is never taken (the next name is tried).
+std::wstring RandomFolderName(std::wstring_view prefix);
+// How many random names a new folder tries before it gives up.
+inline constexpr int RandomFolderNameAttempts = 100;
