@@ -33,6 +33,7 @@
 #include "InstallLib/WriteFileFromBuffer.h"
 #include "InstallLib/WriteFilesFromLzmaStream.h"
 #include "core/ExistingInstallation.h"
+#include "upgrade/ContinuationCopy.h"
 #include "upgrade/MoveExistingInstallationDir.h"
 #include "upgrade/RenameExistingDirCheck.h"
 #include "core/SiteDirectory.h"
@@ -182,6 +183,7 @@ void InstallSite(const ExistingInstallations& installations)
     UninstallExisting(registeredSiteName, siteName);
     DeleteContinuationValue(InstallerRunValueName(SelectedSite().FormerName()));
     DeleteContinuationValue(InstallerRunValueName(siteName));
+    ScheduleContinuationCopyRemoval();
     MoveExistingInstallationDir(siteName);
     // From here on every change is journalled before it is made; the journal goes when the run ends.
     const RunJournal journal(SiteServiceName(siteName), MachineKeyExists(SelectedSite().ProductKeyPath()));
