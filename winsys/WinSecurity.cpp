@@ -1,6 +1,7 @@
 #include "winsys/WinSecurity.h"
 #include <string>
 #include "foundation/WException.h"
+#include "winsys/UniqueHandle.h"
 
 namespace {
 constexpr int MaxSubAuthorities = 8;
@@ -40,6 +41,15 @@ void Sid::Set(int count, BYTE authority, DWORD first, DWORD second)
     bytes_.swap(bytes);
 }
 
+void Sid::Set(BYTE authority, std::initializer_list<DWORD> subAuthorities)
+{
+    const int count = static_cast<int>(subAuthorities.size());
+    Set(count, authority, 0);
+    int i = 0;
+    for (DWORD value : subAuthorities)
+        *GetSidSubAuthority(bytes_.data(), i++) = value;
+}
+
 const Sid& LocalSystemSid()
 {
     static const Sid sid = WellKnownSid(1, 5, SECURITY_LOCAL_SYSTEM_RID);
@@ -70,12 +80,34 @@ const Sid& CreatorOwnerSid()
     return sid;
 }
 
-void ExplicitAccessList::Add(const Sid& sid, DWORD accessMask)
+const Sid& TrustedInstallerSid()
+{
+    static const Sid sid = [] {
+        Sid built;
+        built.Set(5, {SECURITY_SERVICE_ID_BASE_RID, 956008885, 3418522649, 1831038044, 1853292631, 2271478464});
+        return built;
+    }();
+    return sid;
+}
+
+Sid ProcessAccountSid()
+{
+    Ravix::UniqueHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()))
+        throw SystemError(L"OpenProcessToken()", GetLastError());
+    std::vector<BYTE> buffer;
+    ReadTokenInformation(TokenUser, token.get(), buffer, false);
+    Sid account;
+    account = reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid;
+    return account;
+}
+
+void ExplicitAccessList::Add(const Sid& sid, DWORD accessMask, DWORD inheritance)
 {
     EXPLICIT_ACCESS_W entry = {};
     entry.grfAccessPermissions = accessMask;
     entry.grfAccessMode = SET_ACCESS;
-    entry.grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
+    entry.grfInheritance = inheritance;
     entry.Trustee.pMultipleTrustee = nullptr;
     entry.Trustee.MultipleTrusteeOperation = NO_MULTIPLE_TRUSTEE;
     entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;

@@ -3,6 +3,7 @@
 // information. Windows failures raise SystemError.
 #include <windows.h>
 #include <aclapi.h>
+#include <initializer_list>
 #include <vector>
 
 // One security identifier; an empty Sid stands for no SID.
@@ -19,6 +20,8 @@ public:
     // Builds a SID with count (1..8) sub-authorities under an authority given by its last byte:
     // sub-authority 0 is first, 1 is second, the rest are 0.
     void Set(int count, BYTE authority, DWORD first, DWORD second = 0);
+    // Builds a SID from all its sub-authorities (1..8 of them).
+    void Set(BYTE authority, std::initializer_list<DWORD> subAuthorities);
 
     // Null when empty.
     PSID Get() const { return bytes_.empty() ? nullptr : const_cast<BYTE*>(bytes_.data()); }
@@ -34,13 +37,17 @@ const Sid& AdministratorsSid(); // S-1-5-32-544
 const Sid& AuthenticatedUsersSid(); // S-1-5-11
 const Sid& EveryoneSid(); // S-1-1-0
 const Sid& CreatorOwnerSid(); // S-1-3-0
+const Sid& TrustedInstallerSid(); // S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464
+
+// The user account of the process token.
+Sid ProcessAccountSid();
 
 // Entries for SetEntriesInAclW, in the order added: each sets its access for a well-known group and is
-// inherited by sub-containers and objects. The SIDs must outlive the list.
+// inherited by sub-containers and objects unless told otherwise. The SIDs must outlive the list.
 class ExplicitAccessList
 {
 public:
-    void Add(const Sid& sid, DWORD accessMask);
+    void Add(const Sid& sid, DWORD accessMask, DWORD inheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT);
 
     ULONG Count() const { return static_cast<ULONG>(entries_.size()); }
     EXPLICIT_ACCESS_W* Entries() { return entries_.empty() ? nullptr : entries_.data(); }
