@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <cwchar>
-#include <vector>
 
 #include "foundation/Console.h"
 #include "foundation/WException.h"
@@ -12,7 +11,6 @@
 #include "winsys/DeleteOnReboot.h"
 #include "winsys/Path.h"
 #include "winsys/ProtectedTempFolder.h"
-#include "winsys/UniqueHandle.h"
 #include "winsys/WinSecurity.h"
 
 using namespace ContinuationCopyText;
@@ -24,20 +22,6 @@ bool SamePath(std::wstring_view a, std::wstring_view b)
     return a.size() == b.size() && _wcsnicmp(a.data(), b.data(), a.size()) == 0;
 }
 
-// The account this process runs as.
-Sid ProcessUserSid()
-{
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-        throw SystemError(L"OpenProcessToken()", GetLastError());
-    const Ravix::UniqueHandle owned(token);
-    std::vector<BYTE> buffer;
-    ReadTokenInformation(TokenUser, token, buffer, false);
-    Sid user;
-    user = reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid;
-    return user;
-}
-
 // A new folder under the common application data: Administrators and LocalSystem may do anything, the
 // installer's account read and run what is in it; nothing is inherited from above.
 std::wstring CreateContinuationFolder()
@@ -45,15 +29,16 @@ std::wstring CreateContinuationFolder()
     const std::wstring commonAppData = CommonAppDataFolder();
     if (commonAppData.empty())
         throw SystemError(L"SHGetSpecialFolderPath()", ERROR_PATH_NOT_FOUND);
-    const Sid user = ProcessUserSid();
+    const Sid user = ProcessAccountSid();
     ExplicitAccessList entries;
     entries.Add(AdministratorsSid(), FILE_ALL_ACCESS);
     entries.Add(LocalSystemSid(), FILE_ALL_ACCESS);
     entries.Add(user, FILE_GENERIC_READ | FILE_GENERIC_EXECUTE);
     const ProtectedDaclDescriptor descriptor(entries);
     SECURITY_ATTRIBUTES attributes = descriptor.Attributes();
-    return CreateNewFolder(commonAppData, [] { return RandomFolderName(FolderPrefix); }, RandomFolderNameAttempts,
-                           attributes, ProtectedTempFolderText::CreateNewDirFailed);
+    return CreateNewFolder(
+        commonAppData, [] { return RandomFolderName(FolderPrefix); }, RandomFolderNameAttempts, attributes,
+        ProtectedTempFolderText::CreateNewDirFailed);
 }
 
 } // namespace

@@ -10,7 +10,8 @@ namespace ContinuationCopyText {
 // The copy's folder: this prefix and 8 random hexadecimal digits; the copy in it is CopyFileName.
 inline constexpr std::wstring_view FolderPrefix = L"Tandrel-Continuation-";
 inline constexpr std::wstring_view CopyFileName = L"TnSshServer-Inst.exe";
-inline constexpr std::wstring_view CopyFailed = L"Copying the installer for the continuation after the restart failed: ";
+inline constexpr std::wstring_view CopyFailed =
+    L"Copying the installer for the continuation after the restart failed: ";
 } // namespace ContinuationCopyText
 
 // Whether installerPath is a continuation copy: CopyFileName in a FolderPrefix folder directly under the

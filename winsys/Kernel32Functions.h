@@ -17,4 +17,14 @@ BOOL SetDefaultDllDirectories(DWORD directoryFlags);
 // GetNativeSystemInfo, or GetSystemInfo where it is missing.
 void GetNativeSystemInfo(SYSTEM_INFO* info);
 
+// Private namespaces (Vista and later; Windows 2000 and XP and Wine 8 have none): whether every call below
+// exists. Each missing call fails with ERROR_CALL_NOT_IMPLEMENTED (null, FALSE, or nothing done).
+bool HasPrivateNamespaces();
+HANDLE CreateBoundaryDescriptorW(const wchar_t* name, ULONG flags);
+BOOL AddSIDToBoundaryDescriptor(HANDLE* boundary, PSID sid);
+void DeleteBoundaryDescriptor(HANDLE boundary);
+HANDLE CreatePrivateNamespaceW(SECURITY_ATTRIBUTES* attributes, void* boundary, const wchar_t* alias);
+HANDLE OpenPrivateNamespaceW(void* boundary, const wchar_t* alias);
+BOOLEAN ClosePrivateNamespace(HANDLE privateNamespace, ULONG flags);
+
 } // namespace Ravix::Kernel32

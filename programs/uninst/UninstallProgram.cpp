@@ -85,7 +85,7 @@ DWORD RunCopy(const UninstallArguments& arguments)
     try
     {
         // The list is read under the lock: an uninstallation that ran meanwhile has removed it.
-        const std::unique_ptr<Ravix::CMutexLock> siteLock = LockSiteForUninstallation(arguments);
+        const std::unique_ptr<UninstallSiteLock> siteLock = LockSiteForUninstallation(arguments);
         result = Uninstall(arguments, LoadCommandList(arguments), arguments.mainFile);
     }
     catch (const SiteBusyError& failure)
@@ -136,7 +136,7 @@ DWORD RunFirst(const UninstallArguments& arguments)
     }
     try
     {
-        const std::unique_ptr<Ravix::CMutexLock> siteLock = LockSiteForUninstallation(arguments);
+        const std::unique_ptr<UninstallSiteLock> siteLock = LockSiteForUninstallation(arguments);
         return Uninstall(arguments, LoadCommandList(arguments), OwnExecutablePath());
     }
     catch (const SiteBusyError& failure)

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "foundation/WException.h"
 #include "programs/uninst/UninstallArguments.h"
+#include "winsys/AdministratorsNamespace.h"
 #include "winsys/MutexLock.h"
 
 namespace UninstallSiteLockText {
@@ -24,10 +26,18 @@ public:
     using WStrException::WStrException;
 };
 
+// The site's lock held by this process, in the Administrators' namespace, which stays open with it.
+struct UninstallSiteLock
+{
+    std::optional<AdministratorsNamespace> names;
+    std::optional<Ravix::CMutexLock> lock;
+};
+
 // Owns the lock of the site named by the uninstall key name, waiting SiteLockWaitMs (with a line saying
 // so); null when the caller (the installer that started the first process) holds it, as its
-// SiteLockHolderName event shows. Raises SiteBusyError.
-std::unique_ptr<Ravix::CMutexLock> LockSiteForUninstallation(const UninstallArguments& arguments);
+// SiteLockHolderName event shows: an event made by an account that is not trusted is a forgery and does not
+// count. Raises SiteBusyError, at once when the lock was made by an account that is not trusted.
+std::unique_ptr<UninstallSiteLock> LockSiteForUninstallation(const UninstallArguments& arguments);
 
 // The process id of this process's parent; 0 when it cannot be found.
 DWORD ParentProcessId();

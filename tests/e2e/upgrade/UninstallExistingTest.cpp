@@ -2,7 +2,6 @@
 // entry's own for 6.31 and newer, the package's copy for older versions; the uninstaller's results.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <regex>
 
 #include "UpgradeSupport.h"
@@ -139,17 +138,13 @@ struct CopyCase
 };
 
 // A temporary folder in which someone made, beforehand, a folder of every "Tandrel-" name of four
-// hexadecimal digits.
+// hexadecimal digits (prefix-setup.sh).
 std::wstring CrowdedTemp()
 {
     const std::wstring temp = L"C:\\TnCrowdedTemp";
-    CreateDirectories(temp);
-    wchar_t name[16];
-    for (unsigned value = 0; value < 0x10000; ++value)
-    {
-        std::swprintf(name, 16, L"\\Tandrel-%04X", value);
-        CreateDirectoryW((temp + name).c_str(), nullptr);
-    }
+    for (const wchar_t* name : {L"\\Tandrel-0000", L"\\Tandrel-7FFF", L"\\Tandrel-FFFE"})
+        EXPECT_NE(GetFileAttributesW((temp + name).c_str()), INVALID_FILE_ATTRIBUTES)
+            << "prefix-setup.sh made " << name;
     return temp;
 }
 
@@ -185,7 +180,9 @@ TEST(UninstallExisting, OlderVersionsRunTheUnpackedCopyWithTheKeyName)
             LR"re(^"(.+\\Tandrel-[0-9A-F]{8}\\uninst\.exe)" "([^"]+)" -unat -result=[0-9A-F]+ -done=[0-9A-F]+(.*)$)re");
         ASSERT_TRUE(std::regex_match(run.commandLines[0], match, form)) << run.commandLines[0];
         if (!c.temp.empty())
+        {
             EXPECT_EQ(match[1].str().rfind(c.temp + L"\\Tandrel-", 0), 0u) << match[1].str();
+        }
         EXPECT_EQ(match[2].str(), c.keyName);
         EXPECT_EQ(match[3].str(), c.reinstallSwitches ? L" -reinstall -skipUnregSvc" : L"");
         // The copy is deleted at the next restart; its folder stays.

@@ -86,10 +86,10 @@ std::wstring ContinuationCopy(const std::wstring& commandLine)
     SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, commonAppData);
     const std::wstring escaped = std::regex_replace(std::wstring(commonAppData), std::wregex(LR"([\\.()])"), L"\\$&");
     std::wsmatch match;
-    if (!std::regex_search(commandLine, match,
-                           std::wregex(L"^\"(" + escaped +
-                                           LR"re(\\Tandrel-Continuation-[0-9A-F]{8}\\TnSshServer-Inst\.exe)" )re",
-                                       std::regex::icase)))
+    if (!std::regex_search(
+            commandLine, match,
+            std::wregex(L"^\"(" + escaped + LR"re(\\Tandrel-Continuation-[0-9A-F]{8}\\TnSshServer-Inst\.exe)" )re",
+                        std::regex::icase)))
         return {};
     return match[1].str();
 }

@@ -346,7 +346,7 @@ TEST(ContinuationCopy, TheRegisteredCommandLineNamesACopyInANewProtectedFolder)
     const std::wstring copy = RegisteredInstaller(registration.commandLine);
     EXPECT_EQ(registration.commandLine, ContinuationCommandLine(copy, true));
     EXPECT_TRUE(std::regex_match(copy, std::wregex(RegexEscaped(JoinPath(CommonAppDataFolder(), L"")) +
-                                                   LR"(Tandrel-Continuation-[0-9A-F]{8}\\TnSshServer-Inst\.exe)",
+                                                       LR"(Tandrel-Continuation-[0-9A-F]{8}\\TnSshServer-Inst\.exe)",
                                                    std::regex::icase)))
         << copy;
     EXPECT_TRUE(IsContinuationCopy(copy));
