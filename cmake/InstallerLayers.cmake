@@ -8,7 +8,7 @@ list(FILTER tn_installer_sources EXCLUDE REGEX "/installer/main\\.cpp$")
 set_target_properties(tn_installer PROPERTIES SOURCES "${tn_installer_sources}")
 
 # A header included from a layer above compiles without linking anything of it: the build checks the include
-# lines of every layer and of the programs.
+# lines of every layer and of the programs, and the libraries each layer and the programs link.
 file(GLOB_RECURSE tn_layered_sources CONFIGURE_DEPENDS
   ${TN_ROOT}/foundation/* ${TN_ROOT}/winsys/* ${TN_ROOT}/core/* ${TN_ROOT}/InstallLib/* ${TN_ROOT}/upgrade/*
   ${TN_ROOT}/ui/* ${TN_ROOT}/installer/* ${TN_ROOT}/programs/*.cpp ${TN_ROOT}/programs/*.h ${TN_ROOT}/packager/*.cpp
@@ -16,8 +16,9 @@ file(GLOB_RECURSE tn_layered_sources CONFIGURE_DEPENDS
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/layers.checked
   COMMAND ${Python3_EXECUTABLE} ${TN_ROOT}/cmake/CheckLayers.py ${TN_ROOT}
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/layers.checked
-  DEPENDS ${TN_ROOT}/cmake/CheckLayers.py ${tn_layered_sources}
-  COMMENT "Checking the layers' includes")
+  DEPENDS ${TN_ROOT}/cmake/CheckLayers.py ${tn_layered_sources} ${TN_ROOT}/CMakeLists.txt ${TN_ROOT}/cmake/Common.cmake
+          ${TN_ROOT}/cmake/InstallerLayers.cmake ${TN_ROOT}/programs/CMakeLists.txt ${TN_ROOT}/packager/CMakeLists.txt
+  COMMENT "Checking the layers' includes and links")
 add_custom_target(layer_check ALL DEPENDS ${CMAKE_BINARY_DIR}/layers.checked)
 foreach(layer tn_foundation tn_winsys tn_core tn_installlib tn_upgrade tn_ui tn_installer)
   add_dependencies(${layer} layer_check)

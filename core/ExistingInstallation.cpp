@@ -2,6 +2,7 @@
 #include <exception>
 #include "foundation/WException.h"
 #include "core/InstallerState.h"
+#include "core/SiteDirectory.h"
 #include "core/SiteNames.h"
 #include "foundation/DriveLetter.h"
 #include "winsys/Path.h"
@@ -11,21 +12,6 @@
 namespace {
 constexpr std::wstring_view HklmRoot = L"HKEY_LOCAL_MACHINE\\";
 constexpr std::wstring_view InvalidUninstallDataText = L"Invalid uninstallation data.";
-
-// The same site's name in the other naming; empty when the key is not an installation of the product.
-std::wstring CounterpartName(std::wstring_view keyName)
-{
-    const DefaultSiteNamesRecord& names = DefaultSiteNames();
-    if (SiteNamesEqual(keyName, names.defaultName))
-        return names.formerDefaultName;
-    if (SiteNamesEqual(keyName, names.formerDefaultName))
-        return names.defaultName;
-    if (SiteNameStartsWith(keyName, names.namePrefix))
-        return names.formerNamePrefix + std::wstring(keyName.substr(names.namePrefix.size()));
-    if (SiteNameStartsWith(keyName, names.formerNamePrefix))
-        return names.namePrefix + std::wstring(keyName.substr(names.formerNamePrefix.size()));
-    return {};
-}
 
 // The directory of the program named, in double quotes, at the start of an uninstall command.
 std::wstring InstallDirFromUninstallString(const std::wstring& uninstallString)
@@ -91,7 +77,7 @@ ExistingInstallations LoadExistingInstallations()
     ExistingInstallations installations;
     for (const std::wstring& keyName : keyNames)
     {
-        std::wstring counterpart = CounterpartName(keyName);
+        std::wstring counterpart = CounterpartSiteName(keyName);
         if (counterpart.empty())
             continue;
         try
@@ -116,6 +102,14 @@ std::optional<ExistingInstallation> FindExistingInstallation(const ExistingInsta
             return installation;
     }
     return std::nullopt;
+}
+
+std::wstring RegisteredSiteName(const ExistingInstallations& installations, std::wstring_view installDir)
+{
+    std::wstring siteName = SiteNameFromDirectory(installDir);
+    if (const std::optional<ExistingInstallation> existing = FindExistingInstallation(installations, siteName))
+        return existing->uninstallKeyName;
+    return siteName;
 }
 
 std::wstring UninstallKeyPath(std::wstring_view keyName)

@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-#include "core/SiteDirectory.h"
 
 struct ExistingInstallation
 {
@@ -26,6 +25,10 @@ ExistingInstallations LoadExistingInstallations();
 // The first installation whose key name or counterpart name equals siteName, ignoring case.
 std::optional<ExistingInstallation> FindExistingInstallation(const ExistingInstallations& installations,
                                                              std::wstring_view siteName);
+
+// The site name of installDir, or the uninstall key name of the existing installation registered for it
+// (which may be in the former naming).
+std::wstring RegisteredSiteName(const ExistingInstallations& installations, std::wstring_view installDir);
 
 // "SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\" + keyName.
 std::wstring UninstallKeyPath(std::wstring_view keyName);

@@ -1,19 +1,15 @@
 #include "foundation/WException.h"
-#include "foundation/TextConversion.h"
+#include "foundation/CodePageText.h"
 #include "foundation/WindowsErrorText.h"
 
 const char* WException::what() const noexcept
 {
     if (!m_whatCached)
     {
-        try
-        {
-            m_what = WideToNarrow(Description(), CP_ACP);
-        }
-        catch (...)
-        {
+        std::optional<std::string> narrow = TryWideToNarrow(Description(), CP_ACP);
+        if (!narrow)
             return WhatConversionFailed;
-        }
+        m_what = std::move(*narrow);
         m_whatCached = true;
     }
     return m_what.c_str();

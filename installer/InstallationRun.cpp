@@ -168,7 +168,7 @@ void InstallSite(const ExistingInstallations& installations)
     secureInstallDir.CheckFileSystem();
     CreateProductKey();
 
-    const std::wstring registeredSiteName = RegisteredSiteName(installations);
+    const std::wstring registeredSiteName = RegisteredSiteName(installations, state.installDir);
     const std::wstring normalisedSiteName = NormaliseSiteName(registeredSiteName);
     if (!tssState.startService && ServiceWasRunning(normalisedSiteName))
         tssState.startService = true;
@@ -186,7 +186,7 @@ void InstallSite(const ExistingInstallations& installations)
     ScheduleContinuationCopyRemoval();
     MoveExistingInstallationDir(siteName);
     // From here on every change is journalled before it is made; the journal goes when the run ends.
-    const RunJournal journal(SiteServiceName(siteName), MachineKeyExists(SelectedSite().ProductKeyPath()));
+    const RunJournal journal(RunJournalName(siteName), MachineKeyExists(SelectedSite().ProductKeyPath()));
     RecordRunUninstallCommands(SelectedSite().ServiceName());
 
     const std::wstring& installDir = state.installDir;

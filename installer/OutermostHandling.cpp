@@ -1,6 +1,6 @@
 #include "installer/OutermostHandling.h"
 #include "foundation/Console.h"
-#include "foundation/TextConversion.h"
+#include "foundation/CodePageText.h"
 #include "foundation/WException.h"
 #include "installer/CmdLine.h"
 #include "core/ExitCodes.h"
@@ -49,17 +49,11 @@ DWORD Run(const std::function<void()>& run)
     }
     catch (const std::exception& error)
     {
-        std::wstring what;
-        try
-        {
-            what = NarrowToWide(error.what(), CP_ACP);
-        }
-        catch (const N2WException& conversionError)
-        {
-            // The run still ends with its exit code rather than leaving the program unhandled.
-            return ReportException(std::wstring(WExceptionCaught) + std::wstring(conversionError.Description()));
-        }
-        return ReportException(std::wstring(StdExceptionCaught) + what);
+        const std::optional<std::wstring> what = TryNarrowToWide(error.what(), CP_ACP);
+        // A text that does not convert is reported as the conversion's own failure, still with the exit code.
+        if (!what)
+            return ReportException(std::wstring(WExceptionCaught) + std::wstring(N2WException::Text));
+        return ReportException(std::wstring(StdExceptionCaught) + *what);
     }
     catch (...)
     {

@@ -148,8 +148,11 @@ ProcessResult RunCaptured(const std::wstring& commandLine, const ProcessOptions&
     for (;;)
     {
         const DWORD waited = WaitForSingleObject(process.get(), 5);
+        const size_t outputBefore = result.output.size();
         if (outputOpen)
             outputOpen = DrainAvailable(output.read.get(), result.output);
+        if (options.watchOutput && result.output.size() != outputBefore)
+            options.watchOutput(result.output);
         if (errorOpen)
             errorOpen = DrainAvailable(error.read.get(), result.error);
         if (waited == WAIT_OBJECT_0)
@@ -171,31 +174,6 @@ ProcessResult RunCaptured(const std::wstring& commandLine, const ProcessOptions&
         DrainAvailable(error.read.get(), result.error);
     GetExitCodeProcess(process.get(), &result.exitCode);
     return result;
-}
-
-std::wstring QuoteArgument(std::wstring_view argument)
-{
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring_view::npos)
-        return std::wstring(argument);
-    std::wstring quoted = L"\"";
-    size_t backslashes = 0;
-    for (wchar_t c : argument)
-    {
-        if (c == L'\\')
-        {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"')
-            quoted.append(backslashes * 2 + 1, L'\\');
-        else
-            quoted.append(backslashes, L'\\');
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted.append(backslashes * 2, L'\\');
-    quoted += L'"';
-    return quoted;
 }
 
 std::vector<std::string> SplitLines(std::string_view bytes)

@@ -10,12 +10,18 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "winsys/CommandLineArgument.h"
+
 namespace testsupport {
+
+// Called on the waiting thread with the standard output read so far, each time more has arrived.
+using OutputWatch = std::function<void(const std::string& outputSoFar)>;
 
 struct ProcessOptions
 {
@@ -24,6 +30,7 @@ struct ProcessOptions
     std::vector<std::pair<std::wstring, std::wstring>> environment;
     DWORD timeoutMs = 120000; // then the program and the processes it started are terminated
     bool mergeErrorIntoOutput = false; // one pipe for both, interleaved as written
+    OutputWatch watchOutput; // none when empty
 };
 
 struct ProcessResult
@@ -38,8 +45,8 @@ struct ProcessResult
 // std::runtime_error when the program cannot be started.
 ProcessResult RunCaptured(const std::wstring& commandLine, const ProcessOptions& options = {});
 
-// One argument quoted as the C runtime parses it (quoted only when needed).
-std::wstring QuoteArgument(std::wstring_view argument);
+// Command lines of the tests are quoted by the product's own rule.
+using ::QuoteArgument;
 
 // Splits output bytes into lines at CR LF (or a lone LF); a final line end adds no empty line.
 std::vector<std::string> SplitLines(std::string_view bytes);

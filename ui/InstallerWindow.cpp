@@ -12,6 +12,7 @@
 #include "foundation/WException.h"
 #include "core/ProductInfo.h"
 #include "core/SiteNames.h"
+#include "core/VersionOrder.h"
 #include "package/ResourceIds.h"
 #include "ui/ControlFont.h"
 #include "ui/DialogUnits.h"
@@ -138,10 +139,9 @@ bool NamesEqual(std::wstring_view a, std::wstring_view b)
     return SiteNamesEqual(a, b);
 }
 
-// The version texts compare as sequences of character codes, a prefix counting as smaller.
 bool IsOlderThanThisVersion(std::wstring_view version)
 {
-    return ProductVersion.compare(version) > 0;
+    return VersionLess(version, ProductVersion);
 }
 
 std::wstring_view CaptionForExisting(const ExistingInstallation& record)

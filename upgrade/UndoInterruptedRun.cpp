@@ -6,8 +6,7 @@
 #include "core/ExitCodes.h"
 #include "core/FailurePolicy.h"
 #include "core/ProgramSwitches.h"
-#include "core/RunJournal.h"
-#include "core/SiteNames.h"
+#include "core/SiteRunJournal.h"
 #include "core/UninstallResult.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
@@ -20,8 +19,7 @@ using namespace UndoInterruptedRunText;
 
 void UndoInterruptedRun(std::wstring_view siteName)
 {
-    const std::wstring serviceName = SiteServiceName(siteName);
-    const std::optional<InterruptedRun> journal = ReadRunJournal(serviceName);
+    const std::optional<InterruptedRun> journal = ReadSiteRunJournal(siteName);
     if (!journal)
         return;
     PrintLine(std::wstring(Undoing) + std::wstring(siteName) + std::wstring(UndoingEnd));
@@ -43,7 +41,7 @@ void UndoInterruptedRun(std::wstring_view siteName)
     {
         failure = std::wstring(UninstallExistingText::LaunchFailed) + std::wstring(e.Description());
     }
-    if (failure.empty() && ReadRunJournal(serviceName))
+    if (failure.empty() && ReadSiteRunJournal(siteName))
         failure = std::wstring(JournalKept);
     if (!failure.empty())
     {

@@ -10,6 +10,7 @@
 #include "core/InstallerState.h"
 #include "core/ProductInfo.h"
 #include "core/UninstallResult.h"
+#include "core/SiteNames.h"
 #include "upgrade/CopyUninstallerToTemp.h"
 #include "core/ExistingInstallation.h"
 #include "upgrade/RestartAndExit.h"
@@ -32,19 +33,13 @@ constexpr ResultDetail ResultDetails[] = {
     {UninstallResult::UsageError, L": Usage error"},
 };
 
-bool EqualIgnoringCase(const std::wstring& a, const std::wstring& b)
-{
-    return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                          static_cast<int>(b.size())) == CSTR_EQUAL;
-}
-
 // Whether the uninstaller keeps what the installation that follows takes over.
 bool IsReinstall(std::wstring_view keyName, std::wstring_view siteName, std::wstring_view version)
 {
     if (keyName != siteName && (version.empty() || !VersionLess(LastVersionWithoutReinstall, version)))
         return false;
     const InstallerStateFields& state = InstallerState();
-    return state.renameExistingDir.empty() || EqualIgnoringCase(state.renameExistingDir, state.installDir);
+    return state.renameExistingDir.empty() || SiteNamesEqual(state.renameExistingDir, state.installDir);
 }
 
 std::wstring UninstallerCommandLine(std::wstring_view keyName, std::wstring_view version)
@@ -57,11 +52,6 @@ std::wstring UninstallerCommandLine(std::wstring_view keyName, std::wstring_view
     return ReadUninstallValue(keyName, L"UninstallString");
 }
 } // namespace
-
-bool VersionLess(std::wstring_view a, std::wstring_view b)
-{
-    return a.compare(b) < 0;
-}
 
 std::wstring UninstallerFailureText(DWORD result)
 {

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <string>
 #include <string_view>
+#include "core/VersionOrder.h"
 
 namespace UninstallExistingText {
 inline constexpr std::wstring_view Uninstalling = L"Uninstalling the existing ";
@@ -15,9 +16,6 @@ inline constexpr std::wstring_view FailureCaption = L"Uninstallation failure";
 
 // Versions whose uninstaller knows -reinstall and -skipUnregSvc are greater than this one.
 inline constexpr std::wstring_view LastVersionWithoutReinstall = L"5.26";
-
-// Versions compared as text: code unit by code unit, a prefix being smaller.
-bool VersionLess(std::wstring_view a, std::wstring_view b);
 
 // "Uninstaller failed with error code 0x" + the result in hexadecimal + its first detail; empty when the
 // result (at most 0xFFFF) is no failure.

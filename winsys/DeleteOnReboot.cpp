@@ -58,16 +58,6 @@ void DeleteOnReboot::Schedule()
     CFileRemove<1> remove(path, true);
 }
 
-std::wstring DeleteOnReboot::ValueKeyPath() const
-{
-    return std::wstring(SessionManagerKeyPath);
-}
-
-std::wstring DeleteOnReboot::ValueName() const
-{
-    return std::wstring(PendingFileRenameOperationsName);
-}
-
 bool DeleteOnReboot::Modify(StringList& list)
 {
     const std::wstring file = DeletionKeyOfPath(path);
@@ -87,24 +77,6 @@ bool DeleteOnReboot::Modify(StringList& list)
         }
     }
     return changed;
-}
-
-void DeleteOnReboot::OnConflict(DWORD attempt, DWORD elapsedMs)
-{
-    if (!MayRetryConflict(attempt, elapsedMs))
-        throw TransactionAborted();
-}
-
-DWORD DeleteOnReboot::MutexWaitTime(DWORD elapsedMs)
-{
-    if (const auto left = MutexTimeLeft(elapsedMs))
-        return *left;
-    throw MutexAcquireTimeout();
-}
-
-void DeleteOnReboot::ReadList(HKEY key, const std::wstring& name, StringList& list, DWORD& type)
-{
-    ReadListOrEmpty(key, name, list, type);
 }
 
 void DeleteOnReboot::WriteList(HKEY key, const std::wstring& name, const StringList& list, DWORD type)

@@ -1,16 +1,17 @@
 #pragma once
 // Pending deletions of one file at the next restart, in "PendingFileRenameOperations".
 #include "foundation/WException.h"
-#include "winsys/RegSafeModify.h"
+#include "winsys/PendingFileRenameEdit.h"
 
 #include <string>
 #include <string_view>
 
 namespace Ravix {
-constexpr std::wstring_view SessionManagerKeyPath = L"HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-constexpr std::wstring_view PendingFileRenameOperationsName = L"PendingFileRenameOperations";
+class DeleteOnReboot;
+using DeleteOnRebootEdit = PendingFileRenameEdit<RegSafeModifyTransactionAborted<DeleteOnReboot>,
+                                                 RegSafeModifyMutexAcquireTimeout<DeleteOnReboot>>;
 
-class DeleteOnReboot : public CRegSafeModify
+class DeleteOnReboot : public DeleteOnRebootEdit
 {
 public:
     using TransactionAborted = RegSafeModifyTransactionAborted<DeleteOnReboot>;
@@ -38,13 +39,7 @@ public:
     // Asks Windows to delete the file at the next restart.
     void Schedule();
 
-    std::wstring ValueKeyPath() const override;
-    std::wstring ValueName() const override;
     bool Modify(StringList& list) override;
-    void OnConflict(DWORD attempt, DWORD elapsedMs) override;
-    DWORD MutexWaitTime(DWORD elapsedMs) override;
-    // An absent value reads as an empty list.
-    void ReadList(HKEY key, const std::wstring& name, StringList& list, DWORD& type) override;
     // An empty list deletes the value.
     void WriteList(HKEY key, const std::wstring& name, const StringList& list, DWORD type) override;
 

@@ -75,6 +75,15 @@ void GetNativeSystemInfo(SYSTEM_INFO* info)
     ::GetSystemInfo(info);
 }
 
+int CompareStringOrdinal(const wchar_t* a, int aLength, const wchar_t* b, int bLength, BOOL ignoreCase)
+{
+    using Function = int(WINAPI*)(LPCWCH, int, LPCWCH, int, BOOL);
+    if (const auto function = Lookup<Function>("CompareStringOrdinal"))
+        return function(a, aLength, b, bLength, ignoreCase);
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return 0;
+}
+
 namespace {
 using CreateBoundaryDescriptorFunction = HANDLE(WINAPI*)(LPCWSTR, ULONG);
 using AddSidFunction = BOOL(WINAPI*)(HANDLE*, PSID);

@@ -16,6 +16,8 @@ BOOL Wow64RevertWow64FsRedirection(void* oldValue);
 BOOL SetDefaultDllDirectories(DWORD directoryFlags);
 // GetNativeSystemInfo, or GetSystemInfo where it is missing.
 void GetNativeSystemInfo(SYSTEM_INFO* info);
+// CompareStringOrdinal (Windows Vista and later). Missing: 0 with ERROR_CALL_NOT_IMPLEMENTED.
+int CompareStringOrdinal(const wchar_t* a, int aLength, const wchar_t* b, int bLength, BOOL ignoreCase);
 
 // Private namespaces (Vista and later; Windows 2000 and XP and Wine 8 have none): whether every call below
 // exists. Each missing call fails with ERROR_CALL_NOT_IMPLEMENTED (null, FALSE, or nothing done).

@@ -1,20 +1,9 @@
 #include "winsys/PendingDeleteOperations.h"
 
-#include "winsys/DeleteOnReboot.h"
 #include "winsys/Path.h"
 #include "winsys/PendingOperationPaths.h"
 
 namespace Ravix {
-
-std::wstring ModifyPendingDeleteOperations::ValueKeyPath() const
-{
-    return std::wstring(SessionManagerKeyPath);
-}
-
-std::wstring ModifyPendingDeleteOperations::ValueName() const
-{
-    return std::wstring(PendingFileRenameOperationsName);
-}
 
 bool ModifyPendingDeleteOperations::IsOldDir(const std::wstring& element) const
 {
@@ -55,21 +44,4 @@ bool ModifyPendingDeleteOperations::Modify(StringList& list)
     return changed;
 }
 
-void ModifyPendingDeleteOperations::OnConflict(DWORD attempt, DWORD elapsedMs)
-{
-    if (!MayRetryConflict(attempt, elapsedMs))
-        throw OperationAborted();
-}
-
-DWORD ModifyPendingDeleteOperations::MutexWaitTime(DWORD elapsedMs)
-{
-    if (const auto left = MutexTimeLeft(elapsedMs))
-        return *left;
-    throw OperationAborted();
-}
-
-void ModifyPendingDeleteOperations::ReadList(HKEY key, const std::wstring& name, StringList& list, DWORD& type)
-{
-    ReadListOrEmpty(key, name, list, type);
-}
 } // namespace Ravix

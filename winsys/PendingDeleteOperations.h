@@ -1,34 +1,31 @@
 #pragma once
 // Retargets the pending file operations into a directory that has been moved.
 #include "foundation/WException.h"
-#include "winsys/RegSafeModify.h"
+#include "winsys/PendingFileRenameEdit.h"
 
 #include <string>
 
 namespace Ravix {
-class ModifyPendingDeleteOperations : public CRegSafeModify
+class PendingDeleteOperationAborted : public WLitException
 {
 public:
-    class OperationAborted : public WLitException
-    {
-    public:
-        static constexpr std::wstring_view Text = L"Unable to complete the operation.";
-        OperationAborted() : WLitException(Text) {}
-    };
+    static constexpr std::wstring_view Text = L"Unable to complete the operation.";
+    PendingDeleteOperationAborted() : WLitException(Text) {}
+};
+
+class ModifyPendingDeleteOperations
+    : public PendingFileRenameEdit<PendingDeleteOperationAborted, PendingDeleteOperationAborted>
+{
+public:
+    using OperationAborted = PendingDeleteOperationAborted;
 
     ModifyPendingDeleteOperations(std::wstring oldDir, std::wstring newDir)
         : oldDir(std::move(oldDir)), newDir(std::move(newDir))
     {}
 
-    std::wstring ValueKeyPath() const override;
-    std::wstring ValueName() const override;
     // Removes the pairs whose source is the old directory itself and points the direct children of the
     // old directory into the new one.
     bool Modify(StringList& list) override;
-    void OnConflict(DWORD attempt, DWORD elapsedMs) override;
-    DWORD MutexWaitTime(DWORD elapsedMs) override;
-    // An absent value reads as an empty list.
-    void ReadList(HKEY key, const std::wstring& name, StringList& list, DWORD& type) override;
 
 private:
     // True when the element names the old directory itself.

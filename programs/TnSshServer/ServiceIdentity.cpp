@@ -2,7 +2,6 @@
 
 #include "core/SiteNames.h"
 #include "programs/common/OwnExecutable.h"
-#include "core/SiteDirectory.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "foundation/WException.h"
-#include "core/SiteDirectory.h"
+#include "core/SiteNames.h"
 #include "winsys/Path.h"
 
 std::wstring OwnExecutablePath()

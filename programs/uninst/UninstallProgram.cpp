@@ -12,8 +12,7 @@
 #include "programs/uninst/Uninstallation.h"
 #include "programs/uninst/UninstallArguments.h"
 #include "programs/uninst/UninstallCommandList.h"
-#include "core/RunJournal.h"
-#include "core/SiteNames.h"
+#include "core/SiteRunJournal.h"
 #include "core/UninstallResult.h"
 #include "core/ExistingInstallation.h"
 #include "programs/uninst/UninstallSiteLock.h"
@@ -29,7 +28,7 @@ constexpr std::wstring_view UninstallParamValue = L"UninstallParam";
 // journal, then the stored list (with -journal, the journal alone: a missing one is an empty list).
 UninstallCommandList LoadCommandList(const UninstallArguments& arguments)
 {
-    const std::optional<InterruptedRun> journal = ReadRunJournal(SiteServiceName(arguments.keyName));
+    const std::optional<InterruptedRun> journal = ReadSiteRunJournal(arguments.keyName);
     std::wstring text = journal ? journal->commands : std::wstring();
     if (!arguments.journalOnly)
     {
@@ -65,7 +64,7 @@ DWORD Uninstall(const UninstallArguments& arguments, const UninstallCommandList&
     options.mainFile = mainFile;
     DWORD result = ExecuteUninstallCommands(list, options);
     // Its changes are undone now; an interrupted run's journal would otherwise be undone once more.
-    if (!DeleteRunJournal(SiteServiceName(arguments.keyName)))
+    if (!DeleteSiteRunJournal(arguments.keyName))
         result |= UninstallResult::ItemNotRemoved;
     PrintLine(std::wstring(ResultText) + HexText(result));
     return result;

@@ -25,7 +25,12 @@ else
   export WINEPREFIX=$root/run-$name
   WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true
   xvfb_start "$root/run-$name.xvfb" || exit 1
-  bash "$(dirname "$0")/prefix.sh" copy "$arch" "$root" "$WINEPREFIX"
+  if ! bash "$(dirname "$0")/prefix.sh" copy "$arch" "$root" "$WINEPREFIX"; then
+    echo "run-test.sh: copying the $arch prefix template $root/template-$arch to $WINEPREFIX failed; the test did not run"
+    xvfb_stop "$root/run-$name.xvfb"
+    rm -rf "$WINEPREFIX" "$root/run-$name.xvfb"
+    exit 1
+  fi
   # Start the prefix with output on /dev/null so its background processes do not hold our pipes.
   wine cmd /c exit </dev/null >/dev/null 2>&1
 fi

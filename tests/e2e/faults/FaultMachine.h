@@ -34,16 +34,19 @@ inline constexpr DWORD SiteBusyResult = 0x400000;
 inline constexpr DWORD LoadingFailedResult = 0x80000;
 inline constexpr DWORD RestartRequiredResult = 0x2;
 
-// tn-mutex-holder owning a named mutex for a while; the destructor waits for it to end.
+// tn-mutex-holder owning a named mutex until Release() or the end of the scope, whichever comes first.
 class LockHolder
 {
 public:
-    LockHolder(const std::wstring& mutexName, DWORD holdMs)
+    explicit LockHolder(const std::wstring& mutexName)
     {
-        const std::wstring readyName = L"Local\\tn-faults-ready-" + std::to_wstring(GetCurrentProcessId());
+        const std::wstring id = std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++count_);
+        const std::wstring readyName = L"Local\\tn-faults-ready-" + id;
+        const std::wstring releaseName = L"Local\\tn-faults-release-" + id;
         ScopedHandle ready(CreateEventW(nullptr, TRUE, FALSE, readyName.c_str()));
+        release_.reset(CreateEventW(nullptr, TRUE, FALSE, releaseName.c_str()));
         std::wstring command = testsupport::QuoteArgument(testsupport::TestEnv::TestProgram(L"tn-mutex-holder.exe")) +
-                               L" " + mutexName + L" " + std::to_wstring(holdMs) + L" " + readyName;
+                               L" " + mutexName + L" " + releaseName + L" " + readyName;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION info{};
@@ -54,11 +57,19 @@ public:
         if (WaitForSingleObject(ready.get(), 30000) != WAIT_OBJECT_0)
             throw std::runtime_error("tn-mutex-holder did not take the mutex");
     }
-    ~LockHolder() { WaitForSingleObject(process_.get(), 120000); }
+    ~LockHolder()
+    {
+        Release();
+        WaitForSingleObject(process_.get(), 120000);
+    }
     LockHolder(const LockHolder&) = delete;
     LockHolder& operator=(const LockHolder&) = delete;
 
+    void Release() const { SetEvent(release_.get()); }
+
 private:
+    static inline int count_ = 0;
+    ScopedHandle release_;
     ScopedHandle process_;
 };
 

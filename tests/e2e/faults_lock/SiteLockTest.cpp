@@ -19,13 +19,12 @@ const std::wstring BusyText =
 struct LockCase
 {
     const char* name;
-    DWORD holdMs;
-    bool installs;
+    bool releasedWhileWaiting; // else held until the installer has ended
 };
 
 const LockCase LockCases[] = {
-    {"released while the installer waits", 3000, true},
-    {"held longer than the installer waits", SiteLockWaitMs + 15000, false},
+    {"released while the installer waits", true},
+    {"held longer than the installer waits", false},
 };
 
 } // namespace
@@ -39,13 +38,18 @@ TEST(SiteLock, AnInstallationWaitsForTheSitesLockAndEndsWith107WhenItStaysHeld)
             testsupport::MachineSnapshot::Take(testsupport::SnapshotAreas::Default());
         ProcessResult run;
         {
-            const LockHolder holder(LabSiteLock, c.holdMs);
-            run = InstallSite(L"-site=Lab");
+            const LockHolder holder(LabSiteLock);
+            // Released once the installer says it waits, never on a clock.
+            const auto releaseOnceWaiting = [&](const std::string& output) {
+                if (c.releasedWhileWaiting && testsupport::AnsiToWide(output).find(WaitingLine) != std::wstring::npos)
+                    holder.Release();
+            };
+            run = InstallSite(L"-site=Lab", releaseOnceWaiting);
         }
         const std::vector<std::wstring> lines = Lines(run);
         ASSERT_FALSE(lines.empty()) << Printable(run);
         EXPECT_EQ(lines.front(), WaitingLine) << Printable(run);
-        if (c.installs)
+        if (c.releasedWhileWaiting)
         {
             EXPECT_EQ(run.exitCode, RestartRecommended) << Printable(run);
             EXPECT_TRUE(HasLine(run, CompletionLine())) << Printable(run);
@@ -71,7 +75,7 @@ TEST(SiteLock, AnUninstallationLeavesTheSiteAloneWhileAnotherProcessHoldsItsLock
         testsupport::MachineSnapshot::Take(testsupport::SnapshotAreas::Default());
     std::vector<DWORD> results;
     {
-        const LockHolder holder(LabSiteLock, SiteLockWaitMs + 15000);
+        const LockHolder holder(LabSiteLock);
         const ProcessResult first = StartUninstallAsAdministrator(LabSite);
         EXPECT_EQ(first.exitCode, ResultFollows) << Printable(first);
         results = WaitForWorkingCopies();

@@ -79,21 +79,24 @@ inline std::wstring CompletionLine()
     return L"Tandrel SSH Server 6.31 installation completed.";
 }
 
-inline ProcessResult RunProgram(const std::wstring& commandLine)
+// watchOutput, when given, sees the standard output read so far each time more arrives.
+inline ProcessResult RunProgram(const std::wstring& commandLine, testsupport::OutputWatch watchOutput = {})
 {
     testsupport::ProcessOptions options;
     options.timeoutMs = RunTimeoutMs;
+    options.watchOutput = std::move(watchOutput);
     return testsupport::RunCaptured(commandLine, options);
 }
 
-inline ProcessResult RunInstaller(const std::wstring& arguments)
+inline ProcessResult RunInstaller(const std::wstring& arguments, testsupport::OutputWatch watchOutput = {})
 {
-    return RunProgram(testsupport::QuoteArgument(testsupport::TestEnv::InstallerPath()) + L" " + arguments);
+    return RunProgram(testsupport::QuoteArgument(testsupport::TestEnv::InstallerPath()) + L" " + arguments,
+                      std::move(watchOutput));
 }
 
-inline ProcessResult InstallSite(const std::wstring& siteOption)
+inline ProcessResult InstallSite(const std::wstring& siteOption, testsupport::OutputWatch watchOutput = {})
 {
-    return RunInstaller(L"-acceptEULA " + siteOption);
+    return RunInstaller(L"-acceptEULA " + siteOption, std::move(watchOutput));
 }
 
 // HKLM values in the installer's own (32-bit) view.

@@ -104,6 +104,45 @@ HWND PackageWindowOf(WindowSession& session, DWORD timeoutMs = WindowWaitMs)
     return FindTopWindow(session.ProcessId(), L"#32770", PackageCaption, timeoutMs);
 }
 
+struct PackageWindowSearch
+{
+    DWORD processId;
+    int count;
+};
+
+BOOL CALLBACK CountPackageWindow(HWND window, LPARAM data)
+{
+    auto& search = *reinterpret_cast<PackageWindowSearch*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search.processId && IsWindowVisible(window) && TextOf(window) == PackageCaption)
+        ++search.count;
+    return TRUE;
+}
+
+// The package windows of the session's process that are open now.
+int PackageWindowCount(WindowSession& session)
+{
+    PackageWindowSearch search{session.ProcessId(), 0};
+    EnumWindows(&CountPackageWindow, reinterpret_cast<LPARAM>(&search));
+    return search.count;
+}
+
+// Waits until the window's thread has handled every message posted to it before this call: a selection
+// posted to the Location behind them has been made. Moves neither the focus nor anything the user set.
+void WaitForPostedMessages(WindowSession& session)
+{
+    HWND location = GetDlgItem(session.Window(), IDC_LOCATION);
+    const DWORD before = static_cast<DWORD>(SendMessageW(location, EM_GETSEL, 0, 0));
+    SendMessageW(location, EM_SETSEL, 0, 0);
+    PostMessageW(location, EM_SETSEL, 1, 2);
+    const DWORD marker = MAKELONG(1, 2);
+    for (int i = 0; i < 300 && static_cast<DWORD>(SendMessageW(location, EM_GETSEL, 0, 0)) != marker; ++i)
+        Sleep(50);
+    EXPECT_EQ(static_cast<DWORD>(SendMessageW(location, EM_GETSEL, 0, 0)), marker);
+    SendMessageW(location, EM_SETSEL, LOWORD(before), HIWORD(before));
+}
+
 // A link activated from the keyboard: the space bar on the link.
 void ActivateLink(WindowSession& session, int id)
 {
@@ -138,7 +177,8 @@ TEST(InstallerWindow, PackageContentsOpensOnceAndAgainAfterItIsClosed)
     // A second activation only gives the open window the focus.
     SetFocus(nullptr);
     ClickLink(session, IDC_PACKAGE_LINK);
-    Sleep(500);
+    WaitForPostedMessages(session);
+    EXPECT_EQ(PackageWindowCount(session), 1);
     EXPECT_EQ(PackageWindowOf(session), first);
     const HWND focus = FocusOfThread(first);
     EXPECT_TRUE(focus == first || IsChild(first, focus));

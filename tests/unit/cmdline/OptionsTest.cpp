@@ -7,6 +7,7 @@
 #include "core/InstallerState.h"
 #include "installer/Options.h"
 #include "core/SiteDirectory.h"
+#include "core/SiteNames.h"
 #include "installer/InstallDirCheck.h"
 #include "winsys/CommandLineArgument.h"
 #include "winsys/Path.h"

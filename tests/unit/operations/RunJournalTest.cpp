@@ -7,6 +7,9 @@
 #include "InstallLib/MakeInstallDir.h"
 #include "InstallLib/WriteFileFromBuffer.h"
 #include "core/RunJournal.h"
+#include "core/SiteNames.h"
+#include "core/SiteRunJournal.h"
+#include "winsys/UniqueHandle.h"
 #include "testsupport/ImportSeam.h"
 
 namespace {
@@ -107,4 +110,42 @@ TEST_F(RunJournalTest, TheJournalKeyGoesOnlyWithTheLastSitesJournal)
     EXPECT_EQ(RunJournal::Record(UninstallCommand::StopSvc, L"x"), 0u);
     EXPECT_FALSE(testsupport::MachineKeyExists(RunJournalKeyPath(first)));
     EXPECT_FALSE(testsupport::MachineKeyExists(std::wstring(RunJournalFormat::RootKeyPath)));
+}
+
+// A journal is the site's, whichever naming finds it: the one an earlier version left under the former naming's
+// name is undone for the current naming too, and goes with the site's.
+TEST_F(RunJournalTest, TheFormerNamingsJournalIsStillFound)
+{
+    const std::wstring id = L"UnitFormer" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring formerKey = RunJournalKeyPath(L"Halvern-" + id);
+    {
+        Ravix::UniqueHKey key;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, formerKey.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_32KEY,
+                                  nullptr, key.put(), nullptr),
+                  ERROR_SUCCESS);
+        const std::wstring entry = L" -delFile=C:\\x";
+        ASSERT_EQ(RegSetValueExW(key.get(), L"0000", 0, REG_SZ, reinterpret_cast<const BYTE*>(entry.c_str()),
+                                 static_cast<DWORD>((entry.size() + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+    }
+    for (const std::wstring& site : {L"Tandrel SSH Server - " + id, L"Halvern-" + id})
+    {
+        const std::optional<InterruptedRun> run = ReadSiteRunJournal(site);
+        ASSERT_TRUE(run) << site;
+        EXPECT_EQ(run->commands, L" -delFile=C:\\x") << site;
+    }
+    EXPECT_TRUE(DeleteSiteRunJournal(L"Tandrel SSH Server - " + id));
+    EXPECT_FALSE(testsupport::MachineKeyExists(formerKey));
+    EXPECT_FALSE(ReadSiteRunJournal(L"Halvern-" + id));
+}
+
+// The current naming's journal is the one a run of this version writes, and is the one found first.
+TEST_F(RunJournalTest, TheSitesOwnJournalComesFirst)
+{
+    const std::wstring id = L"UnitOwn" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring site = L"Tandrel SSH Server - " + id;
+    const RunJournal journal(RunJournalName(site), false);
+    RunJournal::Record(UninstallCommand::StopSvc, L"own");
+    EXPECT_EQ(RunJournalName(site), L"TnSshServer-" + id);
+    EXPECT_EQ(ReadSiteRunJournal(L"Halvern-" + id)->commands, L" \"-stopSvc=own\"");
 }

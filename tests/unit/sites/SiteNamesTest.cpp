@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "core/ExistingInstallation.h"
+#include "core/SiteDirectory.h"
 #include "core/SiteInfo.h"
 #include "core/SiteNames.h"
-#include "tests/unit/sites/InstallerStateScope.h"
-#include "core/SiteDirectory.h"
+#include "testsupport/ProcAddressSeam.h"
 
 namespace {
 
@@ -22,6 +26,7 @@ TEST(ServiceNameForSite, DerivesTheServiceNameFromEitherFormOfTheName)
         {L"Tandrel SSH Server", L"TnSshServer"},
         {L"Halvern-Lab", L"Halvern-Lab"},
         {L"Something else", L"Something else"},
+        {L"TANDREL SSH SERVER - Köln", L"TnSshServer-Köln"},
     };
     for (const NameCase& c : cases)
         EXPECT_EQ(ServiceNameForSite(c.input), c.expected) << c.input;
@@ -129,19 +134,27 @@ ExistingInstallation Installation(const wchar_t* keyName, const wchar_t* counter
 
 TEST(RegisteredSiteName, PrefersTheKeyNameOfTheInstallationRegisteredForTheDirectory)
 {
-    InstallerStateScope state;
-    state->installDir = L"C:\\Program Files\\Tandrel SSH Server - Lab";
     const ExistingInstallations formerLab = {Installation(L"Tandrel SSH Server", L"Halvern"),
                                              Installation(L"Halvern-Lab", L"Tandrel SSH Server - Lab")};
-    EXPECT_EQ(RegisteredSiteName(formerLab), L"Halvern-Lab");
-    EXPECT_EQ(RegisteredSiteName({}), L"Tandrel SSH Server - Lab");
-
-    state->installDir = L"C:\\Program Files\\tandrel ssh server - lab\\";
     const ExistingInstallations currentLab = {Installation(L"Tandrel SSH Server - Lab", L"Halvern-Lab")};
-    EXPECT_EQ(RegisteredSiteName(currentLab), L"Tandrel SSH Server - Lab");
-
-    state->installDir = L"C:\\Program Files\\Tandrel SSH Server - Other";
-    EXPECT_EQ(RegisteredSiteName(formerLab), L"Tandrel SSH Server - Other");
+    const ExistingInstallations koeln = {Installation(L"Tandrel SSH Server - Köln", L"Halvern-Köln")};
+    struct Case
+    {
+        const ExistingInstallations* installations;
+        const wchar_t* installDir;
+        const wchar_t* expected;
+    };
+    const ExistingInstallations none;
+    const Case cases[] = {
+        {&formerLab, L"C:\\Program Files\\Tandrel SSH Server - Lab", L"Halvern-Lab"},
+        {&none, L"C:\\Program Files\\Tandrel SSH Server - Lab", L"Tandrel SSH Server - Lab"},
+        {&currentLab, L"C:\\Program Files\\tandrel ssh server - lab\\", L"Tandrel SSH Server - Lab"},
+        {&formerLab, L"C:\\Program Files\\Tandrel SSH Server - Other", L"Tandrel SSH Server - Other"},
+        // The registry and the file system fold every letter: this folder is the installed site's.
+        {&koeln, L"D:\\Sites\\Tandrel SSH Server - KÖLN", L"Tandrel SSH Server - Köln"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RegisteredSiteName(*c.installations, c.installDir), c.expected) << c.installDir;
 }
 
 TEST(FindExistingInstallation, MatchesKeyOrCounterpartNameIgnoringCase)
@@ -162,6 +175,104 @@ TEST(InstallerRunValueName, AppendsInstaller)
 {
     EXPECT_EQ(InstallerRunValueName(L"Tandrel SSH Server - Lab"), L"Tandrel SSH Server - Lab Installer");
     EXPECT_EQ(InstallerRunValueName(L"Halvern-Lab"), L"Halvern-Lab Installer");
+}
+
+// Each group is one site written in several ways: one service, lock, holder and journal name for all of them,
+// and for the current naming exactly the names earlier versions of this installer and uninstaller use.
+struct SiteNamingCase
+{
+    const wchar_t* name;
+    const wchar_t* serviceName;
+    const wchar_t* lockName;
+    const wchar_t* journalName;
+    const wchar_t* formerJournalName;
+};
+
+TEST(SiteNaming, GivesOneServiceLockHolderAndJournalNamePerSite)
+{
+    const std::vector<std::vector<SiteNamingCase>> sites = {
+        {
+            {L"Tandrel SSH Server - Lab", L"TnSshServer-Lab", L"Global\\Tandrel-Site-TNSSHSERVER-LAB",
+             L"TnSshServer-Lab", L"Halvern-Lab"},
+            {L"tandrel ssh server - lab", L"TnSshServer-lab", L"Global\\Tandrel-Site-TNSSHSERVER-LAB",
+             L"TnSshServer-lab", L"Halvern-lab"},
+            {L"Halvern-Lab", L"TnSshServer-Lab", L"Global\\Tandrel-Site-TNSSHSERVER-LAB", L"TnSshServer-Lab",
+             L"Halvern-Lab"},
+        },
+        {
+            {L"Tandrel SSH Server", L"TnSshServer", L"Global\\Tandrel-Site-TNSSHSERVER", L"TnSshServer", L"Halvern"},
+            {L"Halvern", L"TnSshServer", L"Global\\Tandrel-Site-TNSSHSERVER", L"TnSshServer", L"Halvern"},
+            {L"TANDREL SSH SERVER", L"TnSshServer", L"Global\\Tandrel-Site-TNSSHSERVER", L"TnSshServer", L"Halvern"},
+        },
+        {
+            // The letters outside the permitted set leave the service name; both spellings are one folder and key.
+            {L"Tandrel SSH Server - Köln", L"TnSshServer-Kln", L"Global\\Tandrel-Site-TNSSHSERVER-KLN",
+             L"TnSshServer-Kln", L"Halvern-Kln"},
+            {L"Tandrel SSH Server - KÖLN", L"TnSshServer-KLN", L"Global\\Tandrel-Site-TNSSHSERVER-KLN",
+             L"TnSshServer-KLN", L"Halvern-KLN"},
+        },
+    };
+    for (const std::vector<SiteNamingCase>& site : sites)
+    {
+        for (const SiteNamingCase& c : site)
+        {
+            EXPECT_EQ(ServiceNameOfAnyNaming(c.name), c.serviceName) << c.name;
+            EXPECT_EQ(SiteLockName(c.name), c.lockName) << c.name;
+            EXPECT_EQ(SiteLockHolderName(c.name, 4242), std::wstring(c.lockName) + L"-Holder-4242") << c.name;
+            EXPECT_EQ(RunJournalName(c.name), c.journalName) << c.name;
+            EXPECT_EQ(FormerRunJournalName(c.name), c.formerJournalName) << c.name;
+            EXPECT_EQ(IdentityOfSite(c.name).serviceName, c.serviceName) << c.name;
+            // Registry key names compare without regard to case: one journal key and one site key per site.
+            EXPECT_TRUE(SiteNamesEqual(RunJournalName(c.name), RunJournalName(site.front().name))) << c.name;
+            EXPECT_TRUE(SiteNamesEqual(c.name, site.front().name) ||
+                        SiteNamesEqual(CounterpartSiteName(c.name), site.front().name))
+                << c.name;
+        }
+    }
+}
+
+struct ComparisonCase
+{
+    const wchar_t* a;
+    const wchar_t* b;
+    bool equal;
+};
+
+// Key and file names are one name when they differ only in the case of any letter, not only of A to Z; no
+// language's rules apply (no expansion of ß, no Turkish i).
+const ComparisonCase ComparisonCases[] = {
+    {L"Tandrel SSH Server - Köln", L"TANDREL SSH SERVER - KÖLN", true},
+    {L"Tandrel SSH Server - Łódź", L"tandrel ssh server - łÓdŹ", true},
+    {L"Tandrel SSH Server - Ωmega", L"tandrel ssh server - ωMEGA", true},
+    {L"Tandrel SSH Server - Lab", L"Tandrel SSH Server - Lab ", false},
+    {L"Tandrel SSH Server - Straße", L"Tandrel SSH Server - STRASSE", false},
+    {L"Tandrel SSH Server - Kóln", L"Tandrel SSH Server - Köln", false},
+    {L"", L"", true},
+};
+
+void ExpectComparisons()
+{
+    for (const ComparisonCase& c : ComparisonCases)
+    {
+        EXPECT_EQ(SiteNamesEqual(c.a, c.b), c.equal) << c.a << L" / " << c.b;
+        EXPECT_EQ(SiteNameStartsWith(std::wstring(c.a) + L"\\x", c.b), c.equal) << c.a << L" / " << c.b;
+    }
+}
+
+// A mended fault: the runtime's case-insensitive comparison folded A to Z only, so "Köln" and "KÖLN" were two
+// sites that shared one folder and one registry key.
+TEST(SiteNamesEqual, ComparesAsWindowsComparesKeyAndFileNames)
+{
+    ExpectComparisons();
+}
+
+// Windows 2000 and XP have no CompareStringOrdinal: the system's upper-case mapping decides the same way.
+TEST(SiteNamesEqual, ComparesTheSameWithoutCompareStringOrdinal)
+{
+    testsupport::ProcAddressSeam seam;
+    seam.AnswerMissing("CompareStringOrdinal");
+    ExpectComparisons();
+    EXPECT_NE(std::find(seam.Lookups().begin(), seam.Lookups().end(), "CompareStringOrdinal"), seam.Lookups().end());
 }
 
 } // namespace

@@ -79,25 +79,6 @@ TEST(AnsiLines, DecodesTheAnsiCodePage)
     EXPECT_EQ(AnsiLines("caf\xE9\r\nok"), (std::vector<std::wstring>{L"caf\u00E9", L"ok"}));
 }
 
-TEST(QuoteArgument, QuotesAsTheRuntimeParses)
-{
-    struct Case
-    {
-        std::wstring argument;
-        std::wstring quoted;
-    };
-    const Case cases[] = {
-        {L"plain", L"plain"},
-        {L"", L"\"\""},
-        {L"with space", L"\"with space\""},
-        {L"C:\\dir with space\\", L"\"C:\\dir with space\\\\\""},
-        {L"say \"hi\"", L"\"say \\\"hi\\\"\""},
-        {L"a\\\\\"b", L"\"a\\\\\\\\\\\"b\""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(QuoteArgument(c.argument), c.quoted);
-}
-
 TEST(TempDir, IsFreshAndRemovedWithItsContents)
 {
     std::wstring path;

@@ -5,8 +5,14 @@
 #include <objbase.h>
 #include <richedit.h>
 
-#include <string>
+#include <exdisp.h>
+#include <shellapi.h>
+#include <shlguid.h>
 
+#include <string>
+#include <vector>
+
+#include "testsupport/ImportSeam.h"
 #include "testsupport/MachineRead.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TestEnv.h"
@@ -54,6 +60,40 @@ TEST_P(RichEditLinkTest, TheTextOfTheRange)
 
 INSTANTIATE_TEST_SUITE_P(WideAndNarrow, RichEditLinkTest, testing::Values(L"RichEdit20W", L"RichEdit20A"));
 
+// Every launch the link code asks for, recorded as it is asked and passed on to the real call: the desktop
+// shell's window list (the first way a link is opened) and the ShellExecuteW fallback.
+class LaunchRecorder
+{
+public:
+    LaunchRecorder()
+        : shellWindows("CoCreateInstance", &RecordCoCreateInstance), shellExecute("ShellExecuteW", &RecordShellExecute)
+    {
+        current = this;
+    }
+    ~LaunchRecorder() { current = nullptr; }
+    int Requests() const { return shellWindowRequests + static_cast<int>(executed.size()); }
+
+private:
+    static HRESULT WINAPI RecordCoCreateInstance(REFCLSID type, LPUNKNOWN outer, DWORD context, REFIID id, LPVOID* out)
+    {
+        if (IsEqualCLSID(type, CLSID_ShellWindows))
+            ++current->shellWindowRequests;
+        return current->shellWindows.Original()(type, outer, context, id, out);
+    }
+    static HINSTANCE WINAPI RecordShellExecute(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters,
+                                               LPCWSTR folder, INT show)
+    {
+        current->executed.emplace_back(file ? file : L"");
+        return current->shellExecute.Original()(owner, verb, file, parameters, folder, show);
+    }
+
+    static inline LaunchRecorder* current = nullptr;
+    testsupport::ImportHook<decltype(&::CoCreateInstance)> shellWindows;
+    testsupport::ImportHook<decltype(&::ShellExecuteW)> shellExecute;
+    int shellWindowRequests = 0;
+    std::vector<std::wstring> executed;
+};
+
 TEST(RichEditLink, AReleaseOfTheLeftButtonOpensTheLinkOtherMouseMessagesDoNot)
 {
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
@@ -68,15 +108,17 @@ TEST(RichEditLink, AReleaseOfTheLeftButtonOpensTheLinkOtherMouseMessagesDoNot)
         link.nmhdr.hwndFrom = edit;
         link.chrg = {5, LONG(5 + program.size())};
         const std::wstring record = program + L".show";
+        LaunchRecorder launches;
         for (const UINT message : {UINT(WM_LBUTTONDOWN), UINT(WM_MOUSEMOVE), UINT(WM_RBUTTONUP)})
         {
             link.msg = message;
             EXPECT_FALSE(OnRichEditLink(link));
+            EXPECT_EQ(launches.Requests(), 0) << "message " << message;
         }
-        Sleep(500);
-        EXPECT_EQ(GetFileAttributesW(record.c_str()), INVALID_FILE_ATTRIBUTES);
         link.msg = WM_LBUTTONUP;
         EXPECT_TRUE(OnRichEditLink(link));
+        EXPECT_GT(launches.Requests(), 0);
+        // The launched program records how it was shown; its record is the event waited for.
         for (int i = 0; i < 300 && GetFileAttributesW(record.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
             Sleep(100);
         EXPECT_EQ(testsupport::ContentOf(record), std::to_string(SW_SHOWNORMAL));

@@ -1,5 +1,6 @@
 // Dialog 103 as the built installer carries it: the window's frame, and every control with its class,
 // style, extended style, place, text, in tab order.
+// Dialog 103 is an external interface: when this test and package/ disagree, the resource script is wrong.
 #include <gtest/gtest.h>
 
 #include <windows.h>
