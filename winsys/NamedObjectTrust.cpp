@@ -2,11 +2,41 @@
 
 #include <aclapi.h>
 
+#include <vector>
+
 #include "winsys/ObjectTrust.h"
+#include "winsys/UniqueHandle.h"
+#include "winsys/WinSecurity.h"
 
 using namespace NamedObjectTrustText;
 
 namespace {
+// The owner this process's own objects get when their descriptor names none: its account or Administrators
+// on Windows (a token's default owner must be one of its own SIDs that may own objects), its primary group
+// under Wine. Another account cannot give an object this owner.
+const Sid& DefaultOwnerOfThisProcess()
+{
+    static const Sid owner = [] {
+        Sid sid;
+        Ravix::UniqueHandle token;
+        std::vector<BYTE> buffer;
+        if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()) &&
+            ReadTokenInformation(TokenOwner, token.get(), buffer, true))
+            sid = reinterpret_cast<const TOKEN_OWNER*>(buffer.data())->Owner;
+        return sid;
+    }();
+    return owner;
+}
+
+bool IsTrustedOrAbsent(const Sid& owner)
+{
+    if (owner.Empty())
+        return true;
+    if (!DefaultOwnerOfThisProcess().Empty() && EqualSid(owner.Get(), DefaultOwnerOfThisProcess().Get()))
+        return true;
+    return JudgeOwner(owner.Get(), TrustedPrincipals::OfThisProcess()).IsSafe();
+}
+
 // The owner of the object, or empty when it has none or cannot be read.
 Sid OwnerOf(HANDLE object)
 {
@@ -29,13 +59,12 @@ HostileNamedObject::HostileNamedObject(std::wstring_view name, PSID owner)
 
 bool HasTrustedOrNoOwner(HANDLE object)
 {
-    const Sid owner = OwnerOf(object);
-    return JudgeOwner(owner.Get(), TrustedPrincipals::OfThisProcess()).IsSafe();
+    return IsTrustedOrAbsent(OwnerOf(object));
 }
 
 void RefuseHostileOwner(HANDLE object, std::wstring_view name)
 {
     const Sid owner = OwnerOf(object);
-    if (!JudgeOwner(owner.Get(), TrustedPrincipals::OfThisProcess()).IsSafe())
+    if (!IsTrustedOrAbsent(owner))
         throw HostileNamedObject(name, owner.Get());
 }

@@ -22,8 +22,9 @@ public:
     HostileNamedObject(std::wstring_view name, PSID owner);
 };
 
-// Whether the object's owner (read through the handle, which needs READ_CONTROL) is trusted or absent (Wine
-// keeps no owner on named objects). An owner that cannot be read counts as absent.
+// Whether the object's owner (read through the handle, which needs READ_CONTROL) is trusted, this process's
+// own default owner, or absent (Wine keeps none on an object made without a descriptor). An owner that cannot
+// be read counts as absent.
 bool HasTrustedOrNoOwner(HANDLE object);
 
 // Raises HostileNamedObject when the object's owner is neither trusted nor absent.

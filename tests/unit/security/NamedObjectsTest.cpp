@@ -19,6 +19,7 @@
 #include "testsupport/ExitCodeOf.h"
 #include "testsupport/NamedObjectSeams.h"
 #include "testsupport/ProcAddressSeam.h"
+#include "winsys/AdministratorsOnlyDescriptor.h"
 #include "winsys/DeleteOnReboot.h"
 #include "winsys/NamedObjectTrust.h"
 #include "winsys/ObjectTrust.h"
@@ -156,9 +157,12 @@ std::wstring HostileText(const std::wstring& name, const std::wstring& ownerSid)
            L", an account that is not trusted: it is not waited for or used";
 }
 
-TN_SEAM_CALL std::optional<std::wstring> PackageLockRefusal(const std::wstring& owner)
+// owner: the owner GetSecurityInfo answers; none: what the system answers.
+TN_SEAM_CALL std::optional<std::wstring> PackageLockRefusal(const std::optional<std::wstring>& owner)
 {
-    const testsupport::ObjectOwners owners(owner);
+    std::optional<testsupport::ObjectOwners> owners;
+    if (owner)
+        owners.emplace(*owner);
     try
     {
         HoldPackageLock();
@@ -170,15 +174,18 @@ TN_SEAM_CALL std::optional<std::wstring> PackageLockRefusal(const std::wstring& 
     return std::nullopt;
 }
 
-TN_SEAM_CALL DWORD SiteLockWithOwner(const std::wstring& owner, std::vector<std::wstring>& lines)
+TN_SEAM_CALL DWORD SiteLockWithOwner(const std::optional<std::wstring>& owner, std::vector<std::wstring>& lines)
 {
-    const testsupport::ObjectOwners owners(owner);
+    std::optional<testsupport::ObjectOwners> owners;
+    if (owner)
+        owners.emplace(*owner);
     return HoldSiteLock(&lines);
 }
 
 // A lock that an account that is not trusted holds is neither waited for nor taken: the step fails at once,
-// naming the lock and its owner. One that Windows says an administrator made, or whose owner is not known
-// (Wine), is the lock of another installation.
+// naming the lock and its owner. One that Windows says an administrator made, one whose owner is not known,
+// and one another of the programs made (the owner the system gives the objects of this account), is the lock
+// of another installation.
 TEST(NamedObjects, ALockMadeByAnAccountThatIsNotTrustedIsRefusedAtOnce)
 {
     {
@@ -194,12 +201,15 @@ TEST(NamedObjects, ALockMadeByAnAccountThatIsNotTrustedIsRefusedAtOnce)
         const std::wstring error = L"ERROR: Unable to lock site '" + Site + L"': " + HostileText(SiteLock, UserSid);
         EXPECT_EQ(lines, (std::vector<std::wstring>{error, L"Aborting...", L""}));
     }
-    // The same locks made but not held: taken when their owner is trusted or unknown.
-    for (const std::wstring& owner : {std::wstring(L"S-1-5-32-544"), std::wstring()})
+    // The same locks made but not held: taken when their owner is trusted, unknown or this account's.
+    const std::optional<std::wstring> owners[] = {L"S-1-5-32-544", L"", std::nullopt};
+    for (const std::optional<std::wstring>& owner : owners)
     {
-        SCOPED_TRACE(testing::PrintToString(owner));
-        HANDLE package = CreateMutexW(nullptr, FALSE, PackageLock.c_str());
-        HANDLE site = CreateMutexW(nullptr, FALSE, SiteLock.c_str());
+        SCOPED_TRACE(owner ? testing::PrintToString(*owner) : "made with the programs' descriptor");
+        const AdministratorsOnlyDescriptor descriptor(AdministratorsOnlyDescriptor::NamedObject);
+        SECURITY_ATTRIBUTES attributes = descriptor.Attributes();
+        HANDLE package = CreateMutexW(&attributes, FALSE, PackageLock.c_str());
+        HANDLE site = CreateMutexW(&attributes, FALSE, SiteLock.c_str());
         EXPECT_EQ(PackageLockRefusal(owner), std::nullopt);
         std::vector<std::wstring> lines;
         EXPECT_EQ(SiteLockWithOwner(owner, lines), 0u);
