@@ -11,6 +11,8 @@ inline constexpr std::wstring_view ConfigurationTool = L"TssCfg.exe";
 inline constexpr std::wstring_view ConfigurationManipulator = L"TssCfgManip.exe";
 inline constexpr std::wstring_view Status = L"TssStat.exe";
 inline constexpr std::wstring_view TermInfoDir = L"TermInfo";
+// The package's longest entry name (a test compares it with the package).
+inline constexpr std::wstring_view LongestEntryName = L"TermInfo\\xterm-16color";
 // The empty marker file the installation writes into its folder.
 inline constexpr std::wstring_view Marker = L"pelvarh.dir";
 } // namespace PackageFileName

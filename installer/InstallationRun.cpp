@@ -26,6 +26,7 @@
 #include "InstallLib/RegisterUninstaller.h"
 #include "InstallLib/RunUninstallCommands.h"
 #include "InstallLib/SecureInstallDir.h"
+#include "core/TnLsaNames.h"
 #include "InstallLib/SetupTnLsa.h"
 #include "InstallLib/SiteConfigurationRollback.h"
 #include "InstallLib/SiteShortcuts.h"
@@ -37,6 +38,7 @@
 #include "upgrade/MoveExistingInstallationDir.h"
 #include "upgrade/RenameExistingDirCheck.h"
 #include "core/SiteDirectory.h"
+#include "core/TargetFolderCheck.h"
 #include "upgrade/UninstallExisting.h"
 #include "ui/InstallerWindow.h"
 #include "ui/RenamePromptBox.h"
@@ -112,6 +114,8 @@ void ChooseSiteAndDirectory(const ExistingInstallations& installations)
         Print(EulaNotAcceptedText);
         throw SilentExit{ExitCode::EulaNotAccepted};
     }
+    // What the installation's steps would meet on the way, before anything is changed.
+    CheckTargetFolder(state.installDir);
 }
 
 // Whether the site's service runs now; any failure counts as not running.
@@ -166,6 +170,7 @@ void InstallSite(const ExistingInstallations& installations)
 
     SecureInstallDir secureInstallDir;
     secureInstallDir.CheckFileSystem();
+    secureInstallDir.CheckFolderTrust();
     CreateProductKey();
 
     const std::wstring registeredSiteName = RegisteredSiteName(installations, state.installDir);
@@ -193,14 +198,15 @@ void InstallSite(const ExistingInstallations& installations)
     OperationList operations;
     operations.Adopt(secureInstallDir.MakeSecuredDir());
     operations.Add<MakeInstallDir>(JoinPath(installDir, PackageFileName::TermInfoDir), nullptr, TermInfoDirFlags);
-    operations.Add<WriteFilesFromLzmaStream>().Extract(InstallTargets{installDir, {}, {}, {}},
-                                                       WriteFilesFromLzmaStream::AllGroups);
+    WriteFilesFromLzmaStream& extraction = operations.Add<WriteFilesFromLzmaStream>();
+    extraction.KeepEntry(TnLsaNames::FileName);
+    extraction.Extract(InstallTargets{installDir, {}, {}, {}}, WriteFilesFromLzmaStream::AllGroups);
     operations.Add<WriteFileFromBuffer>().Write(JoinPath(installDir, PackageFileName::Marker), nullptr, 0);
     const std::wstring programMenuFolder = JoinPath(ProgramsFolder(), siteName);
     operations.Add<MakeInstallDir>(programMenuFolder, nullptr, ProgramMenuDirFlags);
     operations.Add<SiteShortcuts>(programMenuFolder, siteName);
     operations.Add<RegisterService>(JoinPath(installDir, PackageFileName::Server));
-    operations.Add<SetupTnLsa>();
+    operations.Add<SetupTnLsa>(extraction.KeptEntry(), ServiceNameOfAnyNaming(siteName));
     operations.Add<RegisterServer>(JoinPath(installDir, PackageFileName::ConfigurationManipulator));
     operations.Add<RegisterUninstaller>(siteName, siteName + L" " + std::wstring(ProductVersion) + L" (remove only)",
                                         std::wstring(ProductName), std::wstring(ProductVersion), std::wstring());

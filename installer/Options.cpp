@@ -8,13 +8,11 @@
 #include "core/ExistingInstallation.h"
 #include "core/SiteDirectory.h"
 #include "installer/InstallDirCheck.h"
-#include "installer/SiteIdSafety.h"
 #include "winsys/Path.h"
 #include "winsys/PathMakeAbs.h"
 
 namespace {
 constexpr std::wstring_view TrimmedCharacters = L"\t\n\r ";
-constexpr std::wstring_view SiteIdCharacters = L"abcdefghijklmnopqrstuvwxyz0123456789-_";
 
 std::wstring_view Trim(std::wstring_view text)
 {
@@ -63,17 +61,6 @@ std::wstring ReadRenameExistingDir(CmdLine& cmdLine)
     return directory;
 }
 
-bool HasSiteIdCharacter(std::wstring_view id)
-{
-    for (wchar_t c : id)
-    {
-        const wchar_t folded = (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-        if (SiteIdCharacters.find(folded) != std::wstring_view::npos)
-            return true;
-    }
-    return false;
-}
-
 // The site name of -site or -defaultSite in the current naming; empty when neither was given.
 std::wstring ReadSiteName(CmdLine& cmdLine)
 {
@@ -88,10 +75,8 @@ std::wstring ReadSiteName(CmdLine& cmdLine)
             id.remove_prefix(names.namePrefix.size());
         else if (SiteNameStartsWith(id, names.formerNamePrefix))
             id.remove_prefix(names.formerNamePrefix.size());
-        if (id.empty() || !HasSiteIdCharacter(id))
-            throw CmdLine::Err(std::wstring(InvalidSiteNameText));
-        if (!IsSafeSiteId(id))
-            throw CmdLine::Err(std::wstring(UnsafeSiteIdText));
+        if (const std::optional<SiteRefusal> refusal = SiteIdRefusal(id, Entrance::CommandLine))
+            throw CmdLine::Err(refusal->text);
         return names.namePrefix + std::wstring(id);
     }
     if (cmdLine.IsSet(L"defaultSite"))
@@ -99,34 +84,12 @@ std::wstring ReadSiteName(CmdLine& cmdLine)
     return {};
 }
 
-// The service name (and site key name) a site name leads to, whichever naming it is written in.
-std::wstring ServiceNameOfSite(std::wstring_view siteName)
-{
-    return ServiceNameForSite(NormaliseSiteName(SiteNameFromDirectory(siteName)));
-}
-
-// Refuses a site whose service and site key would be those of an installed site of another name.
-void CheckServiceNameIsFree(const ExistingInstallations& installations, const std::wstring& siteName)
-{
-    const std::wstring serviceName = ServiceNameOfSite(siteName);
-    for (const ExistingInstallation& installation : installations)
-    {
-        if (SiteNamesEqual(siteName, installation.uninstallKeyName) ||
-            SiteNamesEqual(siteName, installation.counterpartName))
-            continue;
-        if (SiteNamesEqual(serviceName, ServiceNameOfSite(installation.uninstallKeyName)))
-            throw CmdLine::Err(std::wstring(SharedServiceNamePrefix) + siteName +
-                               std::wstring(SharedServiceNameMiddle) + serviceName +
-                               std::wstring(SharedServiceNameWith) + installation.uninstallKeyName +
-                               std::wstring(SharedServiceNameSuffix));
-    }
-}
-
 // Works out installDir for the site name from the given directory and the existing installations.
 void SettleInstallDir(InstallerStateRecord& state, const std::wstring& siteName, bool installDirGiven)
 {
     const ExistingInstallations installations = LoadExistingInstallations();
-    CheckServiceNameIsFree(installations, siteName);
+    if (const std::optional<SiteRefusal> refusal = SharedServiceNameRefusal(installations, siteName))
+        throw CmdLine::Err(refusal->text);
     if (!state.renameExistingDir.empty())
     {
         if (!installDirGiven)

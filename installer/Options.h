@@ -3,23 +3,12 @@
 #include <windows.h>
 #include <string_view>
 #include "installer/CmdLine.h"
-#include "installer/SiteIdSafety.h"
+#include "core/SiteRules.h"
 
 inline constexpr std::wstring_view RenameExistingDirNotDirectoryText =
     L"The '-renameExistingDir' parameter must specify an existing directory.";
 inline constexpr std::wstring_view ForceWithAbortOnWarningText =
     L"Options '-force' and '-abortOnWarning' cannot be used together.";
-inline constexpr std::wstring_view InvalidSiteNameText =
-    L"The '-siteName' parameter is either empty or consists of invalid characters.";
-inline constexpr std::wstring_view UnsafeSiteIdText =
-    L"The '-site' parameter may not hold control characters or any of \\ / : * ? \" < > |, begin or end\n"
-    L"with a space or a dot, be a device name such as CON, NUL, COM1 or LPT1, or be longer than 64 characters.";
-static_assert(MaxSiteIdLength == 64, "UnsafeSiteIdText names the limit");
-inline constexpr std::wstring_view SharedServiceNamePrefix = L"The site '";
-inline constexpr std::wstring_view SharedServiceNameMiddle = L"' would use the service and registry key '";
-inline constexpr std::wstring_view SharedServiceNameWith = L"'\nof the installed site '";
-inline constexpr std::wstring_view SharedServiceNameSuffix =
-    L"'. Choose a site name that differs from it in its letters, digits, '-' or '_'.";
 inline constexpr std::wstring_view MissingInstallDirText = L"Missing '-installDir' or '-site' parameter.";
 inline constexpr std::wstring_view MismatchingInstallDirAndSiteText =
     L"Mismatching '-installDir' and '-site' parameters.";

@@ -19,12 +19,12 @@
 #include "winsys/RegOpen.h"
 #include "winsys/RegWrite.h"
 #include "winsys/UniqueHandle.h"
+#include "core/ControlPanelCommand.h"
 #include "core/PackageFileNames.h"
 
 using namespace PostInstallationText;
 
 namespace {
-constexpr DWORD ControlPanelCommandCapacity = 280;
 constexpr DWORD FirstToolFailureCode = 100;
 
 bool IsExistingFile(const std::wstring& path)
@@ -152,7 +152,7 @@ void StartControlPanel(bool minimised)
     std::wstring command =
         QuoteArgument(JoinPath(InstallerState().installDir, PackageFileName::ControlPanel), Quoting::Always);
     if (minimised)
-        command += StartMinimizedSwitch;
+        command += ControlPanelStartMinimizedArgument;
     wchar_t buffer[ControlPanelCommandCapacity];
     if (command.size() >= ControlPanelCommandCapacity)
         return;

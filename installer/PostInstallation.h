@@ -23,8 +23,6 @@ inline constexpr std::wstring_view RestartServiceConsole = L"Restarting service 
 
 inline constexpr std::wstring_view RestartRecommendedTitle = L"Windows restart is recommended";
 inline constexpr std::wstring_view RestartRecommendedConsole = L"Windows restart is recommended. ";
-
-inline constexpr std::wstring_view StartMinimizedSwitch = L" -startMinimized";
 } // namespace PostInstallationText
 
 inline constexpr std::wstring_view RestartNoticeText =

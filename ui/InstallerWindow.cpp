@@ -12,6 +12,8 @@
 #include "foundation/WException.h"
 #include "core/ProductInfo.h"
 #include "core/SiteNames.h"
+#include "core/SiteChoice.h"
+#include "core/TargetFolderCheck.h"
 #include "core/VersionOrder.h"
 #include "package/ResourceIds.h"
 #include "ui/ControlFont.h"
@@ -36,9 +38,11 @@
 #include "winsys/WindowsVersion.h"
 
 namespace {
-constexpr std::wstring_view InstallCaption = L"Install";
-constexpr std::wstring_view UpgradeCaption = L"Upgrade";
-constexpr std::wstring_view ReplaceCaption = L"Replace";
+// The line beside the location that says why Install is disabled, or where a relative location installs;
+// the window creates it (dialog resource 103 stays as it is).
+constexpr int IDC_REASON_LINE = 1018;
+constexpr int ReasonLineUnits = 10;
+constexpr std::wstring_view InstallsIntoText = L"Installs into: ";
 constexpr std::wstring_view RenameRejectedCaption = L"Unable to re-use an existing directory";
 constexpr std::wstring_view FolderPickerTitle = L"Please Select Tandrel SSH Server Install Directory";
 constexpr std::wstring_view MissingDataText = L"lParam must point to a Data";
@@ -83,20 +87,25 @@ constexpr AnchorRow BottomAnchors[] = {
     {IDCANCEL, Free, Free, Free, 7, 0, Inv},
     {IDC_SEPARATOR_BUTTONS, 1, Free, 1, 27, 0, Erase},
     {IDC_START_CONTROL_PANEL, Free, Free, Free, 32, 0, Inv},
-    {IDC_LOCATION_LINK, Free, Free, Free, 47, 0, Inv},
-    {IDC_LOCATION, 50, Free, 7, 47, 0, Inv},
-    {IDC_NEW_NAMED_SITE, Free, Free, Free, 64, 0, Inv},
-    {IDC_NAMED_SITE_PREFIX, Free, Free, Free, 64, 0, Inv},
-    {IDC_NAMED_SITE_NAME, 182, Free, 7, 64, 0, Inv},
-    {IDC_NEW_DEFAULT_SITE, Free, Free, Free, 76, 0, Inv},
-    {IDC_NEW_SITE, Free, Free, Free, 88, 0, Inv},
+    {IDC_REASON_LINE, 50, Free, 7, 45, 0, Inv},
+    // The controls from the location up stand ReasonLineUnits higher than the template has them.
+    {IDC_LOCATION_LINK, Free, Free, Free, 47 + ReasonLineUnits, 0, Inv},
+    {IDC_LOCATION, 50, Free, 7, 47 + ReasonLineUnits, 0, Inv},
+    {IDC_NEW_NAMED_SITE, Free, Free, Free, 64 + ReasonLineUnits, 0, Inv},
+    {IDC_NAMED_SITE_PREFIX, Free, Free, Free, 64 + ReasonLineUnits, 0, Inv},
+    {IDC_NAMED_SITE_NAME, 182, Free, 7, 64 + ReasonLineUnits, 0, Inv},
+    {IDC_NEW_DEFAULT_SITE, Free, Free, Free, 76 + ReasonLineUnits, 0, Inv},
+    {IDC_NEW_SITE, Free, Free, Free, 88 + ReasonLineUnits, 0, Inv},
 };
-constexpr AnchorRow ListAnchor = {IDC_SITE_LIST, Free, Free, Free, 100, 0, NoRepaint};
+constexpr AnchorRow ListAnchor = {IDC_SITE_LIST, Free, Free, Free, 100 + ReasonLineUnits, 0, NoRepaint};
 // The list and the controls above it.
 constexpr AnchorRow TopAnchors[] = {
-    {IDC_EXISTING_SITE, Free, Free, Free, 100, 1, Inv},  {IDC_SEPARATOR_SITES, 1, Free, 1, 116, 1, Erase},
-    {IDC_ACCEPT_LICENCE, Free, Free, Free, 120, 1, Inv}, {IDC_LICENCE_TEXT, 7, 23, 7, 135, 1, Inv},
-    {IDC_SEPARATOR_LINKS, 1, 18, 1, Free, 0, Erase},     {IDC_PACKAGE_LINK, 7, 5, Free, Free, 0, Inv},
+    {IDC_EXISTING_SITE, Free, Free, Free, 100 + ReasonLineUnits, 1, Inv},
+    {IDC_SEPARATOR_SITES, 1, Free, 1, 116 + ReasonLineUnits, 1, Erase},
+    {IDC_ACCEPT_LICENCE, Free, Free, Free, 120 + ReasonLineUnits, 1, Inv},
+    {IDC_LICENCE_TEXT, 7, 23, 7, 135 + ReasonLineUnits, 1, Inv},
+    {IDC_SEPARATOR_LINKS, 1, 18, 1, Free, 0, Erase},
+    {IDC_PACKAGE_LINK, 7, 5, Free, Free, 0, Inv},
     {IDC_WEB_PAGE_LINK, Free, 5, 7, Free, 0, Inv},
 };
 
@@ -109,6 +118,8 @@ struct WindowState
     bool updatingControls = false;
     HFONT boldFont = nullptr;
     HWND packageWindow = nullptr;
+    // Where a new named site's folder goes: taken when the named-site choice is made or the location edited.
+    std::wstring namedSiteFolder;
     std::vector<BYTE> packageTemplate;
     RefPtr<SubWnd_AnchorCtrl> anchors;
     std::exception_ptr failure;
@@ -134,25 +145,10 @@ private:
     bool previous_;
 };
 
-bool NamesEqual(std::wstring_view a, std::wstring_view b)
-{
-    return SiteNamesEqual(a, b);
-}
-
-bool IsOlderThanThisVersion(std::wstring_view version)
-{
-    return VersionLess(version, ProductVersion);
-}
-
-std::wstring_view CaptionForExisting(const ExistingInstallation& record)
-{
-    return IsOlderThanThisVersion(record.version) ? UpgradeCaption : ReplaceCaption;
-}
-
 bool IsDefaultSite(const ExistingInstallation& record)
 {
     const std::wstring& defaultName = DefaultSiteNames().defaultName;
-    return NamesEqual(record.uninstallKeyName, defaultName) || NamesEqual(record.counterpartName, defaultName);
+    return SiteNamesEqual(record.uninstallKeyName, defaultName) || SiteNamesEqual(record.counterpartName, defaultName);
 }
 
 class Window
@@ -206,8 +202,58 @@ void ApplyAcceptState(const Window& window, HFONT dialogFont)
     window.SetFont(IDC_ACCEPT_LICENCE, accepted ? dialogFont : State().boldFont);
 }
 
-// Works out from the location which site the installation will be, and sets the radio buttons, the list
-// highlight, the Install caption and whether Install is enabled.
+// The radio buttons as the site choice reads them.
+SiteRadio ChosenRadio(const Window& window)
+{
+    if (window.Checked(IDC_EXISTING_SITE))
+        return SiteRadio::Existing;
+    if (!window.Checked(IDC_NEW_SITE))
+        return SiteRadio::None;
+    if (window.Checked(IDC_NEW_NAMED_SITE))
+        return SiteRadio::NewNamed;
+    return window.Checked(IDC_NEW_DEFAULT_SITE) ? SiteRadio::NewDefault : SiteRadio::None;
+}
+
+// The site choice of what the window shows now.
+SiteChoice CurrentChoice(const Window& window, std::wstring& typedName)
+{
+    InstallerWindowData& data = Data();
+    SiteChoiceInput input(data.installations, data.installDir);
+    input.radio = ChosenRadio(window);
+    input.chosenRow = State().highlightedRow;
+    input.accepted = data.acceptEULA;
+    if (*input.radio == SiteRadio::NewNamed && GetWindowTextOf(window.Item(IDC_NAMED_SITE_NAME), typedName))
+        input.typedName = typedName;
+    return ChooseSite(input);
+}
+
+// The folder part of a location that a new named site's folder goes into: a last folder of the product is
+// replaced, any other location gets the site's folder inside it.
+std::wstring NamedSiteFolderOf(std::wstring_view location)
+{
+    const DefaultSiteNamesRecord& names = DefaultSiteNames();
+    const LocationParts parts = SplitLocation(location);
+    const std::wstring& last = parts.lastComponent;
+    const bool replaceLast = last.empty() || SiteNameStartsWith(last, names.formerDefaultName) ||
+                             SiteNameStartsWith(last, FormerProductFolderName) ||
+                             SiteNameStartsWith(last, names.defaultName);
+    return replaceLast ? parts.parent : std::wstring(location);
+}
+
+// The reason Install is disabled, or the absolute folder a relative location installs into.
+void ShowReason(const Window& window, const SiteChoice& choice)
+{
+    std::wstring line;
+    if (choice.refusal)
+        line = choice.refusal->text;
+    else if (!SiteNamesEqual(choice.folder, Data().installDir))
+        line = std::wstring(InstallsIntoText) + choice.folder;
+    std::replace(line.begin(), line.end(), L'\n', L' ');
+    window.SetText(IDC_REASON_LINE, line);
+}
+
+// Works out from the location which site the installation will be (ChooseSite), and sets the radio buttons,
+// the list highlight, the Install caption, whether Install is enabled and the reason line.
 void RefreshSiteChoice(const Window& window, const Requests& requests)
 {
     UpdatingControls updating;
@@ -218,93 +264,43 @@ void RefreshSiteChoice(const Window& window, const Requests& requests)
         std::wstring text;
         if (GetWindowTextOf(window.Item(IDC_LOCATION), text))
             data.installDir = text;
-    }
-    const std::wstring last = SplitLocation(data.installDir).lastComponent;
-    const ExistingInstallations& installations = data.installations;
-    bool found = false;
-    int defaultRow = -1;
-    bool resetHighlight = true;
-    bool clearSubRadios = true;
-    bool installEnabled = false;
-
-    for (size_t i = 0; i < installations.size() && !found; ++i)
-    {
-        const ExistingInstallation& record = installations[i];
-        const int row = static_cast<int>(i);
-        if (NamesEqual(record.targetDir, data.installDir) || NamesEqual(record.uninstallKeyName, last) ||
-            NamesEqual(record.counterpartName, last))
+        state.namedSiteFolder = NamedSiteFolderOf(data.installDir);
+        const SiteChoice designated = ChooseSite(SiteChoiceInput(data.installations, data.installDir));
+        switch (designated.designated)
         {
-            if (requests.locationEdited)
-            {
-                window.CheckRadio(IDC_EXISTING_SITE, IDC_NEW_SITE, IDC_EXISTING_SITE);
-                window.SelectRow(row);
-                window.SetInstallCaption(CaptionForExisting(record));
-            }
-            installEnabled = row == state.highlightedRow && window.Checked(IDC_EXISTING_SITE) && data.acceptEULA;
-            found = true;
-            resetHighlight = false;
-        }
-        else if (defaultRow == -1 && IsDefaultSite(record))
-        {
-            defaultRow = row;
-        }
-    }
-
-    const DefaultSiteNamesRecord& names = DefaultSiteNames();
-    for (const std::wstring* prefix : {&names.namePrefix, &names.formerNamePrefix})
-    {
-        if (found)
+        case SiteKind::Existing:
+            window.CheckRadio(IDC_EXISTING_SITE, IDC_NEW_SITE, IDC_EXISTING_SITE);
+            window.SelectRow(designated.installation);
             break;
-        if (last.size() < prefix->size() || !SiteNameStartsWith(last, *prefix))
-            continue;
-        if (requests.locationEdited)
-        {
+        case SiteKind::NewNamed:
             if (window.Enabled(IDC_NEW_SITE))
                 window.CheckRadio(IDC_EXISTING_SITE, IDC_NEW_SITE, IDC_NEW_SITE);
             if (window.Enabled(IDC_NEW_NAMED_SITE))
                 window.CheckRadio(IDC_NEW_DEFAULT_SITE, IDC_NEW_NAMED_SITE, IDC_NEW_NAMED_SITE);
-            window.SetText(IDC_NAMED_SITE_NAME, std::wstring_view(last).substr(prefix->size()));
-            window.SetInstallCaption(InstallCaption);
-        }
-        installEnabled = window.Checked(IDC_NEW_SITE) && window.Checked(IDC_NEW_NAMED_SITE) && data.acceptEULA &&
-                         last.size() > prefix->size();
-        found = true;
-        clearSubRadios = false;
-    }
-
-    if (!found && defaultRow >= 0)
-    {
-        // A folder without a prefix belongs to the default site, which is installed: the highlight stays.
-        if (requests.locationEdited)
-        {
-            window.CheckRadio(IDC_EXISTING_SITE, IDC_NEW_SITE, IDC_EXISTING_SITE);
-            window.SelectRow(defaultRow);
-            window.SetInstallCaption(CaptionForExisting(installations[defaultRow]));
-        }
-        installEnabled = window.Checked(IDC_EXISTING_SITE) && data.acceptEULA;
-        resetHighlight = false;
-    }
-    else if (!found)
-    {
-        if (requests.locationEdited)
-        {
+            window.SetText(IDC_NAMED_SITE_NAME, designated.namedSiteId);
+            break;
+        case SiteKind::NewDefault:
             if (window.Enabled(IDC_NEW_SITE))
                 window.CheckRadio(IDC_EXISTING_SITE, IDC_NEW_SITE, IDC_NEW_SITE);
             if (window.Enabled(IDC_NEW_DEFAULT_SITE))
                 window.CheckRadio(IDC_NEW_DEFAULT_SITE, IDC_NEW_NAMED_SITE, IDC_NEW_DEFAULT_SITE);
-            window.SetInstallCaption(InstallCaption);
+            break;
         }
-        installEnabled = window.Checked(IDC_NEW_SITE) && window.Checked(IDC_NEW_DEFAULT_SITE) && data.acceptEULA;
-        clearSubRadios = false;
+        window.SetInstallCaption(designated.caption);
     }
-    EnableWindow(window.Item(IDOK), installEnabled);
+    std::wstring typedName;
+    const SiteChoice choice = CurrentChoice(window, typedName);
+    EnableWindow(window.Item(IDOK), choice.InstallEnabled());
+    ShowReason(window, choice);
 
-    if (resetHighlight && state.highlightedRow >= 0)
+    const bool existing = choice.designated == SiteKind::Existing;
+    // A new site clears the highlight; a folder of the installed default site keeps it.
+    if (!existing && state.highlightedRow >= 0)
     {
         state.highlightedRow = -1;
         InvalidateRect(window.Item(IDC_SITE_LIST), nullptr, FALSE);
     }
-    if (clearSubRadios && window.Enabled(IDC_NEW_DEFAULT_SITE) && !window.Checked(IDC_NEW_SITE))
+    if (existing && window.Enabled(IDC_NEW_DEFAULT_SITE) && !window.Checked(IDC_NEW_SITE))
     {
         window.Uncheck(IDC_NEW_DEFAULT_SITE);
         window.Uncheck(IDC_NEW_NAMED_SITE);
@@ -319,28 +315,25 @@ void ChooseDefaultSite(const Window& window)
     InstallerWindowData& data = Data();
     const LocationParts parts = SplitLocation(data.installDir);
     const std::wstring& defaultName = DefaultSiteNames().defaultName;
-    if (parts.lastComponent.empty() || !NamesEqual(parts.lastComponent, defaultName))
+    if (parts.lastComponent.empty() || !SiteNamesEqual(parts.lastComponent, defaultName))
     {
         data.installDir = JoinPath(parts.parent, defaultName);
         SetLocationText(window, data.installDir);
     }
 }
 
-// A new named site: its folder replaces a last folder of the product, or goes inside any other location.
-void ChangeNamedSite(const Window& window)
+// A new named site: its folder goes into the folder part taken when the choice was made or the location
+// edited, never into the location the name box itself made.
+void ChangeNamedSite(const Window& window, bool choiceMade)
 {
     UpdatingControls updating;
+    WindowState& state = State();
     InstallerWindowData& data = Data();
-    const DefaultSiteNamesRecord& names = DefaultSiteNames();
+    if (choiceMade)
+        state.namedSiteFolder = NamedSiteFolderOf(data.installDir);
     std::wstring typed;
     GetWindowTextOf(window.Item(IDC_NAMED_SITE_NAME), typed);
-    const std::wstring name = names.namePrefix + typed;
-    const LocationParts parts = SplitLocation(data.installDir);
-    const std::wstring& last = parts.lastComponent;
-    const bool replaceLast = last.empty() || SiteNameStartsWith(last, names.formerDefaultName) ||
-                             SiteNameStartsWith(last, FormerProductFolderName) ||
-                             SiteNameStartsWith(last, names.defaultName);
-    data.installDir = replaceLast ? JoinPath(parts.parent, name) : JoinPath(data.installDir, name);
+    data.installDir = JoinPath(state.namedSiteFolder, DefaultSiteNames().namePrefix + typed);
     SetLocationText(window, data.installDir);
 }
 
@@ -355,7 +348,7 @@ void OnExistingSiteClick(const Window& window, Requests& requests)
         return;
     const std::wstring last = SplitLocation(data.installDir).lastComponent;
     auto chosen = std::find_if(installations.begin(), installations.end(), [&](const ExistingInstallation& record) {
-        return NamesEqual(record.targetDir, data.installDir) || NamesEqual(record.uninstallKeyName, last);
+        return SiteNamesEqual(record.targetDir, data.installDir) || SiteNamesEqual(record.uninstallKeyName, last);
     });
     if (chosen != installations.end())
     {
@@ -371,7 +364,7 @@ void OnExistingSiteClick(const Window& window, Requests& requests)
             chosen = installations.begin();
         window.SelectRow(static_cast<int>(chosen - installations.begin()));
     }
-    if (IsOlderThanThisVersion(chosen->version))
+    if (VersionLess(chosen->version, ProductVersion))
         window.SetInstallCaption(UpgradeCaption);
 }
 
@@ -380,6 +373,19 @@ void OnInstallClick(const Window& window)
     // Enter reaches the default button even while it is disabled.
     if (!window.Enabled(IDOK))
         return;
+    std::wstring typedName;
+    SiteChoice choice = CurrentChoice(window, typedName);
+    if (!choice.refusal)
+        choice.refusal = TargetFolderRefusal(choice.folder);
+    if (choice.refusal)
+    {
+        EnableWindow(window.Item(IDOK), FALSE);
+        window.SetFont(IDOK, window.DialogFont());
+        ShowReason(window, choice);
+        return;
+    }
+    // A relative location is installed as its absolute form.
+    Data().installDir = choice.folder;
     const std::wstring message = ValidateRenameExistingDir(Data().installations);
     if (!message.empty())
     {
@@ -499,7 +505,7 @@ void OnCommand(const Window& window, WORD id, WORD code)
     }
     if (requests.namedSiteChanged && window.Checked(IDC_NEW_SITE) && window.Checked(IDC_NEW_NAMED_SITE))
     {
-        ChangeNamedSite(window);
+        ChangeNamedSite(window, id != IDC_NAMED_SITE_NAME);
         requests.choiceChanged = true;
     }
     if (requests.locationEdited || requests.choiceChanged)
@@ -698,6 +704,21 @@ void LockDefaultSiteChoice(const Window& window)
     EnableWindow(defaultSite, FALSE);
 }
 
+// Below the location, as wide as it; the anchors give it its place.
+void CreateReasonLine(const Window& window)
+{
+    RECT location;
+    if (!GetWindowRect(window.Item(IDC_LOCATION), &location))
+        return;
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&location), 2);
+    HWND line = CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS,
+                                location.left, location.bottom, location.right - location.left, window.Y(8), window,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_REASON_LINE)),
+                                GetModuleHandleW(nullptr), nullptr);
+    if (line)
+        SendMessageW(line, WM_SETFONT, reinterpret_cast<WPARAM>(window.DialogFont()), FALSE);
+}
+
 void OnInitDialog(const Window& window, InstallerWindowData* data)
 {
     WindowState& state = State();
@@ -721,6 +742,7 @@ void OnInitDialog(const Window& window, InstallerWindowData* data)
     AttachSubWnd(window.Item(IDC_LOCATION_LINK), RefPtr<SubWnd>(new SubWnd_HyperLink(std::wstring(), std::wstring())));
     CheckDlgButton(window, IDC_START_CONTROL_PANEL, data->startControlPanel ? BST_CHECKED : BST_UNCHECKED);
 
+    CreateReasonLine(window);
     state.anchors = RefPtr<SubWnd_AnchorCtrl>(new SubWnd_AnchorCtrl);
     for (const AnchorRow& row : BottomAnchors)
         AddAnchor(window, row, 0);

@@ -75,8 +75,9 @@ bool IsDocumentedMessage(const std::wstring& message)
         if (message == known)
             return true;
     // A refused -installDir: the reason, then the folder as given or made absolute.
-    for (std::wstring_view reason : {InstallDirNotAPathText, InstallDirIsDriveRelativeText, InstallDirIsRootText,
-                                     InstallDirIsDeviceText, InstallDirInWindowsText, InstallDirIsProgramFilesText})
+    for (std::wstring_view reason :
+         {InstallDirNotAPathText, InstallDirIsDriveRelativeText, InstallDirIsRootText, InstallDirIsDeviceText,
+          InstallDirInWindowsText, InstallDirIsProgramFilesText, InstallDirHoldsPercentText})
         if (message.size() > reason.size() && message.rfind(reason, 0) == 0)
             return true;
     // Otherwise only lines about unused arguments; an argument that holds a line break continues its line.
