@@ -6,9 +6,12 @@
 
 #include "foundation/Console.h"
 #include "foundation/WException.h"
+#include "InstallLib/SecureInstallDir.h"
 #include "InstallLib/ShellFolders.h"
 #include "upgrade/RestartContinuation.h"
 #include "winsys/DeleteOnReboot.h"
+#include "winsys/FolderTrust.h"
+#include "winsys/ObjectTrust.h"
 #include "winsys/Path.h"
 #include "winsys/ProtectedTempFolder.h"
 #include "winsys/WinSecurity.h"
@@ -22,6 +25,19 @@ bool SamePath(std::wstring_view a, std::wstring_view b)
     return a.size() == b.size() && _wcsnicmp(a.data(), b.data(), a.size()) == 0;
 }
 
+// Every folder above file, judged as the installation folder's are: one that another account may change,
+// rename or re-permission would let it replace the copy. Raises WStrException naming the folder and the
+// account.
+void RequireTrustedFoldersAbove(const std::wstring& file)
+{
+    for (const std::wstring& folder : ExistingFoldersAbove(file))
+    {
+        const TrustVerdict verdict = JudgeFolder(folder, TrustedPrincipals::OfThisProcess());
+        if (!verdict.IsSafe())
+            throw WStrException(SecureInstallDir::UntrustedText(folder, verdict));
+    }
+}
+
 // A new folder under the common application data: Administrators and LocalSystem may do anything, the
 // installer's account read and run what is in it; nothing is inherited from above.
 std::wstring CreateContinuationFolder()
@@ -29,6 +45,7 @@ std::wstring CreateContinuationFolder()
     const std::wstring commonAppData = CommonAppDataFolder();
     if (commonAppData.empty())
         throw SystemError(L"SHGetSpecialFolderPath()", ERROR_PATH_NOT_FOUND);
+    RequireTrustedFoldersAbove(JoinPath(commonAppData, FolderPrefix));
     const Sid user = ProcessAccountSid();
     ExplicitAccessList entries;
     entries.Add(AdministratorsSid(), FILE_ALL_ACCESS);
@@ -56,15 +73,16 @@ bool IsContinuationCopy(std::wstring_view installerPath)
 
 ContinuationCopy::ContinuationCopy(const std::wstring& runningInstaller)
 {
-    if (IsContinuationCopy(runningInstaller))
-    {
-        reused_ = true;
-        path_ = runningInstaller;
-        folder_ = SplitPath(runningInstaller).parent;
-        return;
-    }
     try
     {
+        if (IsContinuationCopy(runningInstaller))
+        {
+            RequireTrustedFoldersAbove(runningInstaller);
+            reused_ = true;
+            path_ = runningInstaller;
+            folder_ = SplitPath(runningInstaller).parent;
+            return;
+        }
         folder_ = CreateContinuationFolder();
         const std::wstring file = JoinPath(folder_, CopyFileName);
         if (!CopyFileW(runningInstaller.c_str(), file.c_str(), TRUE))

@@ -22,7 +22,8 @@ class ContinuationCopy
 {
 public:
     // A run that is itself a continuation reuses its own file; any other makes a new copy of
-    // runningInstaller. When no copy can be made, Path() is empty and a line says why.
+    // runningInstaller. The folders above the copy are judged as the installation folder's are: one that
+    // another account may change refuses the copy. When there is no copy, Path() is empty and a line says why.
     explicit ContinuationCopy(const std::wstring& runningInstaller);
     // A new copy that was not kept is removed again.
     ~ContinuationCopy();

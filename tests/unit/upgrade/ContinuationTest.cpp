@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <aclapi.h>
 #include <sddl.h>
 
 #include "UpgradeTestSupport.h"
@@ -18,6 +19,7 @@
 #include "upgrade/RestartAndExit.h"
 #include "upgrade/RestartContinuation.h"
 #include "winsys/DeleteOnReboot.h"
+#include "winsys/ObjectTrust.h"
 #include "winsys/Path.h"
 
 #include <regex>
@@ -467,6 +469,43 @@ TEST(ContinuationCopy, ACopyThatCannotBeMadeRegistersNothing)
                                                   0),
               0u)
         << registration.outcome.lines[0];
+}
+
+// GetNamedSecurityInfoW of the common application data answered with an owner that is not trusted.
+decltype(&::GetNamedSecurityInfoW) realNamedSecurityInfo = nullptr;
+PSID untrustedOwner = nullptr;
+DWORD WINAPI UntrustedCommonAppData(LPCWSTR path, SE_OBJECT_TYPE type, SECURITY_INFORMATION information, PSID* owner,
+                                    PSID* group, PACL* dacl, PACL* sacl, PSECURITY_DESCRIPTOR* descriptor)
+{
+    const DWORD result = realNamedSecurityInfo(path, type, information, owner, group, dacl, sacl, descriptor);
+    if (result == ERROR_SUCCESS && owner && _wcsicmp(path, CommonAppDataFolder().c_str()) == 0)
+        *owner = untrustedOwner;
+    return result;
+}
+
+TN_SEAM_CALL Registration RegisterUnderAnUntrustedFolder(const std::wstring& site)
+{
+    testsupport::ImportHook<decltype(&::GetNamedSecurityInfoW)> hook("GetNamedSecurityInfoW", &UntrustedCommonAppData);
+    realNamedSecurityInfo = hook.Original();
+    return RegisterFor(site);
+}
+
+// The folders above the copy are judged as the installation folder's are: under one that another account
+// owns, no copy is made and nothing is registered; the line names the folder and the account.
+TEST(ContinuationCopy, NoCopyUnderAFolderAnotherAccountCanChange)
+{
+    StateScope scope;
+    ConvertStringSidToSidW(L"S-1-5-21-1004336348-1177238915-682003330-1001", &untrustedOwner);
+    const Registration registration = RegisterUnderAnUntrustedFolder(L"Tandrel SSH Server - UpgradeUnitUntrusted");
+    EXPECT_EQ(registration.commandLine, L"(absent)");
+    EXPECT_TRUE(registration.folders.empty());
+    ASSERT_FALSE(registration.outcome.lines.empty());
+    EXPECT_EQ(registration.outcome.lines[0], L"Copying the installer for the continuation after the restart failed: "
+                                             L"Folder '" +
+                                                 CommonAppDataFolder() + L"' is owned by " +
+                                                 PrincipalText(untrustedOwner) + L", which is not trusted.");
+    LocalFree(untrustedOwner);
+    untrustedOwner = nullptr;
 }
 
 } // namespace
