@@ -285,9 +285,10 @@ TEST_F(RenamePrompt, RebootWindowsMovesTheFolderAtTheRestartAndTheInstallerConti
     EXPECT_LT(fileAt, folderAt);
 }
 
+// Runs after the restart: the first phase ends with the rename prompt's restart, before this test's turn.
 TEST(RestartOffer, UninstallerNeedingARestartRegistersTheContinuationAndAsks)
 {
-    if (RestartPhase() > 0)
+    if (RestartPhase() != 1)
         GTEST_SKIP();
     const std::wstring site = L"Tandrel SSH Server - Offer";
     const std::wstring dir = L"C:\\TnOffer\\" + site;
