@@ -9,7 +9,14 @@
 
 using namespace UninstallSiteLockText;
 
-std::unique_ptr<UninstallSiteLock> LockSiteForUninstallation(const UninstallArguments& arguments)
+namespace {
+// How often a waiting uninstallation looks whether the site is still there.
+constexpr DWORD SiteGoneCheckMs = 250;
+} // namespace
+
+std::unique_ptr<UninstallSiteLock> LockSiteForUninstallation(const UninstallArguments& arguments,
+                                                             const std::function<bool()>& siteGone,
+                                                             const std::wstring& goneText)
 {
     auto held = std::make_unique<UninstallSiteLock>();
     try
@@ -27,8 +34,18 @@ std::unique_ptr<UninstallSiteLock> LockSiteForUninstallation(const UninstallArgu
         if (!held->lock->Acquired())
         {
             PrintLine(std::wstring(Waiting) + arguments.keyName + std::wstring(WaitingEnd));
-            held->lock->Wait(SiteLockWaitMs);
+            for (DWORD waited = 0;
+                 !held->lock->Wait(siteGone ? SiteGoneCheckMs : SiteLockWaitMs) && siteGone && waited < SiteLockWaitMs;
+                 waited += SiteGoneCheckMs)
+            {
+                if (siteGone())
+                    throw SiteGoneError(goneText);
+            }
         }
+    }
+    catch (const SiteGoneError&)
+    {
+        throw;
     }
     catch (const WException& e)
     {

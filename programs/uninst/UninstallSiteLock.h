@@ -2,6 +2,7 @@
 // uninstallation and an installation, of one site never run at once.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,13 @@ public:
     using WStrException::WStrException;
 };
 
+// The site was removed by the run that held its lock while this one waited.
+class SiteGoneError : public WStrException
+{
+public:
+    using WStrException::WStrException;
+};
+
 // The site's lock held by this process, in the Administrators' namespace, which stays open with it.
 struct UninstallSiteLock
 {
@@ -36,8 +44,11 @@ struct UninstallSiteLock
 // Owns the lock of the site named by the uninstall key name, waiting SiteLockWaitMs (with a line saying
 // so); null when the caller (the installer that started the first process) holds it, as its
 // SiteLockHolderName event shows: an event made by an account that is not trusted is a forgery and does not
-// count. Raises SiteBusyError, at once when the lock was made by an account that is not trusted.
-std::unique_ptr<UninstallSiteLock> LockSiteForUninstallation(const UninstallArguments& arguments);
+// count. Raises SiteBusyError, at once when the lock was made by an account that is not trusted; while it
+// waits, raises SiteGoneError(goneText) once siteGone, when given, answers true.
+std::unique_ptr<UninstallSiteLock> LockSiteForUninstallation(const UninstallArguments& arguments,
+                                                             const std::function<bool()>& siteGone = nullptr,
+                                                             const std::wstring& goneText = {});
 
 // The process id of this process's parent; 0 when it cannot be found.
 DWORD ParentProcessId();
