@@ -1,5 +1,9 @@
 // Times the package extraction against a plain decode of the same stream, and reports peak memory.
-//   bench_extraction extract STREAM DIR     Extract everything (installation mode) into DIR
+//   bench_extraction extract STREAM DIR     Extract everything (installation mode) into DIR, with the run
+//                                           journal written as an installation writes it
+//   bench_extraction floor STREAM DIR       the same files created and written, outside installation mode: no
+//                                           guarded edit (overwrite check, uninstall command, journal entry)
+//                                           and no pending-deletion check
 //   bench_extraction group1 STREAM DIR      only group 1, with the early stop
 //   bench_extraction decode STREAM FILE     the whole stream decoded into one file, the same decoder and chunks
 //   bench_extraction idle STREAM            the stream read, nothing decoded
@@ -24,6 +28,7 @@
 #include "InstallLib/WriteFilesFromLzmaStream.h"
 #include "foundation/WException.h"
 #include "core/InstallerState.h"
+#include "core/RunJournal.h"
 #include "winsys/UniqueHandle.h"
 #include "core/PackageFileNames.h"
 #include "winsys/Path.h"
@@ -60,6 +65,9 @@ void PlainDecode(const std::vector<BYTE>& stream, const std::wstring& path)
             throw std::runtime_error("cannot write the output file");
     }
 }
+
+// The journal an installation of this benchmark's own site keeps while it runs.
+constexpr wchar_t JournalServiceName[] = L"TnSshServer-Benchmark";
 
 void Extract(const std::vector<BYTE>& stream, const std::wstring& dir, DWORD groups)
 {
@@ -166,7 +174,12 @@ int Run(int argc, wchar_t** argv)
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
     if (mode == L"extract" && argc == 4)
+    {
+        const RunJournal journal(JournalServiceName, false);
         Extract(stream, argv[3], WriteFilesFromLzmaStream::AllGroups);
+    }
+    else if (mode == L"floor" && argc == 4)
+        Extract(stream, argv[3], WriteFilesFromLzmaStream::AllGroups & ~WriteFilesFromLzmaStream::InstallationMode);
     else if (mode == L"group1" && argc == 4)
         Extract(stream, argv[3], 1);
     else if (mode == L"decode" && argc == 4)

@@ -3,6 +3,8 @@
 # the full extraction is paired with a plain decode of the same stream into one file (alternated, so
 # that both see the same machine), and the median of the pairs' ratios is the figure to watch. The pairs
 # run twice: with no pending file operations, and with PENDING_ENTRIES deletions of other files pending.
+# Each pair also runs the floor (the same files created and written outside installation mode: no guarded
+# edit, no pending-deletion check), and the median of extract / floor is printed beside extract / decode.
 #   run-benchmark.sh BENCH_EXE STREAM WORK_DIR [PAIRS [PRODUCT_STREAM]]
 # With PRODUCT_STREAM (the installer's own package): how long unpacking the uninstaller alone (group 1, what an
 # upgrade of an older site does first) takes against unpacking everything; a small fraction is expected.
@@ -34,15 +36,20 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 measure idle ''
 for entries in 0 "$pending_entries"; do
   wine "$bench" pending "$entries" </dev/null >/dev/null 2>&1 || { echo "bench: setting the pending deletions failed" >&2; exit 1; }
-  ratios=() extracts=() decodes=()
+  ratios=() extracts=() decodes=() floors=() floor_ratios=()
   for pair in $(seq "$pairs"); do
     measure extract 'C:\bench'; extracts+=("$seconds"); extract=$seconds
     measure decode 'C:\bench\whole.bin'; decodes+=("$seconds")
     ratios+=("$(awk -v a="$extract" -v b="$seconds" 'BEGIN { print a / b }')")
+    measure floor 'C:\bench'; floors+=("$seconds")
+    floor_ratios+=("$(awk -v a="$extract" -v b="$seconds" 'BEGIN { print a / b }')")
   done
   printf 'bench: pending_entries=%s median of %d pairs: extract seconds=%s decode seconds=%s ratio extract/decode=%.3f\n' \
     "$entries" "$pairs" "$(printf '%s\n' "${extracts[@]}" | median)" "$(printf '%s\n' "${decodes[@]}" | median)" \
     "$(printf '%s\n' "${ratios[@]}" | median)"
+  printf 'bench: pending_entries=%s median of %d pairs: floor seconds=%s ratio extract/floor=%.3f (load %s)\n' \
+    "$entries" "$pairs" "$(printf '%s\n' "${floors[@]}" | median)" "$(printf '%s\n' "${floor_ratios[@]}" | median)" \
+    "$(cut -d' ' -f1-3 /proc/loadavg)"
 done
 wine "$bench" pending 0 </dev/null >/dev/null 2>&1
 measure group1 'C:\bench'

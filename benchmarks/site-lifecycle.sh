@@ -3,6 +3,9 @@
 # uninstall entry, under Wine, each in a fresh copy of the template prefix; the median of RUNS runs, and
 # the median time of each step, measured from the console lines as they arrive (a line is printed when
 # its step begins, so a step lasts until the next line).
+# Each run also times the floor of the installation's ten process launches (launch-floor: ten launches of a
+# program that ends at once), alternately before and after the installation, and the script reports the
+# installation's ratio to it.
 #   benchmarks/site-lifecycle.sh [BUILD_DIR] [RUNS] [ARCH]      (defaults: build 5 win64)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,6 +16,8 @@ to_windows() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
 rm -rf "$work"; mkdir -p "$work"
 i686-w64-mingw32-g++-posix -std=c++17 -O2 -municode -static -o "$work/line-times.exe" \
   benchmarks/site-lifecycle/LineTimes.cpp
+i686-w64-mingw32-g++-posix -std=c++17 -O2 -municode -static -o "$work/launch-floor.exe" \
+  benchmarks/site-lifecycle/LaunchFloor.cpp
 bash tests/wine/prefix.sh template "$arch" "$build/wine"
 installer=$(to_windows "$build/TnSshServer-Inst.exe")
 
@@ -23,7 +28,10 @@ for run in $(seq "$runs"); do
   wineserver -p </dev/null >/dev/null 2>&1
   wine cmd /c exit </dev/null >/dev/null 2>&1
   wine "$work/line-times.exe" "$installer" -help </dev/null | tr -d '\r' >"$work/startup-$run.tsv"
+  floor() { wine "$work/line-times.exe" "$(to_windows "$work/launch-floor.exe")" 10 </dev/null | tr -d '\r' >"$work/floor-$run.tsv"; }
+  [ $((run % 2)) -eq 0 ] || floor
   wine "$work/line-times.exe" "$installer" -acceptEULA -defaultSite </dev/null | tr -d '\r' >"$work/install-$run.tsv"
+  [ $((run % 2)) -ne 0 ] || floor
   wine "$work/line-times.exe" "-uninstall=Tandrel SSH Server" </dev/null | tr -d '\r' >"$work/uninstall-$run.tsv"
 done
 wineserver -k >/dev/null 2>&1 || true
@@ -69,6 +77,17 @@ echo "(startup: the installer answering -help, for the cost of starting a proces
 report startup whole
 report install
 report uninstall
+end_ms() { grep -P '^end\t' "$1" | cut -f2; }
+for run in $(seq "$runs"); do
+  awk -v i="$(end_ms "$work/install-$run.tsv")" -v f="$(end_ms "$work/floor-$run.tsv")" \
+    'BEGIN { printf "%.2f\n", i / f }'
+done >"$work/floor-ratios.txt"
+echo "== install / floor of its ten process launches (Wine's figures): median of $runs runs"
+printf '  %-8s %s\n' "$(for run in $(seq "$runs"); do end_ms "$work/floor-$run.tsv"; done | median)" \
+  "floor: ten launches of a program that ends at once (ms)"
+printf '  %-8s %s\n' "$(median <"$work/floor-ratios.txt")" "ratio (installation / floor, each run's own pair)"
+echo "  runs: $(tr '\n' ' ' <"$work/floor-ratios.txt")"
+echo "  load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 for run in $(seq "$runs"); do
   echo "run $run: install exit $(grep -P '^end\t' "$work/install-$run.tsv" | cut -f3)," \
        "uninstall result $(grep -P '^end\t' "$work/uninstall-$run.tsv" | cut -f3)"

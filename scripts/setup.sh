@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 packages=(wine wine32:i386 wine64 g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-i686-dev
           mingw-w64-x86-64-dev lzma-dev xz-utils cmake ninja-build g++ googletest ncurses-base ncurses-term
           xvfb xauth imagemagick fonts-wine python3 python3-yaml python3-jsonschema openssl osslsigncode
-          mingw-w64-tools ansible ansible-lint)
+          mingw-w64-tools libwine-dev ansible ansible-lint)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -6,6 +6,7 @@
 #include "foundation/WException.h"
 #include "core/SiteNames.h"
 #include "programs/TssCfgManip/ComRegistration.h"
+#include "programs/TssCfgManip/ComServer.h"
 #include "programs/TssCfgManip/InstallCommand.h"
 #include "programs/TssCfgManip/TssCfgExitCodes.h"
 #include "programs/common/OwnExecutable.h"
@@ -17,6 +18,8 @@ using namespace CfgManipProgramText;
 namespace {
 
 constexpr DWORD ComFailure = 1;
+// The switch COM starts a local server with.
+constexpr std::wstring_view EmbeddingSwitch = L"Embedding";
 
 DWORD UsageError()
 {
@@ -78,6 +81,8 @@ DWORD RunCfgManipProgram(int argc, const wchar_t* const* argv)
         return RunComSwitch(true);
     if (argc == 2 && SwitchIs(*first, SwitchName(ServerSwitch::Unregister)))
         return RunComSwitch(false);
+    if (argc == 2 && SwitchIs(*first, EmbeddingSwitch))
+        return RunComServer();
     if (SwitchIs(*first, L"install"))
         return RunInstall(argc, argv);
     return UsageError();

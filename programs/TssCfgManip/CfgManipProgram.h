@@ -1,5 +1,6 @@
 // The configuration tool from its command line to its exit code:
 //   TssCfgManip /RegServer | /UnregServer
+//   TssCfgManip -Embedding             (started by COM: serves the configuration class)
 //   TssCfgManip -install [-force] [-abortOnWarningMask=<n>] [-interactive] [-keypairsFile=<file>]
 //                        [-settingsFile=<file>] [-siteTypeSettingsFile=<file>]
 #pragma once

@@ -4,8 +4,10 @@
 
 #include <wincrypt.h>
 
+#include <optional>
 #include <vector>
 
+#include "programs/TssCfgManip/CngKeypair.h"
 #include "winsys/SystemDlls.h"
 #include "winsys/SystemFunction.h"
 
@@ -128,9 +130,8 @@ bool IsImportableKeypair(HCRYPTPROV provider, std::string_view base64)
     return imported;
 }
 
-} // namespace
-
-std::string GenerateHostKeysText()
+// The keypair from CryptoAPI, for Windows versions without CNG.
+std::vector<BYTE> GenerateCryptoApiBlob()
 {
     CryptoProvider provider;
     if (!provider.Get())
@@ -145,8 +146,17 @@ std::string GenerateHostKeysText()
     if (!CryptExportKey(key.Get(), 0, PRIVATEKEYBLOB, 0, blob.data(), &size))
         Fail(L"CryptExportKey()");
     blob.resize(size);
-    std::string text = std::string(RsaLinePrefix) + Base64(blob) + "\r\n";
-    return text;
+    return blob;
+}
+
+} // namespace
+
+std::string GenerateHostKeysText()
+{
+    std::optional<std::vector<BYTE>> blob = GenerateCngRsaSignatureBlob(RsaKeyBits);
+    if (!blob)
+        blob = GenerateCryptoApiBlob();
+    return std::string(RsaLinePrefix) + Base64(*blob) + "\r\n";
 }
 
 bool AreValidHostKeys(std::string_view text)

@@ -4,13 +4,11 @@
 
 #include "foundation/Console.h"
 #include "programs/TssCfgManip/ConfigFiles.h"
-#include "programs/TssCfgManip/ConfigLock.h"
 #include "programs/TssCfgManip/HostKeys.h"
 #include "programs/TssCfgManip/Settings.h"
+#include "programs/TssCfgManip/SiteConfiguration.h"
 #include "programs/TssCfgManip/TssCfgExitCodes.h"
 #include "programs/common/ProgramSwitch.h"
-#include "core/SiteConfigNames.h"
-#include "winsys/Path.h"
 
 using namespace InstallCommandText;
 
@@ -143,10 +141,8 @@ bool SetInstallOption(InstallOptions& options, std::wstring_view name, const std
 
 DWORD RunInstallCommand(const InstallOptions& options, const std::wstring& installDir, const std::wstring& serviceName)
 {
-    const std::wstring folder = JoinPath(installDir, SiteConfigName::Folder);
-    const std::wstring hostKeysPath = JoinPath(folder, SiteConfigName::HostKeysFile);
-    const std::wstring settingsPath = JoinPath(folder, SiteConfigName::SettingsFile);
-    const std::optional<std::string> siteSettings = ReadInputFile(settingsPath);
+    const SiteConfiguration configuration(installDir, serviceName);
+    const std::optional<std::string> siteSettings = ReadInputFile(configuration.SettingsPath());
     // The site's own settings file stays as it is when nothing is imported over it.
     const bool keepSiteSettings = siteSettings && options.settingsFile.empty() && options.siteTypeSettingsFile.empty();
 
@@ -157,7 +153,7 @@ DWORD RunInstallCommand(const InstallOptions& options, const std::wstring& insta
     std::optional<std::string> hostKeys;
     try
     {
-        hostKeys = HostKeys(options.keypairsFile, hostKeysPath, warnings);
+        hostKeys = HostKeys(options.keypairsFile, configuration.HostKeysPath(), warnings);
     }
     catch (const KeypairError& failure)
     {
@@ -170,18 +166,13 @@ DWORD RunInstallCommand(const InstallOptions& options, const std::wstring& insta
 
     try
     {
-        const ConfigLock lock(serviceName);
-        MakeProtectedConfigFolder(folder);
-        if (hostKeys)
-            WriteConfigFile(hostKeysPath, *hostKeys);
-        if (!keepSiteSettings)
-            WriteConfigFile(settingsPath, settings.FileText());
+        configuration.Save(hostKeys, keepSiteSettings ? std::nullopt : std::optional<std::string>(settings.FileText()));
     }
     catch (const WException& failure)
     {
         PrintLine(std::wstring(Error) + std::wstring(failure.Description()));
         return TssCfgExitCode::ConfigurationNotSaved;
     }
-    PrintLine(Named(Saved, folder));
+    PrintLine(Named(Saved, configuration.Folder()));
     return warningCode;
 }

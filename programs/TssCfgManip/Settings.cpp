@@ -92,15 +92,17 @@ Settings Settings::Defaults()
     return settings;
 }
 
-bool Settings::Apply(std::wstring_view name, std::wstring_view value)
+SettingChange Settings::Change(std::wstring_view name, std::wstring_view value)
 {
     const SettingDefinition* definition = DefinitionOf(name);
-    if (!definition || !IsValid(definition->kind, value))
-        return false;
+    if (!definition)
+        return SettingChange::UnknownName;
+    if (!IsValid(definition->kind, value))
+        return SettingChange::InvalidValue;
     for (Setting& setting : values_)
         if (setting.name == definition->name)
             setting.value = value;
-    return true;
+    return SettingChange::Made;
 }
 
 bool Settings::Import(std::string_view fileText)
@@ -128,7 +130,8 @@ bool Settings::Import(std::string_view fileText)
         if (line.empty() || line.front() == L'#' || line.front() == L';')
             continue;
         const size_t equals = line.find(L'=');
-        if (equals == std::wstring_view::npos || !Apply(Trim(line.substr(0, equals)), Trim(line.substr(equals + 1))))
+        if (equals == std::wstring_view::npos ||
+            Change(Trim(line.substr(0, equals)), Trim(line.substr(equals + 1))) != SettingChange::Made)
             complete = false;
     }
     return complete;
@@ -144,8 +147,11 @@ std::string Settings::FileText() const
 
 const std::wstring* Settings::Find(std::wstring_view name) const
 {
+    const SettingDefinition* definition = DefinitionOf(name);
+    if (!definition)
+        return nullptr;
     for (const Setting& setting : values_)
-        if (setting.name == name)
+        if (setting.name == definition->name)
             return &setting.value;
     return nullptr;
 }

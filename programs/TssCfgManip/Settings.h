@@ -12,6 +12,14 @@ struct Setting
     std::wstring value;
 };
 
+// The outcome of changing one setting.
+enum class SettingChange
+{
+    Made,
+    UnknownName,
+    InvalidValue
+};
+
 class Settings
 {
 public:
@@ -25,9 +33,12 @@ public:
     // The whole table as file text.
     std::string FileText() const;
 
+    // The value of the setting with this name (letter case ignored); null for an unknown name.
     const std::wstring* Find(std::wstring_view name) const;
 
+    // Sets the named setting (letter case ignored) when the value is valid for it.
+    SettingChange Change(std::wstring_view name, std::wstring_view value);
+
 private:
-    bool Apply(std::wstring_view name, std::wstring_view value);
     std::vector<Setting> values_;
 };

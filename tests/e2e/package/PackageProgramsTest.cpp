@@ -240,8 +240,9 @@ void ExpectDescribesItself(const std::wstring& path, const wchar_t* fileName, co
     SCOPED_TRACE(Narrow(path.c_str()));
     const std::pair<DWORD, DWORD> fileVersion{fileMajor << 16 | fileMinor, 0};
     EXPECT_EQ(FileVersion(path), fileVersion);
-    const std::wstring fileVersionText =
-        fileMinor == 0 ? std::to_wstring(fileMajor) + L".0.0.0" : std::to_wstring(fileMajor) + L"." + std::to_wstring(fileMinor);
+    const std::wstring fileVersionText = fileMinor == 0
+                                             ? std::to_wstring(fileMajor) + L".0.0.0"
+                                             : std::to_wstring(fileMajor) + L"." + std::to_wstring(fileMinor);
     const std::pair<const wchar_t*, std::wstring> texts[] = {
         {L"FileVersion", fileVersionText}, {L"ProductVersion", L"6.31"},      {L"ProductName", ProductName},
         {L"CompanyName", L"Tandrel"},      {L"FileDescription", description}, {L"OriginalFilename", fileName},

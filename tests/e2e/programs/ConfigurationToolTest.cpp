@@ -12,6 +12,36 @@ namespace {
 const std::wstring ClassKey = L"CLSID\\{5B0E2C71-8D4A-4F3B-9E61-2A7C4D9F1E05}";
 const std::wstring ProgIdKey = L"TssCfgManip.TssCfg";
 
+// The keys beside the class that only a version serving the class writes (under HKLM\SOFTWARE\Classes).
+const wchar_t* const ServingKeys[] = {L"AppID\\{5B0E2C71-8D4A-4F3B-9E61-2A7C4D9F1E05}", L"AppID\\TssCfgManip.exe",
+                                      L"TypeLib\\{5B0E2C71-8D4A-4F3B-9E61-2A7C4D9F1E04}",
+                                      L"Interface\\{5B0E2C71-8D4A-4F3B-9E61-2A7C4D9F1E03}"};
+constexpr REGSAM Views[] = {KEY_WOW64_32KEY, KEY_WOW64_64KEY};
+
+bool ClassesKeyIn(REGSAM view, const std::wstring& subKey)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, (L"SOFTWARE\\Classes\\" + subKey).c_str(), 0, KEY_READ | view, &key) !=
+        ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+// The views in which any of the keys a serving version writes exist.
+std::vector<std::string> ServingKeysLeft()
+{
+    std::vector<std::string> left;
+    for (REGSAM view : Views)
+        for (const wchar_t* key : ServingKeys)
+            if (ClassesKeyIn(view, key))
+                left.push_back(Narrow(key) + (view == KEY_WOW64_32KEY ? " (32-bit view)" : " (64-bit view)"));
+    for (REGSAM view : Views)
+        if (ClassesKeyIn(view, ClassKey))
+            left.push_back(Narrow(ClassKey) + (view == KEY_WOW64_32KEY ? " (32-bit view)" : " (64-bit view)"));
+    return left;
+}
+
 std::wstring ServerOf(const SiteFolder& site)
 {
     return L"\"" + site.Path(L"TssCfgManip.exe") + L"\"";
@@ -97,6 +127,7 @@ TEST(ConfigurationToolProgram, ClassRegistrationAppearsAndDisappears)
     EXPECT_EQ(second.Run(L"TssCfgManip.exe", L"/UnregServer"), 0u);
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ClassKey));
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ProgIdKey));
+    EXPECT_EQ(ServingKeysLeft(), std::vector<std::string>{});
     testsupport::RemoveTree(first.Root());
     testsupport::RemoveTree(second.Root());
 }
@@ -119,6 +150,11 @@ TEST(ConfigurationToolProgram, ClassGoesOverToAnotherInstalledSite)
     std::string output;
     EXPECT_EQ(second.Run(L"TssCfgManip.exe", L"/UnregServer", &output), 0u) << output;
     EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, ClassKey + L"\\LocalServer32", nullptr), ServerOf(first));
+    // Served by the first site's copy now: its type library, in both views.
+    for (REGSAM view : Views)
+        EXPECT_TRUE(ClassesKeyIn(view, std::wstring(ServingKeys[2]) + L"\\1.0\\0\\win32"));
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, std::wstring(ServingKeys[2]) + L"\\1.0\\0\\win32", nullptr),
+              first.Path(L"TssCfgManip.exe"));
     EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, ProgIdKey + L"\\CLSID", nullptr),
               L"{5B0E2C71-8D4A-4F3B-9E61-2A7C4D9F1E05}");
     CLSID clsid{};
@@ -133,7 +169,39 @@ TEST(ConfigurationToolProgram, ClassGoesOverToAnotherInstalledSite)
     EXPECT_EQ(first.Run(L"TssCfgManip.exe", L"/UnregServer", &output), 0u) << output;
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ClassKey));
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ProgIdKey));
+    EXPECT_EQ(ServingKeysLeft(), std::vector<std::string>{});
 
     for (const SiteFolder* site : {&withoutTool, &first, &second})
+        testsupport::RemoveTree(site->Root());
+}
+
+TEST(ConfigurationToolProgram, OlderVersionRemainingKeepsOnlyItsClass)
+{
+    // The older site's tool serves no class (it carries no type library); TssStat.exe stands in for it.
+    SiteFolder older(L"ComOld");
+    SiteFolder current(L"ComNew");
+    ASSERT_TRUE(CopyFileW(BuiltProgram(L"TssStat.exe").c_str(), older.Path(L"TssCfgManip.exe").c_str(), FALSE));
+    current.Place(L"TssCfgManip.exe");
+    const UninstallEntry entries[] = {UninstallEntry(older), UninstallEntry(current)};
+
+    ASSERT_EQ(current.Run(L"TssCfgManip.exe", L"/RegServer"), 0u);
+    for (REGSAM view : Views)
+        for (const wchar_t* key : ServingKeys)
+            EXPECT_TRUE(ClassesKeyIn(view, key)) << Narrow(key);
+
+    std::string output;
+    EXPECT_EQ(current.Run(L"TssCfgManip.exe", L"/UnregServer", &output), 0u) << output;
+    // The class as the older version registers it: class, server and ProgID, nothing of the serving version.
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, ClassKey + L"\\LocalServer32", nullptr), ServerOf(older));
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, ClassKey + L"\\ProgID", nullptr), ProgIdKey);
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, ProgIdKey + L"\\CLSID", nullptr),
+              L"{5B0E2C71-8D4A-4F3B-9E61-2A7C4D9F1E05}");
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, ClassKey, L"AppID"), L"");
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ClassKey + L"\\TypeLib"));
+    for (REGSAM view : Views)
+        for (const wchar_t* key : ServingKeys)
+            EXPECT_FALSE(ClassesKeyIn(view, key)) << Narrow(key);
+
+    for (const SiteFolder* site : {&older, &current})
         testsupport::RemoveTree(site->Root());
 }

@@ -54,8 +54,8 @@ bool Inside(const RECT& inner, const RECT& outer)
 
 std::string Describe(const RECT& rect)
 {
-    return "(" + std::to_string(rect.left) + "," + std::to_string(rect.top) + ")-(" + std::to_string(rect.right) +
-           "," + std::to_string(rect.bottom) + ")";
+    return "(" + std::to_string(rect.left) + "," + std::to_string(rect.top) + ")-(" + std::to_string(rect.right) + "," +
+           std::to_string(rect.bottom) + ")";
 }
 
 BOOL CALLBACK CollectChild(HWND child, LPARAM parameter)

@@ -26,8 +26,8 @@ RECT ClientScreenRect(HWND window)
 
 std::string Describe(const RECT& rect)
 {
-    return "(" + std::to_string(rect.left) + "," + std::to_string(rect.top) + ")-(" + std::to_string(rect.right) +
-           "," + std::to_string(rect.bottom) + ")";
+    return "(" + std::to_string(rect.left) + "," + std::to_string(rect.top) + ")-(" + std::to_string(rect.right) + "," +
+           std::to_string(rect.bottom) + ")";
 }
 
 void SavePicture(const ScreenPixels& pixels, const std::string& name)
@@ -59,14 +59,10 @@ const SizeChange SizeChanges[] = {
     {"maximised", [](HWND window, const RECT&) { MaximiseWindow(window); }},
     {"restored", [](HWND window, const RECT&) { RestoreWindow(window); }},
     {"smallest", [](HWND window, const RECT&) { ResizeWindow(window, 50, 50); }},
-    {"larger",
-     [](HWND window, const RECT& original) {
-         ResizeWindow(window, WidthOf(original) + 150, HeightOf(original) + 100);
-     }},
+    {"larger", [](HWND window,
+                  const RECT& original) { ResizeWindow(window, WidthOf(original) + 150, HeightOf(original) + 100); }},
     {"between",
-     [](HWND window, const RECT& original) {
-         ResizeWindow(window, WidthOf(original) + 40, HeightOf(original) + 20);
-     }},
+     [](HWND window, const RECT& original) { ResizeWindow(window, WidthOf(original) + 40, HeightOf(original) + 20); }},
 };
 
 TEST(InstallerWindowDrawing, ShowsEveryControlAtItsNewPlaceAfterEverySizeChange)

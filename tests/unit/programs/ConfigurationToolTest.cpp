@@ -17,6 +17,7 @@
 #include "core/SiteConfigNames.h"
 #include "testsupport/ConsoleCapture.h"
 #include "testsupport/ImportSeam.h"
+#include "testsupport/ProcAddressSeam.h"
 #include "testsupport/TempDir.h"
 
 using testsupport::TempDir;
@@ -194,6 +195,9 @@ TEST_F(ConfigurationTool, AWarningSelectedByTheMaskAborts)
 
 TEST_F(ConfigurationTool, NoKeypairIs120AndNothingIsSaved)
 {
+    // Neither generator: no CNG (as on Windows versions without it) and a failing CryptoAPI.
+    testsupport::ProcAddressSeam seam;
+    seam.AnswerMissing("BCryptGenerateKeyPair");
     testsupport::ImportHook<decltype(&::CryptGenKey)> hook("CryptGenKey", &FailingCryptGenKey);
     EXPECT_EQ(Install({}), TssCfgExitCode::KeypairNotGenerated);
     EXPECT_FALSE(IsFile(ConfigFile(SiteConfigName::SettingsFile)));
@@ -242,4 +246,80 @@ TEST(ConfigurationToolOptions, OnlyTheInstallOptionsAreAccepted)
     EXPECT_FALSE(SetInstallOption(options, L"settingsFile", std::wstring()));
     EXPECT_FALSE(SetInstallOption(options, L"settingsFile", std::nullopt));
     EXPECT_FALSE(SetInstallOption(options, L"bogus", std::nullopt));
+}
+
+namespace {
+
+std::vector<BYTE> KeyBlobOf(const std::string& hostKeys)
+{
+    const std::string prefix = "rsa-private=";
+    if (hostKeys.compare(0, prefix.size(), prefix) != 0)
+        return {};
+    const std::string base64 = hostKeys.substr(prefix.size(), hostKeys.find('\r') - prefix.size());
+    DWORD size = 0;
+    if (!CryptStringToBinaryA(base64.c_str(), 0, CRYPT_STRING_BASE64, nullptr, &size, nullptr, nullptr))
+        return {};
+    std::vector<BYTE> blob(size);
+    if (!CryptStringToBinaryA(base64.c_str(), 0, CRYPT_STRING_BASE64, blob.data(), &size, nullptr, nullptr))
+        return {};
+    return blob;
+}
+
+// Whether the private key signs a hash so that its public part verifies the signature: the private
+// parameters (primes, exponents, coefficient) belong to the modulus.
+bool SignsAndVerifies(const std::vector<BYTE>& blob)
+{
+    HCRYPTPROV provider = 0;
+    if (!CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT))
+        return false;
+    HCRYPTKEY key = 0;
+    HCRYPTHASH hash = 0;
+    bool verified = false;
+    const BYTE data[] = "host key check";
+    if (CryptImportKey(provider, blob.data(), static_cast<DWORD>(blob.size()), 0, 0, &key) &&
+        CryptCreateHash(provider, CALG_SHA_256, 0, 0, &hash) && CryptHashData(hash, data, sizeof data, 0))
+    {
+        BYTE signature[512];
+        DWORD size = sizeof signature;
+        verified = CryptSignHash(hash, AT_SIGNATURE, nullptr, 0, signature, &size) &&
+                   CryptVerifySignatureW(hash, signature, size, key, nullptr, 0);
+    }
+    if (hash)
+        CryptDestroyHash(hash);
+    if (key)
+        CryptDestroyKey(key);
+    CryptReleaseContext(provider, 0);
+    return verified;
+}
+
+} // namespace
+
+TEST(HostKeypair, EachGeneratorGivesASignatureKeyInTheKeyFileFormat)
+{
+    struct Case
+    {
+        const char* generator;
+        bool withoutCng;
+    };
+    for (const Case& c : {Case{"CNG", false}, Case{"CryptoAPI, for Windows without CNG", true}})
+    {
+        SCOPED_TRACE(c.generator);
+        testsupport::ProcAddressSeam seam;
+        if (c.withoutCng)
+            seam.AnswerMissing("BCryptGenerateKeyPair");
+        const std::string text = GenerateHostKeysText();
+        EXPECT_TRUE(AreValidHostKeys(text)) << text;
+        ASSERT_EQ(text.substr(text.size() - 2), "\r\n");
+        const std::vector<BYTE> blob = KeyBlobOf(text);
+        ASSERT_EQ(blob.size(), sizeof(BLOBHEADER) + sizeof(RSAPUBKEY) + 2048 / 8 * 2 + 2048 / 16 * 5);
+        const auto* header = reinterpret_cast<const BLOBHEADER*>(blob.data());
+        EXPECT_EQ(header->bType, PRIVATEKEYBLOB);
+        EXPECT_EQ(header->bVersion, CUR_BLOB_VERSION);
+        EXPECT_EQ(header->aiKeyAlg, static_cast<ALG_ID>(CALG_RSA_SIGN));
+        const auto* key = reinterpret_cast<const RSAPUBKEY*>(blob.data() + sizeof(BLOBHEADER));
+        EXPECT_EQ(key->magic, 0x32415352u);
+        EXPECT_EQ(key->bitlen, 2048u);
+        EXPECT_EQ(key->pubexp, 65537u);
+        EXPECT_TRUE(SignsAndVerifies(blob));
+    }
 }
