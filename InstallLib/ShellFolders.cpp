@@ -61,6 +61,14 @@ std::wstring CommonProgramsFolder()
     return path;
 }
 
+std::wstring CommonAppDataFolder()
+{
+    std::wstring path = ShellFolderPath(CSIDL_COMMON_APPDATA);
+    if (path.empty())
+        path = RegistryFolderPath(HKEY_LOCAL_MACHINE, ShellFoldersKey, L"Common AppData");
+    return path;
+}
+
 std::wstring CommonAdminToolsFolder()
 {
     std::wstring path = ShellFolderPath(CSIDL_COMMON_ADMINTOOLS);

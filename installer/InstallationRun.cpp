@@ -36,6 +36,7 @@
 #include "InstallLib/WriteFileFromBuffer.h"
 #include "InstallLib/WriteFilesFromLzmaStream.h"
 #include "core/ExistingInstallation.h"
+#include "upgrade/ContinuationCopy.h"
 #include "upgrade/MoveExistingInstallationDir.h"
 #include "upgrade/RenameExistingDirCheck.h"
 #include "core/SiteDirectory.h"
@@ -195,6 +196,7 @@ void InstallSite(const ExistingInstallations& installations)
     const PreviousRemoval removal = UninstallExisting(registeredSiteName, siteName);
     DeleteContinuationValue(InstallerRunValueName(SelectedSite().FormerName()));
     DeleteContinuationValue(InstallerRunValueName(siteName));
+    ScheduleContinuationCopyRemoval();
     // From here on every change is journalled before it is made; the journal goes when the run ends.
     const RunJournal journal(RunJournalName(siteName), MachineKeyExists(SelectedSite().ProductKeyPath()));
     if (!state.renameExistingDir.empty())

@@ -5,6 +5,8 @@
 #include "core/ExitCodes.h"
 #include "core/FailurePolicy.h"
 #include "core/SiteNames.h"
+#include "winsys/AdministratorsOnlyDescriptor.h"
+#include "winsys/NamedObjectTrust.h"
 
 using namespace SiteLockText;
 
@@ -14,7 +16,8 @@ InstallerSiteLock::InstallerSiteLock(std::wstring_view siteName)
     std::wstring failure;
     try
     {
-        lock.emplace(SiteLockName(siteName));
+        names.emplace();
+        lock.emplace(names->ObjectName(SiteLockName(siteName)));
         if (!lock->Acquired())
         {
             PrintLine(std::wstring(Waiting) + site + std::wstring(WaitingEnd));
@@ -23,10 +26,16 @@ InstallerSiteLock::InstallerSiteLock(std::wstring_view siteName)
         }
         if (failure.empty())
         {
-            holder.reset(
-                CreateEventW(nullptr, TRUE, FALSE, SiteLockHolderName(siteName, GetCurrentProcessId()).c_str()));
-            if (!holder)
-                throw SystemError(L"CreateEvent()", GetLastError());
+            const std::wstring holderName = names->ObjectName(SiteLockHolderName(siteName, GetCurrentProcessId()));
+            const AdministratorsOnlyDescriptor descriptor(AdministratorsOnlyDescriptor::NamedObject);
+            SECURITY_ATTRIBUTES attributes = descriptor.Attributes();
+            HANDLE event = CreateEventW(&attributes, TRUE, FALSE, holderName.c_str());
+            const DWORD error = GetLastError();
+            if (!event)
+                throw SystemError(L"CreateEvent()", error);
+            holder.reset(event);
+            if (error == ERROR_ALREADY_EXISTS)
+                RefuseHostileOwner(event, holderName);
         }
     }
     catch (const WException& e)

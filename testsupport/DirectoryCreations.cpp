@@ -11,13 +11,14 @@ namespace {
 DirectoryCreations* active = nullptr;
 decltype(&::CreateDirectoryW) realCreateDirectory = nullptr;
 
-void Decode(PSECURITY_DESCRIPTOR descriptor, CreatedDirectory& call)
+} // namespace
+
+void DecodeDescriptor(PSECURITY_DESCRIPTOR descriptor, bool& daclProtected, std::vector<AllowedAce>& allowed)
 {
-    call.hasDescriptor = true;
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
     GetSecurityDescriptorControl(descriptor, &control, &revision);
-    call.daclProtected = (control & SE_DACL_PROTECTED) != 0;
+    daclProtected = (control & SE_DACL_PROTECTED) != 0;
     BOOL present = FALSE;
     BOOL defaulted = FALSE;
     PACL dacl = nullptr;
@@ -28,15 +29,13 @@ void Decode(PSECURITY_DESCRIPTOR descriptor, CreatedDirectory& call)
         void* ace = nullptr;
         if (!GetAce(dacl, i, &ace) || static_cast<ACE_HEADER*>(ace)->AceType != ACCESS_ALLOWED_ACE_TYPE)
             continue;
-        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        auto* entry = static_cast<ACCESS_ALLOWED_ACE*>(ace);
         wchar_t* text = nullptr;
-        ConvertSidToStringSidW(&allowed->SidStart, &text);
-        call.allowed.push_back({text ? text : L"?", allowed->Header.AceFlags, allowed->Mask});
+        ConvertSidToStringSidW(&entry->SidStart, &text);
+        allowed.push_back({text ? text : L"?", entry->Header.AceFlags, entry->Mask});
         LocalFree(text);
     }
 }
-
-} // namespace
 
 DirectoryCreations::DirectoryCreations() : hook_("CreateDirectoryW", &DirectoryCreations::Intercept)
 {
@@ -56,7 +55,10 @@ BOOL WINAPI DirectoryCreations::Intercept(LPCWSTR path, LPSECURITY_ATTRIBUTES at
     CreatedDirectory call;
     call.path = path ? path : L"";
     if (attributes && attributes->lpSecurityDescriptor)
-        Decode(attributes->lpSecurityDescriptor, call);
+    {
+        call.hasDescriptor = true;
+        DecodeDescriptor(attributes->lpSecurityDescriptor, call.daclProtected, call.allowed);
+    }
     active->calls_.push_back(call);
     return realCreateDirectory(path, attributes);
 }

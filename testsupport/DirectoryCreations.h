@@ -35,6 +35,9 @@ struct CreatedDirectory
     std::vector<AllowedAce> allowed; // the DACL's access-allowed entries, in order
 };
 
+// The protection and the access-allowed entries of a descriptor handed to a creation call.
+void DecodeDescriptor(PSECURITY_DESCRIPTOR descriptor, bool& daclProtected, std::vector<AllowedAce>& allowed);
+
 class DirectoryCreations
 {
 public:

@@ -1,8 +1,6 @@
 #include "upgrade/CopyUninstallerToTemp.h"
 
 #include <windows.h>
-#include <cstdlib>
-#include <ctime>
 
 #include "foundation/WException.h"
 #include "InstallLib/InstallTargets.h"
@@ -14,25 +12,14 @@
 #include "winsys/Path.h"
 
 namespace {
-constexpr int MaxNameAttempts = 101;
 constexpr DWORD UninstallerGroup = 1;
-
-std::wstring RandomDirName()
-{
-    static constexpr wchar_t Digits[] = L"0123456789ABCDEF";
-    const unsigned value = static_cast<unsigned>(std::rand()) % 0xFFFF;
-    std::wstring name(CopyUninstallerToTempText::DirNamePrefix);
-    for (int shift = 12; shift >= 0; shift -= 4)
-        name += Digits[(value >> shift) & 0xF];
-    return name;
-}
 } // namespace
 
 TempUninstaller CopyUninstallerToTemp()
 {
     TempUninstaller copy;
-    std::srand(static_cast<unsigned>(static_cast<unsigned long long>(_time64(nullptr)) + GetCurrentProcessId()));
-    copy.tempDir = CreateProtectedTempFolder(RandomDirName, MaxNameAttempts);
+    copy.tempDir = CreateProtectedTempFolder([] { return RandomFolderName(CopyUninstallerToTempText::DirNamePrefix); },
+                                             RandomFolderNameAttempts);
     copy.uninstallerPath = JoinPath(copy.tempDir, PackageFileName::Uninstaller);
     try
     {

@@ -16,7 +16,8 @@ struct TempUninstaller
     std::wstring uninstallerPath;
 };
 
-// Creates "Tandrel-XXXX" in the temporary folder as a protected folder (CreateProtectedTempFolder), unpacks
+// Creates "Tandrel-" + 8 random hexadecimal digits (RandomFolderName) in the temporary folder as a new
+// protected folder (CreateProtectedTempFolder), unpacks
 // the uninstaller (group 1) into it, stopping the decoding after it, and schedules the file and then the
 // folder for deletion at the next restart. Raises SystemError or WStrException.
 TempUninstaller CopyUninstallerToTemp();

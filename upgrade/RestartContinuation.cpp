@@ -7,6 +7,7 @@
 #include "core/ProductInfo.h"
 #include "core/InstallerState.h"
 #include "core/SiteNames.h"
+#include "upgrade/ContinuationCopy.h"
 #include "winsys/WinSecurityPrivilege.h"
 #include "winsys/CommandLineArgument.h"
 #include "winsys/RegWrite.h"
@@ -36,11 +37,11 @@ std::wstring RunningInstallerPath()
     }
 }
 
-std::wstring ContinuationCommandLine(bool withMoveFlag)
+std::wstring ContinuationCommandLine(std::wstring_view installerPath, bool withMoveFlag)
 {
     const InstallerStateFields& state = InstallerState();
     const TssInstallerStateFields& tssState = TssInstallerState();
-    std::wstring commandLine = QuoteArgument(RunningInstallerPath(), Quoting::Always);
+    std::wstring commandLine = QuoteArgument(installerPath, Quoting::Always);
     commandLine += RestartContinuationText::ContinuationSwitches;
     commandLine += L" ";
     commandLine += OptionArgument(L"installDir", state.installDir, Quoting::Always);
@@ -64,11 +65,18 @@ std::wstring ContinuationCommandLine(bool withMoveFlag)
 
 bool RegisterContinuation(std::wstring_view siteName, bool withMoveFlag)
 {
-    if (RunningInstallerPath().empty())
+    const std::wstring runningInstaller = RunningInstallerPath();
+    if (runningInstaller.empty())
+        return false;
+    ContinuationCopy copy(runningInstaller);
+    if (copy.Path().empty())
         return false;
     const Ravix::CRegWrite<0, 0> write(InstallerRunKeyPath, InstallerRunValueName(siteName),
-                                       ContinuationCommandLine(withMoveFlag));
-    return write.Succeeded();
+                                       ContinuationCommandLine(copy.Path(), withMoveFlag));
+    if (!write.Succeeded())
+        return false;
+    copy.Keep();
+    return true;
 }
 
 void RestartWindows()

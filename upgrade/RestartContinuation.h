@@ -14,12 +14,13 @@ inline constexpr std::wstring_view RestartFailedTextEnd = L"\n\nPlease restart W
 // The full path of the running installer; empty when it cannot be determined.
 std::wstring RunningInstallerPath();
 
-// The running installer, interactive with the EULA accepted, the same installDir and the options of this
-// run; -renameExistingDir only withMoveFlag.
-std::wstring ContinuationCommandLine(bool withMoveFlag);
+// installerPath, interactive with the EULA accepted, the same installDir and the options of this run;
+// -renameExistingDir only withMoveFlag.
+std::wstring ContinuationCommandLine(std::wstring_view installerPath, bool withMoveFlag);
 
-// Writes ContinuationCommandLine as the value site name + " Installer" under the user's Run key; false
-// when the installer's path is unknown or the write fails.
+// Writes ContinuationCommandLine for the continuation copy of the running installer (ContinuationCopy) as the
+// value site name + " Installer" under the user's Run key; false when the installer's path is unknown, the
+// copy cannot be made or the write fails.
 bool RegisterContinuation(std::wstring_view siteName, bool withMoveFlag);
 
 // Enables SeShutdownPrivilege and restarts Windows; when that fails, says so in a message box.

@@ -84,4 +84,70 @@ int CompareStringOrdinal(const wchar_t* a, int aLength, const wchar_t* b, int bL
     return 0;
 }
 
+namespace {
+using CreateBoundaryDescriptorFunction = HANDLE(WINAPI*)(LPCWSTR, ULONG);
+using AddSidFunction = BOOL(WINAPI*)(HANDLE*, PSID);
+using DeleteBoundaryDescriptorFunction = VOID(WINAPI*)(HANDLE);
+using CreatePrivateNamespaceFunction = HANDLE(WINAPI*)(LPSECURITY_ATTRIBUTES, LPVOID, LPCWSTR);
+using OpenPrivateNamespaceFunction = HANDLE(WINAPI*)(LPVOID, LPCWSTR);
+using ClosePrivateNamespaceFunction = BOOLEAN(WINAPI*)(HANDLE, ULONG);
+
+template <class Result> Result NotImplemented(Result result)
+{
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return result;
+}
+} // namespace
+
+bool HasPrivateNamespaces()
+{
+    return Lookup<CreateBoundaryDescriptorFunction>("CreateBoundaryDescriptorW") &&
+           Lookup<AddSidFunction>("AddSIDToBoundaryDescriptor") &&
+           Lookup<DeleteBoundaryDescriptorFunction>("DeleteBoundaryDescriptor") &&
+           Lookup<CreatePrivateNamespaceFunction>("CreatePrivateNamespaceW") &&
+           Lookup<OpenPrivateNamespaceFunction>("OpenPrivateNamespaceW") &&
+           Lookup<ClosePrivateNamespaceFunction>("ClosePrivateNamespace");
+}
+
+HANDLE CreateBoundaryDescriptorW(const wchar_t* name, ULONG flags)
+{
+    if (const auto function = Lookup<CreateBoundaryDescriptorFunction>("CreateBoundaryDescriptorW"))
+        return function(name, flags);
+    return NotImplemented<HANDLE>(nullptr);
+}
+
+BOOL AddSIDToBoundaryDescriptor(HANDLE* boundary, PSID sid)
+{
+    if (const auto function = Lookup<AddSidFunction>("AddSIDToBoundaryDescriptor"))
+        return function(boundary, sid);
+    return NotImplemented<BOOL>(FALSE);
+}
+
+void DeleteBoundaryDescriptor(HANDLE boundary)
+{
+    if (const auto function = Lookup<DeleteBoundaryDescriptorFunction>("DeleteBoundaryDescriptor"))
+        function(boundary);
+}
+
+HANDLE CreatePrivateNamespaceW(SECURITY_ATTRIBUTES* attributes, void* boundary, const wchar_t* alias)
+{
+    if (const auto function = Lookup<CreatePrivateNamespaceFunction>("CreatePrivateNamespaceW"))
+        return function(attributes, boundary, alias);
+    return NotImplemented<HANDLE>(nullptr);
+}
+
+HANDLE OpenPrivateNamespaceW(void* boundary, const wchar_t* alias)
+{
+    if (const auto function = Lookup<OpenPrivateNamespaceFunction>("OpenPrivateNamespaceW"))
+        return function(boundary, alias);
+    return NotImplemented<HANDLE>(nullptr);
+}
+
+BOOLEAN ClosePrivateNamespace(HANDLE privateNamespace, ULONG flags)
+{
+    if (const auto function = Lookup<ClosePrivateNamespaceFunction>("ClosePrivateNamespace"))
+        return function(privateNamespace, flags);
+    return NotImplemented<BOOLEAN>(FALSE);
+}
+
 } // namespace Ravix::Kernel32

@@ -19,4 +19,14 @@ void GetNativeSystemInfo(SYSTEM_INFO* info);
 // CompareStringOrdinal (Windows Vista and later). Missing: 0 with ERROR_CALL_NOT_IMPLEMENTED.
 int CompareStringOrdinal(const wchar_t* a, int aLength, const wchar_t* b, int bLength, BOOL ignoreCase);
 
+// Private namespaces (Vista and later; Windows 2000 and XP and Wine 8 have none): whether every call below
+// exists. Each missing call fails with ERROR_CALL_NOT_IMPLEMENTED (null, FALSE, or nothing done).
+bool HasPrivateNamespaces();
+HANDLE CreateBoundaryDescriptorW(const wchar_t* name, ULONG flags);
+BOOL AddSIDToBoundaryDescriptor(HANDLE* boundary, PSID sid);
+void DeleteBoundaryDescriptor(HANDLE boundary);
+HANDLE CreatePrivateNamespaceW(SECURITY_ATTRIBUTES* attributes, void* boundary, const wchar_t* alias);
+HANDLE OpenPrivateNamespaceW(void* boundary, const wchar_t* alias);
+BOOLEAN ClosePrivateNamespace(HANDLE privateNamespace, ULONG flags);
+
 } // namespace Ravix::Kernel32

@@ -1,7 +1,9 @@
 #pragma once
 // Named mutexes: creation with initial ownership, and release.
+#include "winsys/AdministratorsOnlyDescriptor.h"
 #include "winsys/BaseException.h"
 #include "winsys/Handle.h"
+#include "winsys/NamedObjectTrust.h"
 
 #include <string>
 
@@ -19,12 +21,17 @@ enum MutexState : DWORD
     MutexAlreadyExisted = 2, // not owned yet: wait for it
 };
 
+// A new mutex gets a descriptor that lets only Administrators and SYSTEM use it. One that exists already and
+// was created by an account that is not trusted raises HostileNamedObject (with either policy): it is neither
+// waited for nor used.
 template <int Throwing> class CMutexCreate : public CHandle<Throwing>
 {
 public:
     explicit CMutexCreate(const std::wstring& name)
     {
-        HANDLE mutex = CreateMutexW(nullptr, TRUE, name.c_str());
+        const AdministratorsOnlyDescriptor descriptor(AdministratorsOnlyDescriptor::NamedObject);
+        SECURITY_ATTRIBUTES attributes = descriptor.Attributes();
+        HANDLE mutex = CreateMutexW(&attributes, TRUE, name.c_str());
         const DWORD error = GetLastError();
         if (mutex == nullptr)
         {
@@ -33,6 +40,8 @@ public:
         }
         this->handle = mutex;
         mutexState = error == ERROR_ALREADY_EXISTS ? MutexAlreadyExisted : MutexCreatedOwned;
+        if (mutexState == MutexAlreadyExisted)
+            RefuseHostileOwner(mutex, name);
     }
 
     DWORD mutexState = 0;

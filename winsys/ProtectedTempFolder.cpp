@@ -1,7 +1,11 @@
+// rand_s: random bits from the system's generator.
+#define _CRT_RAND_S
 #include "winsys/ProtectedTempFolder.h"
 
 #include <windows.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "foundation/WException.h"
@@ -40,15 +44,30 @@ std::wstring CreateProtectedTempFolder(const std::function<std::wstring()>& next
     const ProtectedDaclDescriptor descriptor(entries);
     SECURITY_ATTRIBUTES attributes = descriptor.Attributes();
 
-    const std::wstring temp = TemporaryFolder();
+    return CreateNewFolder(TemporaryFolder(), nextName, attempts, attributes, CreateDirFailed);
+}
+
+std::wstring CreateNewFolder(const std::wstring& parent, const std::function<std::wstring()>& nextName, int attempts,
+                             SECURITY_ATTRIBUTES& attributes, std::wstring_view failedText)
+{
     std::wstring folder;
     DWORD code = ERROR_ALREADY_EXISTS;
     for (int attempt = 0; attempt < attempts && code == ERROR_ALREADY_EXISTS; ++attempt)
     {
-        folder = JoinPath(temp, nextName());
+        folder = JoinPath(parent, nextName());
         if (CreateDirectoryW(folder.c_str(), &attributes))
             return folder;
         code = GetLastError();
     }
-    throw SystemError(std::wstring(CreateDirFailed) + folder + std::wstring(CreateDirFailedEnd), code);
+    throw SystemError(std::wstring(failedText) + folder + std::wstring(CreateDirFailedEnd), code);
+}
+
+std::wstring RandomFolderName(std::wstring_view prefix)
+{
+    unsigned int value = 0;
+    if (rand_s(&value) != 0)
+        value = GetTickCount() ^ (GetCurrentProcessId() << 16) ^ static_cast<unsigned>(std::rand());
+    wchar_t digits[9];
+    std::swprintf(digits, 9, L"%08X", value);
+    return std::wstring(prefix) + digits;
 }

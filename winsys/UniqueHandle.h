@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "winsys/Kernel32Functions.h"
+
 namespace Ravix {
 // Policy: Type, the handle type; Invalid(), the value of an empty owner; IsValid(h); Close(h).
 template <class Policy> class UniqueAny
@@ -100,6 +102,14 @@ inline void ReleaseLocal(HLOCAL memory)
 {
     LocalFree(memory);
 }
+inline void CloseNamespace(HANDLE privateNamespace)
+{
+    Kernel32::ClosePrivateNamespace(privateNamespace, 0);
+}
+inline void DeleteBoundary(HANDLE boundary)
+{
+    Kernel32::DeleteBoundaryDescriptor(boundary);
+}
 } // namespace HandlePolicy
 
 using UniqueHandle = UniqueAny<HandlePolicy::Kernel>;
@@ -109,6 +119,9 @@ using UniqueHKey = UniqueAny<HandlePolicy::Simple<HKEY, nullptr, HandlePolicy::C
 using UniqueServiceHandle = UniqueAny<HandlePolicy::Simple<SC_HANDLE, nullptr, HandlePolicy::CloseService>>;
 using UniqueModule = UniqueAny<HandlePolicy::Simple<HMODULE, nullptr, HandlePolicy::UnloadModule>>;
 using UniqueLocal = UniqueAny<HandlePolicy::Simple<HLOCAL, nullptr, HandlePolicy::ReleaseLocal>>;
+// Closed without destroying the namespace: it lives on while another process has it open.
+using UniquePrivateNamespace = UniqueAny<HandlePolicy::Simple<HANDLE, nullptr, HandlePolicy::CloseNamespace>>;
+using UniqueBoundaryDescriptor = UniqueAny<HandlePolicy::Simple<HANDLE, nullptr, HandlePolicy::DeleteBoundary>>;
 
 // The two handles CreateProcessW returns.
 struct UniqueProcessInformation

@@ -1,5 +1,8 @@
 #include "programs/TssCfgManip/ConfigLock.h"
 
+#include "winsys/AdministratorsOnlyDescriptor.h"
+#include "winsys/NamedObjectTrust.h"
+
 namespace {
 constexpr wchar_t LockFailed[] = L"Configuration could not be locked for exclusive access: ";
 }
@@ -7,10 +10,27 @@ constexpr wchar_t LockFailed[] = L"Configuration could not be locked for exclusi
 ConfigLock::ConfigLock(const std::wstring& serviceName)
 {
     const std::wstring name = std::wstring(NamePrefix) + serviceName;
-    mutex_.reset(CreateMutexW(nullptr, FALSE, name.c_str()));
-    if (!mutex_)
+    const AdministratorsOnlyDescriptor descriptor(AdministratorsOnlyDescriptor::NamedObject);
+    SECURITY_ATTRIBUTES attributes = descriptor.Attributes();
+    HANDLE mutex = CreateMutexW(&attributes, FALSE, name.c_str());
+    const DWORD error = GetLastError();
+    if (!mutex)
         throw ConfigLockError(std::wstring(LockFailed) +
-                              std::wstring(SystemError(L"CreateMutex()", GetLastError()).Description()));
+                              std::wstring(SystemError(L"CreateMutex()", error).Description()));
+    mutex_.reset(mutex);
+    // Earlier versions share the name: one that an account that is not trusted made is not waited for.
+    if (error == ERROR_ALREADY_EXISTS)
+    {
+        try
+        {
+            RefuseHostileOwner(mutex, name);
+        }
+        catch (const HostileNamedObject& hostile)
+        {
+            mutex_.reset();
+            throw ConfigLockError(std::wstring(LockFailed) + std::wstring(hostile.Description()));
+        }
+    }
     const DWORD wait = WaitForSingleObject(mutex_.get(), WaitMs);
     if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED)
         return;

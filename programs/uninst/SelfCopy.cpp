@@ -1,11 +1,7 @@
-// rand_s: random bits from the system's generator.
-#define _CRT_RAND_S
 #include "programs/uninst/SelfCopy.h"
 
 #include <windows.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -24,25 +20,13 @@ using namespace SelfCopyText;
 namespace {
 
 constexpr DWORD MainExitWaitMs = 60000;
-constexpr int FolderNameAttempts = 100;
-
-// FolderPrefix and 32 random bits: nobody can tell the name beforehand.
-std::wstring RandomFolderName()
-{
-    unsigned int value = 0;
-    if (rand_s(&value) != 0)
-        value = GetTickCount() ^ (GetCurrentProcessId() << 16) ^ static_cast<unsigned>(std::rand());
-    wchar_t digits[9];
-    std::swprintf(digits, 9, L"%08X", value);
-    return std::wstring(FolderPrefix) + digits;
-}
 
 // The copy and its folder until the copy runs; removed again when starting it fails.
 class StagedCopy
 {
 public:
     explicit StagedCopy(const std::wstring& source)
-        : folder_(CreateProtectedTempFolder(RandomFolderName, FolderNameAttempts)),
+        : folder_(CreateProtectedTempFolder([] { return RandomFolderName(FolderPrefix); }, RandomFolderNameAttempts)),
           file_(JoinPath(folder_, CopyFileName))
     {
         if (!CopyFileW(source.c_str(), file_.c_str(), TRUE))

@@ -238,7 +238,7 @@ DWORD RunCopy(const UninstallArguments& arguments)
         auto siteGone = [&] {
             return !arguments.journalOnly && ReadUninstallValue(arguments.keyName, UninstallParamValue).empty();
         };
-        const std::unique_ptr<Ravix::CMutexLock> siteLock = LockSiteForUninstallation(
+        const std::unique_ptr<UninstallSiteLock> siteLock = LockSiteForUninstallation(
             arguments, siteGone, std::wstring(NoCommands) + arguments.keyName + std::wstring(Close));
         const LoadedCommands loaded = LoadCommandList(arguments);
         if (arguments.journalOnly && !loaded.journalFound)
@@ -314,7 +314,7 @@ DWORD RunFirst(const UninstallArguments& arguments)
     }
     try
     {
-        const std::unique_ptr<Ravix::CMutexLock> siteLock = LockSiteForUninstallation(arguments);
+        const std::unique_ptr<UninstallSiteLock> siteLock = LockSiteForUninstallation(arguments);
         const LoadedCommands loaded = LoadCommandList(arguments);
         if (arguments.journalOnly && !loaded.journalFound)
             return NothingToUndo(arguments);

@@ -3,6 +3,7 @@
 #include <tlhelp32.h>
 
 #include "foundation/Console.h"
+#include "winsys/NamedObjectTrust.h"
 #include "winsys/UniqueHandle.h"
 #include "core/SiteNames.h"
 
@@ -13,26 +14,28 @@ namespace {
 constexpr DWORD SiteGoneCheckMs = 250;
 } // namespace
 
-std::unique_ptr<Ravix::CMutexLock> LockSiteForUninstallation(const UninstallArguments& arguments,
+std::unique_ptr<UninstallSiteLock> LockSiteForUninstallation(const UninstallArguments& arguments,
                                                              const std::function<bool()>& siteGone,
                                                              const std::wstring& goneText)
 {
-    if (arguments.callerProcess != 0)
-    {
-        const Ravix::UniqueHandle holder(
-            OpenEventW(SYNCHRONIZE, FALSE, SiteLockHolderName(arguments.keyName, arguments.callerProcess).c_str()));
-        if (holder)
-            return nullptr;
-    }
-    std::unique_ptr<Ravix::CMutexLock> lock;
+    auto held = std::make_unique<UninstallSiteLock>();
     try
     {
-        lock = std::make_unique<Ravix::CMutexLock>(SiteLockName(arguments.keyName));
-        if (!lock->Acquired())
+        held->names.emplace();
+        if (arguments.callerProcess != 0)
+        {
+            const Ravix::UniqueHandle holder(OpenEventW(
+                SYNCHRONIZE | READ_CONTROL, FALSE,
+                held->names->ObjectName(SiteLockHolderName(arguments.keyName, arguments.callerProcess)).c_str()));
+            if (holder && HasTrustedOrNoOwner(holder.get()))
+                return nullptr;
+        }
+        held->lock.emplace(held->names->ObjectName(SiteLockName(arguments.keyName)));
+        if (!held->lock->Acquired())
         {
             PrintLine(std::wstring(Waiting) + arguments.keyName + std::wstring(WaitingEnd));
             for (DWORD waited = 0;
-                 !lock->Wait(siteGone ? SiteGoneCheckMs : SiteLockWaitMs) && siteGone && waited < SiteLockWaitMs;
+                 !held->lock->Wait(siteGone ? SiteGoneCheckMs : SiteLockWaitMs) && siteGone && waited < SiteLockWaitMs;
                  waited += SiteGoneCheckMs)
             {
                 if (siteGone())
@@ -48,9 +51,9 @@ std::unique_ptr<Ravix::CMutexLock> LockSiteForUninstallation(const UninstallArgu
     {
         throw SiteBusyError(std::wstring(e.Description()));
     }
-    if (!lock->Acquired())
+    if (!held->lock->Acquired())
         throw SiteBusyError(std::wstring(Busy) + arguments.keyName + std::wstring(BusyEnd));
-    return lock;
+    return held;
 }
 
 DWORD ParentProcessId()

@@ -4,11 +4,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "foundation/WException.h"
 #include "programs/uninst/UninstallArguments.h"
+#include "winsys/AdministratorsNamespace.h"
 #include "winsys/MutexLock.h"
 
 namespace UninstallSiteLockText {
@@ -32,11 +34,19 @@ public:
     using WStrException::WStrException;
 };
 
+// The site's lock held by this process, in the Administrators' namespace, which stays open with it.
+struct UninstallSiteLock
+{
+    std::optional<AdministratorsNamespace> names;
+    std::optional<Ravix::CMutexLock> lock;
+};
+
 // Owns the lock of the site named by the uninstall key name, waiting SiteLockWaitMs (with a line saying
 // so); null when the caller (the installer that started the first process) holds it, as its
-// SiteLockHolderName event shows. Raises SiteBusyError; while it waits, raises SiteGoneError(goneText) once
-// siteGone, when given, answers true.
-std::unique_ptr<Ravix::CMutexLock> LockSiteForUninstallation(const UninstallArguments& arguments,
+// SiteLockHolderName event shows: an event made by an account that is not trusted is a forgery and does not
+// count. Raises SiteBusyError, at once when the lock was made by an account that is not trusted; while it
+// waits, raises SiteGoneError(goneText) once siteGone, when given, answers true.
+std::unique_ptr<UninstallSiteLock> LockSiteForUninstallation(const UninstallArguments& arguments,
                                                              const std::function<bool()>& siteGone = nullptr,
                                                              const std::wstring& goneText = {});
 

@@ -16,6 +16,7 @@
 #include "testsupport/ImportSeam.h"
 #include "testsupport/MachineSnapshot.h"
 #include "testsupport/MessageBoxSeam.h"
+#include "testsupport/NamedObjectSeams.h"
 #include "testsupport/ProcessRunner.h"
 #include "testsupport/TestEnv.h"
 
@@ -391,6 +392,46 @@ TEST_F(SetupTnLsaFailureTest, AMutexHeldElsewhereForMoreThan15SecondsGivesUp)
     EXPECT_TRUE(ReportsError(outcome.console, L"Unable to acquire exclusive access.")) << Show(outcome.console);
     EXPECT_GE(waited, std::chrono::milliseconds(14500));
     EXPECT_LT(waited, std::chrono::milliseconds(40000));
+    EXPECT_EQ(before.Diff(MachineSnapshot::Take(SnapshotAreas::Default())), "")
+        << "nothing touched, not even the count";
+}
+
+// The same lock, made by an account that is not trusted (a standard user who took the name first; Wine keeps
+// no owner, so the seam answers it): neither waited for nor used, 115 at once with the lock and its owner
+// named.
+TEST_F(SetupTnLsaFailureTest, AMutexMadeByAnAccountThatIsNotTrustedFailsAtOnce)
+{
+    const std::wstring readyName = L"Local\\tn-lsa-test-hostile-" + std::to_wstring(GetCurrentProcessId());
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, readyName.c_str());
+    ASSERT_TRUE(ready);
+    std::wstring command = testsupport::QuoteArgument(testsupport::TestEnv::TestProgram(L"tn-mutex-holder.exe")) +
+                           L" Global\\Tandrel-InstallLib-SetupTnLsa 60000 " + readyName;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION holder{};
+    ASSERT_TRUE(
+        CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &holder))
+        << GetLastError();
+    ASSERT_EQ(WaitForSingleObject(ready, 30000), WAIT_OBJECT_0);
+
+    const MachineSnapshot before = MachineSnapshot::Take(SnapshotAreas::Default());
+    Outcome outcome;
+    {
+        const testsupport::ObjectOwners owners(L"S-1-5-21-1004336348-1177238915-682003330-1001");
+        outcome = SetUpFailing(FailurePlan());
+    }
+    TerminateProcess(holder.hProcess, 1);
+    WaitForSingleObject(holder.hProcess, 10000);
+    CloseHandle(holder.hProcess);
+    CloseHandle(holder.hThread);
+    CloseHandle(ready);
+
+    EXPECT_EQ(outcome.exitCode, 115u);
+    EXPECT_TRUE(ReportsErrorStartingWith(outcome.console,
+                                         L"'Global\\Tandrel-InstallLib-SetupTnLsa' was created by S-1-5-21-1004336348-"
+                                         L"1177238915-682003330-1001"))
+        << Show(outcome.console);
+    EXPECT_FALSE(ReportsError(outcome.console, L"Unable to acquire exclusive access.")) << Show(outcome.console);
     EXPECT_EQ(before.Diff(MachineSnapshot::Take(SnapshotAreas::Default())), "")
         << "nothing touched, not even the count";
 }

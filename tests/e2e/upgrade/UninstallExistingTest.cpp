@@ -134,18 +134,31 @@ struct CopyCase
     std::wstring siteId;
     std::wstring version;
     bool reinstallSwitches;
+    std::wstring temp; // the temporary folder of the run; empty: the user's
 };
 
-// Older installations are removed by the package's uninstaller (here the stand-in), unpacked into a
+// A temporary folder in which someone made, beforehand, a folder of every "Tandrel-" name of four
+// hexadecimal digits (prefix-setup.sh).
+std::wstring CrowdedTemp()
+{
+    const std::wstring temp = L"C:\\TnCrowdedTemp";
+    for (const wchar_t* name : {L"\\Tandrel-0000", L"\\Tandrel-7FFF", L"\\Tandrel-FFFE"})
+        EXPECT_NE(GetFileAttributesW((temp + name).c_str()), INVALID_FILE_ATTRIBUTES)
+            << "prefix-setup.sh made " << name;
+    return temp;
+}
+
+// Older installations are removed by the package's uninstaller (here the stand-in), unpacked into a new
 // protected folder of the temporary folder and run with the key name.
 TEST(UninstallExisting, OlderVersionsRunTheUnpackedCopyWithTheKeyName)
 {
     const CopyCase cases[] = {
-        {"6.30", Prefix + L"V630", L"V630", L"6.30", true},
-        {"10.0 is smaller as text", Prefix + L"V10", L"V10", L"10.0", true},
-        {"no version", Prefix + L"NoVersion", L"NoVersion", L"", true},
-        {"5.26 under the former name", L"Halvern-Old526", L"Old526", L"5.26", false},
-        {"5.27 under the former name", L"Halvern-Old527", L"Old527", L"5.27", true},
+        {"6.30", Prefix + L"V630", L"V630", L"6.30", true, {}},
+        {"10.0 is smaller as text", Prefix + L"V10", L"V10", L"10.0", true, {}},
+        {"no version", Prefix + L"NoVersion", L"NoVersion", L"", true, {}},
+        {"5.26 under the former name", L"Halvern-Old526", L"Old526", L"5.26", false, {}},
+        {"5.27 under the former name", L"Halvern-Old527", L"Old527", L"5.27", true, {}},
+        {"every four-digit folder name taken", Prefix + L"Crowded", L"Crowded", L"6.30", true, CrowdedTemp()},
     };
     for (const CopyCase& c : cases)
     {
@@ -153,8 +166,10 @@ TEST(UninstallExisting, OlderVersionsRunTheUnpackedCopyWithTheKeyName)
         const std::wstring dir = L"C:\\TnUp\\" + c.keyName;
         CreateDirectories(dir);
         WriteEntry({c.keyName, c.version, dir, L"\"" + dir + L"\\uninst.exe\""});
-        const InstallerRun run =
-            RunInstaller(L"-site=" + c.siteId + L" -acceptEULA", {FakeUninstallerInstaller(), L"exit:4", {}});
+        RunOptions options{FakeUninstallerInstaller(), L"exit:4", {}};
+        if (!c.temp.empty())
+            options.environment = {{L"TMP", c.temp}, {L"TEMP", c.temp}};
+        const InstallerRun run = RunInstaller(L"-site=" + c.siteId + L" -acceptEULA", options);
         EXPECT_EQ(run.exitCode, 300u) << run.Text();
         const Lines lines = run.From(L"Uninstalling the existing ");
         ASSERT_FALSE(lines.empty()) << run.Text();
@@ -162,8 +177,12 @@ TEST(UninstallExisting, OlderVersionsRunTheUnpackedCopyWithTheKeyName)
         ASSERT_EQ(run.commandLines.size(), 1u) << run.Text();
         std::wsmatch match;
         const std::wregex form(
-            LR"re(^"(.+\\Tandrel-[0-9A-F]{4}\\uninst\.exe)" "([^"]+)" -unat -result=[0-9A-F]+ -done=[0-9A-F]+(.*)$)re");
+            LR"re(^"(.+\\Tandrel-[0-9A-F]{8}\\uninst\.exe)" "([^"]+)" -unat -result=[0-9A-F]+ -done=[0-9A-F]+(.*)$)re");
         ASSERT_TRUE(std::regex_match(run.commandLines[0], match, form)) << run.commandLines[0];
+        if (!c.temp.empty())
+        {
+            EXPECT_EQ(match[1].str().rfind(c.temp + L"\\Tandrel-", 0), 0u) << match[1].str();
+        }
         EXPECT_EQ(match[2].str(), c.keyName);
         EXPECT_EQ(match[3].str(), c.reinstallSwitches ? L" -reinstall -skipUnregSvc" : L"");
         // The copy is deleted at the next restart; its folder stays.
@@ -191,7 +210,7 @@ TEST(UninstallExisting, ATemporaryFolderThatCannotBeMadeStopsTheRunWith107)
     EXPECT_TRUE(std::regex_match(
         lines[1],
         std::wregex(
-            LR"re(^ERROR: Launching uninstaller failed: Creating temporary directory 'C:\\TnNoSuchTemp\\Tandrel-[0-9A-F]{4}' failed: CreateDirectory\(\) failed: Windows error 3: .*$)re")))
+            LR"re(^ERROR: Launching uninstaller failed: Creating temporary directory 'C:\\TnNoSuchTemp\\Tandrel-[0-9A-F]{8}' failed: CreateDirectory\(\) failed: Windows error 3: .*$)re")))
         << lines[1];
     EXPECT_TRUE(run.commandLines.empty());
     DeleteEntry(site);

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shlobj.h>
 #include <shlwapi.h>
 
 #include <algorithm>
 #include <memory>
+#include <regex>
 
 #include "tests/e2e/sitelife/SiteMachine.h"
+#include "testsupport/MachineRead.h"
 #include "testsupport/ProcessRunner.h"
 #include "testsupport/Restart.h"
 #include "testsupport/TempDir.h"
@@ -74,6 +77,35 @@ std::wstring RunValue(const std::wstring& name)
 bool Exists(const std::wstring& path)
 {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The installer a continuation starts: the quoted path at the start of its command line, when that is a copy
+// of the installer in a folder of its own under the common application data; empty otherwise.
+std::wstring ContinuationCopy(const std::wstring& commandLine)
+{
+    wchar_t commonAppData[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, commonAppData);
+    const std::wstring escaped = std::regex_replace(std::wstring(commonAppData), std::wregex(LR"([\\.()])"), L"\\$&");
+    std::wsmatch match;
+    if (!std::regex_search(
+            commandLine, match,
+            std::wregex(L"^\"(" + escaped + LR"re(\\Tandrel-Continuation-[0-9A-F]{8}\\TnSshServer-Inst\.exe)" )re",
+                        std::regex::icase)))
+        return {};
+    return match[1].str();
+}
+
+// Whether "PendingFileRenameOperations" deletes path at the next restart, and where.
+bool DeletedAtRestart(const std::wstring& path, size_t& at)
+{
+    const std::vector<std::wstring> pending = PendingFileRenameOperations();
+    for (size_t i = 0; i + 1 < pending.size(); i += 2)
+        if (_wcsicmp(pending[i].c_str(), (L"\\??\\" + path).c_str()) == 0 && pending[i + 1].empty())
+        {
+            at = i;
+            return true;
+        }
+    return false;
 }
 
 void CreateDirectories(const std::wstring& path)
@@ -240,6 +272,10 @@ TEST_F(RenamePrompt, RebootWindowsMovesTheFolderAtTheRestartAndTheInstallerConti
         EXPECT_NE(continuation.find(L" -interactive -acceptEULA -installDir=\"" + newDir + L"\""), std::wstring::npos)
             << continuation;
         EXPECT_EQ(continuation.find(L"-renameExistingDir"), std::wstring::npos) << continuation;
+        // It starts a copy of the installer that nobody but an administrator can replace.
+        const std::wstring copy = ContinuationCopy(continuation);
+        EXPECT_FALSE(copy.empty()) << continuation;
+        EXPECT_EQ(ContentOf(copy), ContentOf(TestEnv::InstallerPath()));
         const std::vector<std::wstring> lines = installer->OutputLines();
         EXPECT_EQ(std::find(lines.begin(), lines.end(), L"Aborting..."), lines.end()) << installer->Output();
         installer.reset();
@@ -267,13 +303,24 @@ TEST_F(RenamePrompt, RebootWindowsMovesTheFolderAtTheRestartAndTheInstallerConti
     EXPECT_FALSE(Exists(oldDir));
     EXPECT_TRUE(Exists(newDir + L"\\uninst.exe"));
     EXPECT_NE(sitelife::UninstallValue(site, L"UninstallString").value_or(L"").find(newDir), std::wstring::npos);
-    // The continuation removes its Run value when it starts.
+    // The continuation removes its Run value when it starts, and its own copy at the next restart.
     EXPECT_EQ(RunValue(site + L" Installer"), L"(absent)");
+    const std::vector<std::wstring> pending = PendingFileRenameOperations();
+    size_t fileAt = 0;
+    size_t folderAt = 0;
+    std::wstring copy;
+    for (size_t i = 0; i + 1 < pending.size() && copy.empty(); i += 2)
+        copy = ContinuationCopy(L"\"" + pending[i].substr(std::min<size_t>(4, pending[i].size())) + L"\" ");
+    ASSERT_FALSE(copy.empty()) << "no continuation copy is deleted at the restart";
+    EXPECT_TRUE(DeletedAtRestart(copy, fileAt));
+    EXPECT_TRUE(DeletedAtRestart(copy.substr(0, copy.rfind(L'\\')), folderAt));
+    EXPECT_LT(fileAt, folderAt);
 }
 
+// Runs after the restart: the first phase ends with the rename prompt's restart, before this test's turn.
 TEST(RestartOffer, UninstallerNeedingARestartRegistersTheContinuationAndAsks)
 {
-    if (RestartPhase() > 0)
+    if (RestartPhase() != 1)
         GTEST_SKIP();
     const std::wstring site = L"Tandrel SSH Server - Offer";
     const std::wstring dir = L"C:\\TnOffer\\" + site;
@@ -296,6 +343,9 @@ TEST(RestartOffer, UninstallerNeedingARestartRegistersTheContinuationAndAsks)
     EXPECT_EQ(installer.Wait(), RestartRequired) << installer.Output();
     EXPECT_NE(registered.find(L" -interactive -acceptEULA -installDir=\"" + dir + L"\""), std::wstring::npos)
         << registered;
+    const std::wstring copy = ContinuationCopy(registered);
+    EXPECT_FALSE(copy.empty()) << registered;
+    EXPECT_EQ(ContentOf(copy), ContentOf(TestEnv::InstallerPath()));
     EXPECT_NE(installer.Output().find("ERROR: Windows restart is required before Tandrel SSH Server - Offer "
                                       "reinstallation can be completed"),
               std::string::npos)

@@ -81,7 +81,7 @@ TEST_F(CopyUninstallerToTempTest, UnpacksOnlyTheUninstallerIntoANewProtectedFold
 
     EXPECT_TRUE(std::regex_match(
         copy.tempDir,
-        std::wregex(std::regex_replace(TempPath(), std::wregex(LR"(\\)"), L"\\\\") + LR"(\\Tandrel-[0-9A-F]{4})")))
+        std::wregex(std::regex_replace(TempPath(), std::wregex(LR"(\\)"), L"\\\\") + LR"(\\Tandrel-[0-9A-F]{8})")))
         << copy.tempDir;
     EXPECT_EQ(copy.uninstallerPath, copy.tempDir + L"\\uninst.exe");
     const std::vector<BYTE> content = ReadFileBytes(copy.uninstallerPath);
@@ -143,7 +143,7 @@ TEST_F(CopyUninstallerToTempTest, FailuresNameTheStepAndTheCause)
         }
         const std::wregex form(L"Creating temporary directory '" +
                                std::regex_replace(missing, std::wregex(LR"(\\)"), L"\\\\") +
-                               LR"(\\Tandrel-[0-9A-F]{4}' failed: CreateDirectory\(\) failed: Windows error 3: .+)");
+                               LR"(\\Tandrel-[0-9A-F]{8}' failed: CreateDirectory\(\) failed: Windows error 3: .+)");
         EXPECT_TRUE(std::regex_match(error, form)) << error;
     }
 }
@@ -181,7 +181,7 @@ TEST_F(CopyUninstallerToTempTest, ATemporaryFolderLongerThanThePathBufferIsUsedI
     const TempUninstaller copy = CopyWithLongTempPath();
 
     EXPECT_EQ(copy.tempDir.substr(0, longTemp.size() + 9), longTemp + L"\\Tandrel-") << copy.tempDir;
-    EXPECT_EQ(copy.tempDir.size(), longTemp.size() + 13);
+    EXPECT_EQ(copy.tempDir.size(), longTemp.size() + 17);
     const std::vector<BYTE> content = ReadFileBytes(copy.uninstallerPath);
     EXPECT_EQ(std::string(content.begin(), content.end()), UninstallerContent);
     Ravix::CancelDeleteOnReboot(copy.uninstallerPath);

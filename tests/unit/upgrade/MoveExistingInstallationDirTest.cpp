@@ -10,6 +10,8 @@
 #include "foundation/WException.h"
 #include "testsupport/ConsoleCapture.h"
 #include "testsupport/MachineRead.h"
+#include "upgrade/ContinuationCopy.h"
+#include "winsys/Path.h"
 #include "upgrade/MoveExistingInstallationDir.h"
 #include "upgrade/RenamePrompt.h"
 
@@ -261,6 +263,11 @@ TEST_F(InteractiveMoveTest, RebootWindowsSchedulesTheMoveRegistersTheContinuatio
     EXPECT_NE(runValue.find(L" -interactive -acceptEULA -installDir=\"" + newDir + L"\""), std::wstring::npos)
         << runValue;
     EXPECT_EQ(runValue.find(L"-renameExistingDir"), std::wstring::npos) << runValue;
+    // It starts the installer's continuation copy, removed here.
+    const std::wstring copy = runValue.substr(1, runValue.find(L'"', 1) - 1);
+    EXPECT_TRUE(IsContinuationCopy(copy)) << runValue;
+    DeleteFileW(copy.c_str());
+    RemoveDirectoryW(SplitPath(copy).parent.c_str());
 }
 
 } // namespace

@@ -157,7 +157,7 @@ TEST_F(UninstallExistingTest, ChoosesTheUninstallerAndTheReinstallSwitches)
         }
         else
         {
-            const std::wregex copy(LR"re(^"(.+\\Tandrel-[0-9A-F]{4}\\uninst\.exe)" ")re" + c.key + L"\" \\|" + tail +
+            const std::wregex copy(LR"re(^"(.+\\Tandrel-[0-9A-F]{8}\\uninst\.exe)" ")re" + c.key + L"\" \\|" + tail +
                                    L"$");
             std::wsmatch match;
             const std::wstring switches = SwitchesAfterHandles(run.commandLines[0]);

@@ -4,7 +4,10 @@
 #include <windows.h>
 
 #include <cstring>
+#include <cwchar>
 #include <functional>
+#include <regex>
+#include <set>
 #include <vector>
 
 #include "foundation/WException.h"
@@ -120,4 +123,20 @@ TEST(ProtectedTempFolder, TakesTheFirstFreeNameWithAProtectedAccessListAndGivesU
                   std::wstring::npos)
             << std::wstring(failure.Description());
     }
+}
+
+// Names nobody can make beforehand: 8 hexadecimal digits after the prefix, spread over all 32 bits.
+TEST(RandomFolderName, IsThePrefixAndThirtyTwoRandomBits)
+{
+    std::set<std::wstring> names;
+    bool aboveSixteenBits = false;
+    for (int i = 0; i < 64; ++i)
+    {
+        const std::wstring name = RandomFolderName(L"Tandrel-");
+        ASSERT_TRUE(std::regex_match(name, std::wregex(L"Tandrel-[0-9A-F]{8}"))) << name;
+        aboveSixteenBits |= std::wcstoul(name.c_str() + 8, nullptr, 16) > 0xFFFF;
+        names.insert(name);
+    }
+    EXPECT_TRUE(aboveSixteenBits);
+    EXPECT_EQ(names.size(), 64u);
 }
