@@ -1,4 +1,5 @@
 #include "InstallLib/CreateShortcut.h"
+#include "InstallLib/RemoveCreatedFile.h"
 #include "core/RunJournal.h"
 
 #include "core/UninstallCommands.h"
@@ -37,7 +38,7 @@ CreateShortcut::CreateShortcut(const std::wstring& link, const std::wstring& tar
     std::wstring reason;
     try
     {
-        RunJournal::Record(UninstallCommand::DelFile, linkPath);
+        RunJournal::Record(ExitCode::ShortcutFailed, UninstallCommand::DelFile, linkPath);
         reason = Save(target, arguments, workingDirectory, description, iconPath);
     }
     catch (const WException& error)
@@ -89,7 +90,7 @@ CreateShortcut::~CreateShortcut()
         PrintLine(RollbackFailed);
         PrintLine(WindowsErrorText(error));
         PrintLine(RollbackScheduling);
-        Ravix::ScheduleDeleteOnReboot(linkPath);
+        ScheduleRollbackDeletion(linkPath);
     }
     catch (...)
     {

@@ -39,7 +39,7 @@ void PrepareInstalledFile(const std::wstring& path, OverwrittenFiles* overwritte
         }
     }
     AppendUninstallCommand(UninstallCommand::DelFile, path);
-    RunJournal::Record(UninstallCommand::DelFile, path);
+    RunJournal::Record(ExitCode::TargetFileWriteFailed, UninstallCommand::DelFile, path);
     using Existence = Ravix::DeleteOnReboot::PathExistence;
     Ravix::CancelDeleteOnReboot(path, absent ? Existence::Absent : Existence::Unknown);
 }

@@ -1,4 +1,5 @@
 #include "InstallLib/MakeInstallDir.h"
+#include "InstallLib/RemoveCreatedFile.h"
 #include "core/RunJournal.h"
 
 #include "core/UninstallCommands.h"
@@ -61,7 +62,7 @@ MakeInstallDir::MakeInstallDir(std::wstring_view dirPath, SECURITY_ATTRIBUTES* s
     }
     else
     {
-        RunJournal::Record(UninstallCommand::DelDir, path);
+        RunJournal::Record(ExitCode::TargetDirNotCreated, UninstallCommand::DelDir, path);
         if (!CreateDirectoryW(path.c_str(), securityAttributes))
         {
             const SystemError error(L"CreateDirectory()", GetLastError());
@@ -88,7 +89,7 @@ MakeInstallDir::~MakeInstallDir()
         PrintLine(MakeInstallDirText::RollbackFailed);
         PrintLine(error.Description());
         PrintLine(MakeInstallDirText::RollbackScheduling);
-        Ravix::ScheduleDeleteOnReboot(path);
+        ScheduleRollbackDeletion(path);
     }
     catch (...)
     {

@@ -1,7 +1,11 @@
 #include "InstallLib/OverwrittenFiles.h"
+#include "InstallLib/RemoveCreatedFile.h"
 
 #include <algorithm>
 
+#include "core/ExitCodes.h"
+#include "core/RunJournal.h"
+#include "core/UninstallCommands.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "winsys/DeleteOnReboot.h"
@@ -16,6 +20,17 @@ DWORD OverwrittenFiles::MoveAside(const std::wstring& path)
     wchar_t aside[MAX_PATH];
     if (!GetTempFileNameW(folder.c_str(), std::wstring(OverwrittenFilesText::AsidePrefix).c_str(), 0, aside))
         return GetLastError();
+    // Journalled before the move: an interrupted run's undo puts the file back.
+    try
+    {
+        RunJournal::Record(ExitCode::TargetFileWriteFailed, UninstallCommand::RestoreFile,
+                           aside + std::wstring(1, UninstallCommand::RestoreFileSeparator) + path);
+    }
+    catch (...)
+    {
+        DeleteFileW(aside);
+        throw;
+    }
     if (!MoveFileExW(path.c_str(), aside, MOVEFILE_REPLACE_EXISTING))
     {
         const DWORD error = GetLastError();
@@ -61,7 +76,7 @@ void OverwrittenFiles::Discard() noexcept
         try
         {
             if (!DeleteFileW(aside.c_str()))
-                Ravix::ScheduleDeleteOnReboot(aside);
+                ScheduleRollbackDeletion(aside);
         }
         catch (...)
         {

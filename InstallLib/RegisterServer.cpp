@@ -46,7 +46,7 @@ RegisterServer::RegisterServer(const std::wstring& serverPath) : path(serverPath
     PrintLine(std::wstring(Registering) + path + L"'");
     try
     {
-        RunJournal::Record(UninstallCommand::UnregSvr, path);
+        RunJournal::Record(ExitCode::ServerRegistrationFailed, UninstallCommand::UnregSvr, path);
         Run(ServerSwitch::Register, false, RegisterExport);
         AppendUninstallCommand(UninstallCommand::UnregSvr, path);
         done = true;

@@ -40,7 +40,7 @@ std::wstring WithPeriod(std::wstring text)
 RegisterService::RegisterService(const std::wstring& servicePath) : path(servicePath)
 {
     PrintLine(std::wstring(Registering) + path + L"'");
-    RunJournal::Record(UninstallCommand::UnregSvc, path);
+    RunJournal::Record(ExitCode::ServiceRegistrationFailed, UninstallCommand::UnregSvc, path);
     const std::wstring reason = RunServiceSwitch(path, ServiceSwitch::Register);
     done = reason.empty();
     if (done)

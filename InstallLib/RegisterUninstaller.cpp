@@ -32,7 +32,7 @@ RegisterUninstaller::RegisterUninstaller(const std::wstring& keyName, const std:
 {
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, keyPath.c_str());
     PrintLine(Registering);
-    RunJournal::Record(UninstallCommand::DelRegKey, keyPath);
+    RunJournal::Record(ExitCode::UninstallerRegistrationFailed, UninstallCommand::DelRegKey, keyPath);
     try
     {
         WriteValues(keyName, displayName, productName, version, versionInfo);

@@ -17,7 +17,27 @@ void RemoveCreatedFile(const std::wstring& path) noexcept
         PrintLine(RemoveCreatedFileText::Failed);
         PrintLine(error.Description());
         PrintLine(RemoveCreatedFileText::Scheduling);
-        Ravix::ScheduleDeleteOnReboot(path);
+        ScheduleRollbackDeletion(path);
+    }
+    catch (...)
+    {
+        // A rollback reports what it can and goes on.
+    }
+}
+
+void ScheduleRollbackDeletion(const std::wstring& path) noexcept
+{
+    try
+    {
+        try
+        {
+            Ravix::DeleteOnReboot(path).Schedule();
+        }
+        catch (const WException& failure)
+        {
+            PrintLine(RemoveCreatedFileText::SchedulingFailed);
+            PrintLine(std::wstring(failure.Description()) + L" ('" + path + L"')");
+        }
     }
     catch (...)
     {

@@ -1,5 +1,6 @@
 #include "InstallLib/RunUninstallCommands.h"
 #include "core/RunJournal.h"
+#include "core/ExitCodes.h"
 
 #include "core/PackageFileNames.h"
 #include "core/UninstallCommands.h"
@@ -14,7 +15,7 @@ constexpr std::wstring_view NoFeedback = L"0";
 void AppendAndJournal(const UninstallCommandForm& form, std::wstring_view value)
 {
     AppendUninstallCommand(form, value);
-    RunJournal::Record(form, value);
+    RunJournal::Record(ExitCode::RegistryKeyFailed, form, value);
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "InstallLib/SecureInstallDir.h"
 #include <aclapi.h>
+#include <optional>
+#include <vector>
 #include "winsys/WinSecurityFailureText.h"
 #include "foundation/Console.h"
 #include "core/ExitCodes.h"
@@ -8,6 +10,11 @@
 #include "winsys/Volume.h"
 #include "winsys/WindowsVersion.h"
 #include "winsys/UniqueHandle.h"
+#include "core/FailurePolicy.h"
+#include "winsys/FolderTrust.h"
+#include "winsys/LinkRemoval.h"
+#include "winsys/Path.h"
+#include "winsys/WinSecurityPrivilege.h"
 
 namespace {
 constexpr DWORD InstallDirFullAccess = FILE_ALL_ACCESS;
@@ -61,7 +68,143 @@ void DecideReplace(const std::wstring& path, bool& replace)
         }
     }
 }
+// Administrators as owner and the protected DACL; the privileges let the owner be set whoever owns it now.
+void SetOwnerAndDacl(const std::wstring& path, const OwnedAcl& acl)
+{
+    const DWORD result = SetNamedSecurityInfoW(const_cast<LPWSTR>(path.c_str()), SE_FILE_OBJECT,
+                                               OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
+                                                   PROTECTED_DACL_SECURITY_INFORMATION,
+                                               AdministratorsSid().Get(), nullptr, acl.Get(), nullptr);
+    if (result != ERROR_SUCCESS)
+        throw SystemError(L"SetNamedSecurityInfoW()", result);
+}
+
+// Everything in folder gets the owner and the DACL; links are removed, never followed. The first failure is
+// raised once every entry was tried.
+void TakeOverContents(const std::wstring& folder, const OwnedAcl& acl, std::optional<SystemError>& failure)
+{
+    WIN32_FIND_DATAW entry{};
+    const Ravix::UniqueFindHandle find(FindFirstFileW(JoinPath(folder, L"*").c_str(), &entry));
+    if (!find)
+        return;
+    do
+    {
+        const std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        const std::wstring path = JoinPath(folder, name);
+        if (IsLinkAttributes(entry.dwFileAttributes))
+        {
+            RemoveLinkOrNameIt(path, entry.dwFileAttributes);
+            continue;
+        }
+        try
+        {
+            SetOwnerAndDacl(path, acl);
+        }
+        catch (const SystemError& error)
+        {
+            if (!failure)
+                failure = error;
+        }
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            TakeOverContents(path, acl, failure);
+    } while (FindNextFileW(find.get(), &entry));
+}
 } // namespace
+
+std::wstring SecureInstallDir::UntrustedText(const std::wstring& folder, const TrustVerdict& verdict)
+{
+    using namespace SecureInstallDirText;
+    const std::wstring principal = PrincipalText(verdict.principal.Get());
+    if (verdict.reason == TrustVerdict::UntrustedOwner)
+        return std::wstring(Folder) + folder + std::wstring(OwnedBy) + principal + std::wstring(OwnedByEnd);
+    return std::wstring(Folder) + folder + std::wstring(Grants) + FolderUnsafeRights().Names(verdict.rights) +
+           std::wstring(GrantsTo) + principal + std::wstring(GrantsEnd);
+}
+
+void SecureInstallDir::ReportUntrusted(const std::wstring& message)
+{
+    if (reported)
+        return;
+    reported = true;
+    HandleOverridableError(ExitCode::SecureInstallDirFailed, SecureInstallDirText::BoxCaption, message,
+                           std::wstring(SecureInstallDirText::ConsoleFailed) + message, ContinueAnywayQuestion, true);
+}
+
+bool SecureInstallDir::JudgeAndReport(const std::wstring& folder)
+{
+    std::wstring message;
+    try
+    {
+        const TrustVerdict verdict = JudgeFolder(folder, TrustedPrincipals::OfThisProcess());
+        if (verdict.IsSafe())
+            return true;
+        message = UntrustedText(folder, verdict);
+    }
+    catch (const SystemError& error)
+    {
+        message = std::wstring(SecureInstallDirText::Folder) + folder + std::wstring(SecureInstallDirText::Unreadable) +
+                  std::wstring(error.Description());
+    }
+    ReportUntrusted(message);
+    return false;
+}
+
+void SecureInstallDir::CheckFolderTrust()
+{
+    if (failed)
+        return;
+    const std::wstring& path = InstallerState().installDir;
+    std::vector<std::wstring> above;
+    try
+    {
+        above = ExistingFoldersAbove(path);
+    }
+    catch (const std::exception&)
+    {
+        // Without its volume root the folder's parents are judged by the directory operation's own checks.
+    }
+    for (const std::wstring& folder : above)
+        JudgeAndReport(folder);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) && !JudgeAndReport(path))
+        takeOver = true;
+}
+
+void SecureInstallDir::HandleLinkedDir()
+{
+    const std::wstring& path = InstallerState().installDir;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (!IsLinkAttributes(attributes) || RemoveLinkOrNameIt(path, attributes))
+        return;
+    linked = true;
+    ReportUntrusted(std::wstring(SecureInstallDirText::Folder) + path + std::wstring(SecureInstallDirText::IsALink));
+}
+
+void SecureInstallDir::TakeOver(const std::wstring& path)
+{
+    PrintLine(std::wstring(SecureInstallDirText::TakingOver) + path +
+              std::wstring(SecureInstallDirText::TakingOverEnd));
+    PrivilegeUse takeOwnership(TakeOwnershipPrivilege());
+    PrivilegeUse restore(RestorePrivilege());
+    takeOwnership.Enable();
+    restore.Enable();
+    std::optional<SystemError> failure;
+    OwnedAcl acl;
+    BuildInstallDirDacl(acl);
+    try
+    {
+        SetOwnerAndDacl(path, acl);
+    }
+    catch (const SystemError& error)
+    {
+        failure = error;
+    }
+    TakeOverContents(path, acl, failure);
+    if (failure)
+        PrintLine(std::wstring(L"Warning").append(SecureInstallDirText::ConsoleText).append(failure->Description()));
+}
 
 void SecureInstallDir::BuildInstallDirDacl(OwnedAcl& acl)
 {
@@ -91,6 +234,8 @@ void SecureInstallDir::CheckFileSystem()
 std::unique_ptr<MakeInstallDir> SecureInstallDir::MakeSecuredDir()
 {
     CheckFileSystem();
+    if (!failed)
+        HandleLinkedDir();
     std::unique_ptr<MakeInstallDir> dirOperation;
     const std::wstring& path = InstallerState().installDir;
     if (!failed)
@@ -118,9 +263,17 @@ std::unique_ptr<MakeInstallDir> SecureInstallDir::MakeSecuredDir()
 
 void SecureInstallDir::ApplyToExistingDir()
 {
-    if (failed)
+    if (failed || linked)
         return;
     const std::wstring& path = InstallerState().installDir;
+    // The directory may have changed since the first check (moved into place, made by someone else meanwhile).
+    if (!takeOver && !JudgeAndReport(path))
+        takeOver = true;
+    if (takeOver)
+    {
+        TakeOver(path);
+        return;
+    }
     bool replace = true;
     try
     {

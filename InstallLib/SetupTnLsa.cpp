@@ -1,12 +1,14 @@
 #include "InstallLib/SetupTnLsa.h"
 #include "core/RunJournal.h"
 
+#include <algorithm>
 #include <string>
 
 #include "InstallLib/FileMajorVersion.h"
 #include "core/TnLsaMutex.h"
 #include "core/TnLsaNames.h"
 #include "core/TnLsaRefCount.h"
+#include "core/TnLsaShare.h"
 #include "core/TnLsaSystemCopy.h"
 #include "core/UninstallCommands.h"
 #include "foundation/Console.h"
@@ -15,11 +17,11 @@
 #include "core/FailurePolicy.h"
 #include "core/InstallerState.h"
 #include "winsys/DeleteOnReboot.h"
-#include "winsys/FileCopy.h"
 #include "winsys/FileRemove.h"
 #include "winsys/LsaAuthPackages.h"
 #include "winsys/Path.h"
 #include "winsys/PathMove.h"
+#include "winsys/UniqueHandle.h"
 #include "winsys/Wow64.h"
 
 using namespace SetupTnLsaText;
@@ -42,9 +44,45 @@ bool Exists(const std::wstring& path)
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The unpacked file in the installation directory, opened without write or delete sharing, so that nobody
+// can change it while it is held, and compared through that handle with the bytes unpacked.
+Ravix::UniqueHandle HoldUnchanged(const std::wstring& source, const std::vector<BYTE>& unpacked)
+{
+    if (unpacked.empty())
+        throw WStrException(std::wstring(NotUnpacked) + source + std::wstring(SourceEnd));
+    Ravix::UniqueHandle held(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!held)
+        throw WStrException(std::wstring(SourceNotHeld) + source + L"': " +
+                            std::wstring(SystemError(L"CreateFileW()", GetLastError()).Description()));
+    std::vector<BYTE> bytes(unpacked.size() + 1);
+    DWORD read = 0;
+    if (!ReadFile(held.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
+        read != unpacked.size() || !std::equal(unpacked.begin(), unpacked.end(), bytes.begin()))
+        throw WStrException(std::wstring(SourceChanged) + source + std::wstring(SourceEnd));
+    return held;
+}
+
+// Writes the bytes as a new file (failing when the target exists); a partly written one is removed.
+void WriteNewCopy(const std::vector<BYTE>& bytes, const std::wstring& target)
+{
+    Ravix::UniqueHandle file(
+        CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        throw SystemError(L"CreateFileW()", GetLastError());
+    DWORD written = 0;
+    const BOOL wrote = WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    if (wrote && written == bytes.size())
+        return;
+    const DWORD error = wrote ? ERROR_HANDLE_DISK_FULL : GetLastError();
+    file.reset();
+    DeleteFileW(target.c_str());
+    throw SystemError(L"WriteFile()", error);
+}
+
 // Puts the new copy in place of a missing or older one; the older one is moved aside and its name returned
 // (empty when there was none). On failure the older copy is back in place.
-std::wstring InstallNewCopy(const std::wstring& source, const std::wstring& target, bool oldExists)
+std::wstring InstallNewCopy(const std::vector<BYTE>& bytes, const std::wstring& target, bool oldExists)
 {
     std::wstring aside;
     if (oldExists)
@@ -58,10 +96,13 @@ std::wstring InstallNewCopy(const std::wstring& source, const std::wstring& targ
             throw WStrException(Text(MoveAsideFailed, failure));
         }
     }
-    const Ravix::CFileCopy<0> copy(source, target);
-    if (copy.Failed())
+    try
     {
-        std::wstring text = std::wstring(CopyFailed) + copy.FailureText();
+        WriteNewCopy(bytes, target);
+    }
+    catch (const SystemError& failure)
+    {
+        std::wstring text = std::wstring(CopyFailed) + std::wstring(failure.Description());
         if (oldExists)
         {
             const Ravix::CPathMove<0> restore(aside, target);
@@ -84,11 +125,13 @@ void RemoveOlderCopy(const std::wstring& aside)
 
 // Undoes the count and the new copy: an older copy moved aside is put back, else the new copy goes when this
 // was the last user. Returns the failure's text extended by what could not be undone.
-std::wstring Compensate(std::wstring text, bool installedNew, const std::wstring& target, const std::wstring& aside)
+std::wstring Compensate(std::wstring text, std::wstring_view site, bool installedNew, const std::wstring& target,
+                        const std::wstring& aside)
 {
     DWORD count = 0;
     try
     {
+        WriteTnLsaShare(site, TnLsaShare::GivenBack);
         count = ChangeRefCount(RefCountChange::Decrease);
     }
     catch (const WException& failure)
@@ -116,7 +159,8 @@ std::wstring Compensate(std::wstring text, bool installedNew, const std::wstring
 }
 } // namespace
 
-SetupTnLsa::SetupTnLsa()
+SetupTnLsa::SetupTnLsa(std::vector<BYTE> unpackedBytes, std::wstring_view shareHolder)
+    : unpacked(std::move(unpackedBytes)), shareHolder(shareHolder)
 {
     PrintLine(std::wstring(SettingUp) + std::wstring(TnLsaNames::FileName) + L"'");
     try
@@ -137,28 +181,35 @@ void SetupTnLsa::Install()
 {
     const Ravix::Wow64FsRedirectionOff redirection;
     const std::wstring source = JoinPath(InstallerState().installDir, TnLsaNames::FileName);
+    const Ravix::UniqueHandle held = HoldUnchanged(source, unpacked);
     const DWORD newVersion = FileMajorVersion(source);
     const Mutex mutex;
     const std::wstring target = InstalledTnLsaPath();
     const bool exists = Exists(target);
     const DWORD oldVersion = exists ? FileMajorVersion(target) : 0;
-    journalEntry = RunJournal::Record(UninstallCommand::RmTnLsa, {}, false);
-    try
+    // A share this site holds already (its earlier removal could not give it back) is taken over as it is.
+    const bool counted = ReadTnLsaShare(shareHolder) == TnLsaShare::Held;
+    if (!counted)
     {
-        ChangeRefCount(RefCountChange::Increase);
+        journalEntry = RunJournal::Record(ExitCode::AuthPackageSetupFailed, UninstallCommand::RmTnLsa, {}, false);
+        try
+        {
+            WriteTnLsaShare(shareHolder, TnLsaShare::Held);
+            ChangeRefCount(RefCountChange::Increase);
+        }
+        catch (const WException& failure)
+        {
+            throw WStrException(Text(IncreaseFailed, failure));
+        }
+        RunJournal::Confirm(ExitCode::AuthPackageSetupFailed, *journalEntry);
     }
-    catch (const WException& failure)
-    {
-        throw WStrException(Text(IncreaseFailed, failure));
-    }
-    RunJournal::Confirm(journalEntry);
     bool installedNew = false;
     std::wstring aside;
     try
     {
         if (!exists || oldVersion < newVersion)
         {
-            aside = InstallNewCopy(source, target, exists);
+            aside = InstallNewCopy(unpacked, target, exists);
             installedNew = true;
         }
         try
@@ -172,8 +223,8 @@ void SetupTnLsa::Install()
     }
     catch (const WException& failure)
     {
-        RunJournal::Withdraw(journalEntry);
-        throw WStrException(Compensate(std::wstring(failure.Description()), installedNew, target, aside));
+        throw WStrException(
+            Compensate(std::wstring(failure.Description()), shareHolder, installedNew, target, aside));
     }
     RemoveOlderCopy(aside);
     AppendUninstallCommand(UninstallCommand::RmTnLsa);
@@ -189,8 +240,7 @@ SetupTnLsa::~SetupTnLsa()
         PrintLine(std::wstring(RollbackReverting) + std::wstring(TnLsaNames::FileName) + L"'");
         try
         {
-            RunJournal::Withdraw(journalEntry);
-            RemoveTnLsa();
+            RemoveTnLsa(shareHolder);
         }
         catch (const WException& failure)
         {

@@ -2,7 +2,12 @@
 #include <cstddef>
 // Installation operation: the shared LSA authentication package in the system directory, listed in
 // "Authentication Packages" and counted once for this installation.
+#include <windows.h>
+
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "InstallLib/OperationWithRollback.h"
 #include "core/RemoveTnLsa.h"
@@ -24,6 +29,10 @@ inline constexpr std::wstring_view FailedConsole = L"Setting up authentication p
 inline constexpr std::wstring_view RollbackReverting =
     L"Rollback: reverting previously set up authentication package '";
 inline constexpr std::wstring_view RollbackFailed = L"Rollback: reverting authentication package setup failed";
+inline constexpr std::wstring_view NotUnpacked = L"The package's file was not unpacked by this run: '";
+inline constexpr std::wstring_view SourceChanged = L"The unpacked file no longer holds the package's bytes: '";
+inline constexpr std::wstring_view SourceNotHeld = L"The unpacked file cannot be held against changes: '";
+inline constexpr std::wstring_view SourceEnd = L"'";
 } // namespace SetupTnLsaText
 
 class SetupTnLsa : public OperationWithRollback
@@ -31,19 +40,28 @@ class SetupTnLsa : public OperationWithRollback
 public:
     using Mutex = TnLsaMutex;
 
-    // Copies the package from the installation directory into the system directory when the copy there is
-    // missing or has a lower major version, lists it and increases the count. A failure ends the run with
-    // 115 unless -force or the user overrides it; what was changed before it is undone first.
-    SetupTnLsa();
+    // Puts the package into the system directory when the copy there is missing or has a lower major version,
+    // lists it and increases the count for the site (its service name), recording its share first
+    // (TnLsaShare); a site whose record says it holds a share already is not counted again. The system copy
+    // is written from unpacked, the bytes this run unpacked and checked; the file in the installation
+    // directory, held open against writers meanwhile, must still hold them (its version is read from it). A
+    // failure ends the run with 115 unless -force or the user overrides it; what was changed before it is
+    // undone first.
+    SetupTnLsa(std::vector<BYTE> unpacked, std::wstring_view shareHolder);
     // RemoveTnLsa (unless committed or -noRollback).
     ~SetupTnLsa();
 
 private:
     void Install();
 
-    // The journal entry of the shared count's increase: confirmed once the count is increased, withdrawn
-    // before any decrease, so that an interrupted run is never undone by a decrease of its own.
-    size_t journalEntry = 0;
+    std::vector<BYTE> unpacked;
+
+    // The journal entry of the shared count's increase, confirmed once the count is increased; none when the
+    // site's share was counted before this run. A decrease is not withdrawn from the journal: the share's
+    // record (TnLsaShare), written before the decrease, keeps an interrupted run from decreasing twice.
+    std::optional<size_t> journalEntry;
+
+    std::wstring shareHolder;
 
     bool done = false;
 };

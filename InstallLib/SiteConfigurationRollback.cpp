@@ -1,4 +1,5 @@
 #include "InstallLib/SiteConfigurationRollback.h"
+#include "InstallLib/RemoveCreatedFile.h"
 
 #include <windows.h>
 
@@ -8,6 +9,7 @@
 #include "foundation/WException.h"
 #include "core/SiteKey.h"
 #include "winsys/DeleteOnReboot.h"
+#include "winsys/LinkRemoval.h"
 #include "winsys/Path.h"
 #include "winsys/UniqueHandle.h"
 #include "core/SiteConfigNames.h"
@@ -58,11 +60,12 @@ void RemoveTree(const std::wstring& folder, TreeRemoval& removal)
                 continue;
             const std::wstring path = JoinPath(folder, name);
             const bool folderEntry = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-            const bool link = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-            if (folderEntry && !link)
+            if (IsLinkAttributes(entry.dwFileAttributes))
+                RemoveLinkOrNameIt(path, entry.dwFileAttributes);
+            else if (folderEntry)
                 RemoveTree(path, removal);
-            else if (folderEntry ? !RemoveDirectoryW(path.c_str()) : !DeleteFileW(path.c_str()))
-                removal.Failed(folderEntry ? L"RemoveDirectory()" : L"DeleteFile()", path);
+            else if (!DeleteFileW(path.c_str()))
+                removal.Failed(L"DeleteFile()", path);
         } while (FindNextFileW(find.get(), &entry));
     }
     if (!RemoveDirectoryW(folder.c_str()))
@@ -120,6 +123,13 @@ void SiteConfigurationRollback::RemoveConfigFolder() const
         if (!Exists(configFolder))
             return;
         PrintLine(std::wstring(RollbackRemovingFolder) + configFolder + L"'");
+        // A link made in its place is removed itself, never emptied.
+        const DWORD attributes = GetFileAttributesW(configFolder.c_str());
+        if (IsLinkAttributes(attributes))
+        {
+            RemoveLinkOrNameIt(configFolder, attributes);
+            return;
+        }
         TreeRemoval removal;
         RemoveTree(configFolder, removal);
         if (removal.left.empty())
@@ -129,7 +139,7 @@ void SiteConfigurationRollback::RemoveConfigFolder() const
         PrintLine(error.Description());
         PrintLine(RollbackScheduling);
         for (const std::wstring& path : removal.left)
-            Ravix::ScheduleDeleteOnReboot(path);
+            ScheduleRollbackDeletion(path);
     }
     catch (...)
     {

@@ -184,6 +184,7 @@ void WriteFilesFromLzmaStream::ProcessHeader(BYTE type, const BYTE* body, DWORD 
     if (phase != Phase::Header)
     {
         output.Close();
+        keeping = false;
         phase = Phase::Header;
         entryGroup = InstallationMode;
         entryPlatform = BothPlatforms;
@@ -252,6 +253,8 @@ void WriteFilesFromLzmaStream::ProcessData(const BYTE* bytes, size_t count)
             FailWritingInstalledFile(entryPath, error);
         throw InstallError(FailureText(WriteFilesFromLzmaStreamText::WritingFailed, entryPath, error));
     }
+    if (keeping)
+        keptBytes.insert(keptBytes.end(), bytes, bytes + count);
 }
 
 void WriteFilesFromLzmaStream::OpenEntryFile(const std::wstring& path)
@@ -270,6 +273,9 @@ void WriteFilesFromLzmaStream::OpenEntryFile(const std::wstring& path)
     }
     if (!ownFile)
         createdFiles.push_back(entryPath);
+    keeping = !keepName.empty() && _wcsicmp(entryPath.c_str(), JoinPath(targets.targetDir, keepName).c_str()) == 0;
+    if (keeping)
+        keptBytes.clear();
 }
 
 void WriteFilesFromLzmaStream::RemoveCreatedFiles() noexcept

@@ -89,6 +89,11 @@ public:
     // True once every requested group has been written, outside installation mode.
     bool StopRequested() const { return stopRequested; }
 
+    // Keeps a copy of the decoded bytes written for the entry of this name in the target folder (before
+    // Extract). After a successful Extract they are the bytes the package's integrity record vouches for.
+    void KeepEntry(std::wstring_view name) { keepName = name; }
+    const std::vector<BYTE>& KeptEntry() const { return keptBytes; }
+
     // Full paths of the files created, oldest first.
     const std::vector<std::wstring>& CreatedFiles() const { return createdFiles; }
     // Entries whose data began, written or skipped.
@@ -125,6 +130,9 @@ private:
     BYTE entryPlatform = 3;
     std::wstring entryPath;
     OutputFile output;
+    std::wstring keepName;
+    bool keeping = false;
+    std::vector<BYTE> keptBytes;
     Phase phase = Phase::None;
 
     DWORD requestedGroups = 0;

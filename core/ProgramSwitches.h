@@ -33,6 +33,8 @@ inline constexpr std::wstring_view Reinstall = L" -reinstall";
 inline constexpr std::wstring_view SkipServiceUnregistration = L" -skipUnregSvc";
 // Only the journal of an interrupted installation run (core/RunJournal.h).
 inline constexpr std::wstring_view JournalOnly = L" -journal";
+// With -journal: the site's folder as the installer that undoes the journal computes it (quoted).
+inline constexpr std::wstring_view SiteDir = L" -siteDir=";
 // Copy only: the process id of the first process's parent, whose hold on the site's lock may be the copy's.
 inline constexpr std::wstring_view Caller = L" -caller=";
 inline constexpr std::wstring_view WaitFor = L" -waitFor=";

@@ -5,6 +5,7 @@
 #include "core/TnLsaMutex.h"
 #include "core/TnLsaNames.h"
 #include "core/TnLsaRefCount.h"
+#include "core/TnLsaShare.h"
 #include "core/TnLsaSystemCopy.h"
 #include "foundation/WException.h"
 #include "winsys/FileRemove.h"
@@ -38,13 +39,19 @@ void RemoveInstalledCopy(const std::wstring& target)
 }
 } // namespace
 
-void RemoveTnLsa()
+TnLsaRemoval RemoveTnLsa(std::wstring_view site, bool recordRequired)
 {
     const Ravix::Wow64FsRedirectionOff redirection;
     const TnLsaMutex mutex;
+    const TnLsaShare share = ReadTnLsaShare(site);
+    if (share == TnLsaShare::GivenBack)
+        return TnLsaRemoval::GivenBackBefore;
+    if (share == TnLsaShare::Unrecorded && recordRequired)
+        return TnLsaRemoval::NotHeld;
     DWORD count = 0;
     try
     {
+        WriteTnLsaShare(site, TnLsaShare::GivenBack);
         count = ChangeRefCount(RefCountChange::Decrease);
     }
     catch (const WException& failure)
@@ -52,7 +59,7 @@ void RemoveTnLsa()
         throw WStrException(std::wstring(DecreaseFailed) + std::wstring(failure.Description()));
     }
     if (count != 0)
-        return;
+        return TnLsaRemoval::Decreased;
     try
     {
         Ravix::LsaAuthPackages(std::wstring(TnLsaNames::PackageListName)).Remove();
@@ -69,4 +76,12 @@ void RemoveTnLsa()
     {
         throw WStrException(std::wstring(RemoveFileFailed) + std::wstring(failure.Description()));
     }
+    return TnLsaRemoval::Decreased;
+}
+
+void ForgetUnconfirmedTnLsaShare(std::wstring_view site)
+{
+    const TnLsaMutex mutex;
+    if (ReadTnLsaShare(site) == TnLsaShare::Held && !DeleteTnLsaShare(site))
+        throw SystemError(L"RegDeleteValue()", ERROR_ACCESS_DENIED);
 }

@@ -3,6 +3,9 @@
 #include <cwchar>
 #include <vector>
 
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
+#include "core/ProtectedKey.h"
 #include "foundation/WException.h"
 #include "winsys/UniqueHandle.h"
 
@@ -28,6 +31,15 @@ void Check(LSTATUS status, const wchar_t* function)
         throw SystemError(function, static_cast<DWORD>(status));
 }
 
+// A change that cannot be journalled is not made: the run ends with the code of the step it guards, which
+// neither -force nor the user can override (a later entry behind a missing one would never be undone).
+[[noreturn]] void FailJournalWrite(DWORD exitCode, const WException& failure)
+{
+    const std::wstring description(failure.Description());
+    FailInstallation(exitCode, RunJournalText::FailedTitle, std::wstring(RunJournalText::BoxFailed) + description,
+                     std::wstring(RunJournalText::ConsoleFailed) + description);
+}
+
 std::optional<std::wstring> ReadString(HKEY key, const std::wstring& name)
 {
     DWORD type = 0, size = 0;
@@ -49,15 +61,26 @@ std::wstring RunJournalKeyPath(std::wstring_view serviceName)
 RunJournal::RunJournal(std::wstring_view serviceName, bool keepConfiguration) : serviceName(serviceName)
 {
     DeleteRunJournal(serviceName);
-    Check(RegCreateKeyExW(HKEY_LOCAL_MACHINE, RunJournalKeyPath(serviceName).c_str(), 0, nullptr, 0,
-                          KEY_QUERY_VALUE | KEY_SET_VALUE | View, nullptr, &key, nullptr),
-          L"RegCreateKeyEx()");
-    if (keepConfiguration)
+    try
     {
-        const DWORD one = 1;
-        Check(RegSetValueExW(key, std::wstring(KeepConfigurationValue).c_str(), 0, REG_DWORD,
-                             reinterpret_cast<const BYTE*>(&one), sizeof one),
-              L"RegSetValueEx()");
+        key = CreateProtectedMachineKey(RunJournalKeyPath(serviceName));
+        // A key that could not be deleted and is someone else's is not written to: it would be replayed.
+        const std::wstring untrusted = UntrustedKeyOwner(key.get());
+        if (!untrusted.empty())
+            throw WStrException(std::wstring(RunJournalText::OwnerNotTrusted) + untrusted);
+        if (keepConfiguration)
+        {
+            const DWORD one = 1;
+            Check(RegSetValueExW(key.get(), std::wstring(KeepConfigurationValue).c_str(), 0, REG_DWORD,
+                                 reinterpret_cast<const BYTE*>(&one), sizeof one),
+                  L"RegSetValueEx()");
+            FlushProtectedKey(key.get());
+        }
+    }
+    catch (const WException& failure)
+    {
+        DeleteRunJournal(serviceName);
+        FailJournalWrite(ExitCode::RegistryKeyFailed, failure);
     }
     active = this;
 }
@@ -66,44 +89,62 @@ RunJournal::~RunJournal()
 {
     if (active == this)
         active = nullptr;
-    RegCloseKey(key);
+    key.reset();
     DeleteRunJournal(serviceName);
 }
 
 void RunJournal::Write(size_t entry, const std::wstring& text) const
 {
-    Check(RegSetValueExW(key, EntryName(entry).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+    Check(RegSetValueExW(key.get(), EntryName(entry).c_str(), 0, REG_SZ,
+                         reinterpret_cast<const BYTE*>(text.c_str()),
                          static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))),
           L"RegSetValueEx()");
     // On the disk before the change is made.
-    RegFlushKey(key);
+    FlushProtectedKey(key.get());
 }
 
-size_t RunJournal::Record(const UninstallCommandForm& form, std::wstring_view value, bool confirmed)
+size_t RunJournal::Record(DWORD failureCode, const UninstallCommandForm& form, std::wstring_view value,
+                          bool confirmed)
 {
     if (!active)
         return 0;
     std::wstring text = confirmed ? std::wstring() : std::wstring(1, UnconfirmedMark);
     text.append(form.opening).append(value).append(form.closing);
-    const size_t entry = active->entries++;
-    active->Write(entry, text);
+    // Numbered once written: a failed write leaves no gap for a later entry to sit behind.
+    const size_t entry = active->entries;
+    try
+    {
+        active->Write(entry, text);
+    }
+    catch (const WException& failure)
+    {
+        FailJournalWrite(failureCode, failure);
+    }
+    ++active->entries;
     return entry;
 }
 
-void RunJournal::Confirm(size_t entry)
+void RunJournal::Confirm(DWORD failureCode, size_t entry)
 {
     if (!active)
         return;
-    const std::optional<std::wstring> text = ReadString(active->key, EntryName(entry));
-    if (text && !text->empty() && text->front() == UnconfirmedMark)
-        active->Write(entry, text->substr(1));
+    const std::optional<std::wstring> text = ReadString(active->key.get(), EntryName(entry));
+    try
+    {
+        if (text && !text->empty() && text->front() == UnconfirmedMark)
+            active->Write(entry, text->substr(1));
+    }
+    catch (const WException& failure)
+    {
+        FailJournalWrite(failureCode, failure);
+    }
 }
 
 void RunJournal::Withdraw(size_t entry)
 {
     if (!active)
         return;
-    const std::optional<std::wstring> text = ReadString(active->key, EntryName(entry));
+    const std::optional<std::wstring> text = ReadString(active->key.get(), EntryName(entry));
     if (text && !text->empty() && text->front() != UnconfirmedMark)
         active->Write(entry, std::wstring(1, UnconfirmedMark) + *text);
 }
@@ -111,10 +152,13 @@ void RunJournal::Withdraw(size_t entry)
 std::optional<InterruptedRun> ReadRunJournal(std::wstring_view serviceName)
 {
     Ravix::UniqueHKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, RunJournalKeyPath(serviceName).c_str(), 0, KEY_QUERY_VALUE | View,
-                      key.put()) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, RunJournalKeyPath(serviceName).c_str(), 0,
+                      KEY_QUERY_VALUE | READ_CONTROL | View, key.put()) != ERROR_SUCCESS)
         return std::nullopt;
     InterruptedRun run;
+    run.untrustedOwner = UntrustedKeyOwner(key.get());
+    if (!run.untrustedOwner.empty())
+        return run;
     DWORD keep = 0, size = sizeof keep, type = 0;
     run.keepConfiguration = RegQueryValueExW(key.get(), std::wstring(KeepConfigurationValue).c_str(), nullptr, &type,
                                              reinterpret_cast<BYTE*>(&keep), &size) == ERROR_SUCCESS &&
@@ -127,6 +171,8 @@ std::optional<InterruptedRun> ReadRunJournal(std::wstring_view serviceName)
             break;
         if (!text->empty() && text->front() != UnconfirmedMark)
             run.commands += *text;
+        else if (*text == std::wstring(1, UnconfirmedMark) + std::wstring(UninstallCommand::RmTnLsa.opening))
+            run.unconfirmedShare = true;
     }
     return run;
 }

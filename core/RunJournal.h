@@ -3,10 +3,13 @@
 // that was killed (or a machine that went down) can be undone by the next installer or by the site's
 // uninstaller, before either does anything else.
 //
-// Format. One key per site: HKLM\SOFTWARE\Tandrel\Journal\<service name>, in the 32-bit view.
-//   "0000", "0001", ...   REG_SZ, one entry each, in the order written: one uninstall command exactly as in
-//                          "UninstallParam" (leading space, quoted form for paths), written before the change
-//                          that the command undoes is made.
+// Format. One key per site: HKLM\SOFTWARE\Tandrel\Journal\<service name>, in the 32-bit view, created with
+// an Administrators-and-SYSTEM-only descriptor; a key whose owner is not trusted is never replayed.
+//   "0000", "0001", ...   REG_SZ, one entry each, in the order written and numbered without gaps: one uninstall
+//                          command exactly as in "UninstallParam" (leading space, quoted form for paths), or
+//                          the journal's own " \"-restoreFile=<aside>|<original>\"" for a file moved aside,
+//                          written and flushed before the change that the command undoes is made; a change
+//                          whose entry cannot be written is not made (the run ends with its step's code).
 //   "?" + command          an entry not yet confirmed: its change may or may not have happened, and undoing
 //                          it when it did not would be harmful (the shared count of the authentication
 //                          package). It is rewritten without the "?" once the change is complete; an entry
@@ -15,7 +18,9 @@
 //                          reinstallation): the undo keeps the site's configuration, as -reinstall does.
 // The installer creates the key once it holds the site's lock, after the previous installation is removed,
 // and deletes it (and the Journal key when empty) when the run ends, committed or rolled back. Undoing a
-// journal means executing its confirmed commands as one uninstall command list, then deleting the key.
+// journal means executing those of its confirmed commands that belong to the site (the uninstaller judges
+// them by what it knows of the site, programs/uninst/JournalOwnership.h) as one uninstall command list, then
+// deleting the key; an undo that could not finish keeps it.
 #include <windows.h>
 
 #include <cstddef>
@@ -24,6 +29,16 @@
 #include <string_view>
 
 #include "core/UninstallCommands.h"
+#include "winsys/UniqueHandle.h"
+
+namespace RunJournalText {
+inline constexpr std::wstring_view FailedTitle = L"Writing the run journal failed";
+inline constexpr std::wstring_view BoxFailed = L"Writing the run journal failed.\n";
+inline constexpr std::wstring_view ConsoleFailed = L"Writing the run journal failed: ";
+inline constexpr std::wstring_view OwnerNotTrusted = L"the journal key's owner is not trusted: ";
+inline constexpr std::wstring_view Refusing = L"Not replaying the run journal of '";
+inline constexpr std::wstring_view RefusingReason = L"': its key's owner is not trusted: ";
+} // namespace RunJournalText
 
 namespace RunJournalFormat {
 inline constexpr std::wstring_view RootKeyPath = L"SOFTWARE\\Tandrel\\Journal";
@@ -39,25 +54,30 @@ std::wstring RunJournalKeyPath(std::wstring_view serviceName);
 class RunJournal
 {
 public:
-    // Creates the site's journal, empty. Raises SystemError when the key cannot be created.
+    // Creates the site's journal, empty, Administrators and SYSTEM only; when the key cannot be created the
+    // run ends with 106 (FailInstallation).
     RunJournal(std::wstring_view serviceName, bool keepConfiguration);
     // Deletes the journal: the run ended and its changes are committed or rolled back.
     ~RunJournal();
     RunJournal(const RunJournal&) = delete;
     RunJournal& operator=(const RunJournal&) = delete;
 
-    // Writes one entry before its change is made; the entry's number (for Confirm). Raises SystemError.
-    static size_t Record(const UninstallCommandForm& form, std::wstring_view value = {}, bool confirmed = true);
-    // Marks an entry written unconfirmed as done, or one whose change is about to be undone as not done
-    // (before the undo, so that an interruption never undoes it twice). Raise SystemError.
-    static void Confirm(size_t entry);
+    // Writes one entry before its change is made and returns its number (for Confirm). When the entry cannot
+    // be written and flushed, the change is not made: the run ends with failureCode, the code of the step the
+    // entry guards (FailInstallation, never overridable).
+    static size_t Record(DWORD failureCode, const UninstallCommandForm& form, std::wstring_view value = {},
+                         bool confirmed = true);
+    // Marks an entry written unconfirmed as done (a failed write ends the run as Record's does), or one whose
+    // change is about to be undone as not done (before the undo, so that an interruption never undoes it
+    // twice; raises SystemError, for the rollback to report).
+    static void Confirm(DWORD failureCode, size_t entry);
     static void Withdraw(size_t entry);
 
 private:
     void Write(size_t entry, const std::wstring& text) const;
 
     std::wstring serviceName;
-    HKEY key = nullptr;
+    Ravix::UniqueHKey key;
     size_t entries = 0;
 };
 
@@ -66,9 +86,15 @@ struct InterruptedRun
 {
     std::wstring commands;
     bool keepConfiguration = false;
+    // The share of the authentication package was recorded but its increase never confirmed.
+    bool unconfirmedShare = false;
+    // Not empty when the key's owner is not trusted (a principal as a text): the journal is not replayed and
+    // holds no commands.
+    std::wstring untrustedOwner;
 };
 
-// The journal of the site, when one exists; an unreadable entry is left out.
+// The journal of the site, when one exists; an unreadable entry is left out, and a key whose owner is not
+// trusted yields no commands (untrustedOwner).
 std::optional<InterruptedRun> ReadRunJournal(std::wstring_view serviceName);
 // Deletes the site's journal, and the Journal key when no other site has one; false when it stays.
 bool DeleteRunJournal(std::wstring_view serviceName);

@@ -21,6 +21,10 @@ inline constexpr UninstallCommandForm DelFile{L" \"-delFile=", L"\""};
 inline constexpr UninstallCommandForm UnregSvc{L" \"-unregSvc=", L"\""};
 inline constexpr UninstallCommandForm RmTnLsa{L" -rmTnLsa=yes", L""};
 inline constexpr UninstallCommandForm UnregSvr{L" \"-unregSvr=", L"\""};
+// Run journal only (core/RunJournal.h), written before an existing file is moved aside for a new one: the
+// moved-aside path, "|" and the original path. Undone by moving the file back once the new one is gone.
+inline constexpr UninstallCommandForm RestoreFile{L" \"-restoreFile=", L"\""};
+inline constexpr wchar_t RestoreFileSeparator = L'|';
 // The value is the key path below HKEY_LOCAL_MACHINE.
 inline constexpr UninstallCommandForm DelRegKey{L" \"-delRegKey=HKEY_LOCAL_MACHINE\\", L"\""};
 } // namespace UninstallCommand

@@ -12,6 +12,8 @@ constexpr DWORD RestartRequired = 0x2;
 // Means the same to the installer; this uninstaller does not write it.
 constexpr DWORD RestartPending = 0x4;
 constexpr DWORD RestartBits = RestartRequired | RestartPending;
+// Entries of a run journal that did not belong to the site were named and not undone (a warning).
+constexpr DWORD JournalEntriesRefused = 0x100;
 constexpr DWORD LargestSuccess = 0xFFFF;
 // Failures (any value above 0xFFFF).
 constexpr DWORD MainFileNotDeleted = 0x10000;

@@ -26,6 +26,7 @@
 #include "InstallLib/RegisterUninstaller.h"
 #include "InstallLib/RunUninstallCommands.h"
 #include "InstallLib/SecureInstallDir.h"
+#include "core/TnLsaNames.h"
 #include "InstallLib/SetupTnLsa.h"
 #include "InstallLib/SiteConfigurationRollback.h"
 #include "InstallLib/SiteShortcuts.h"
@@ -168,6 +169,7 @@ void InstallSite(const ExistingInstallations& installations)
 
     SecureInstallDir secureInstallDir;
     secureInstallDir.CheckFileSystem();
+    secureInstallDir.CheckFolderTrust();
     CreateProductKey();
 
     const std::wstring registeredSiteName = RegisteredSiteName(installations, state.installDir);
@@ -194,14 +196,15 @@ void InstallSite(const ExistingInstallations& installations)
     OperationList operations;
     operations.Adopt(secureInstallDir.MakeSecuredDir());
     operations.Add<MakeInstallDir>(JoinPath(installDir, PackageFileName::TermInfoDir), nullptr, TermInfoDirFlags);
-    operations.Add<WriteFilesFromLzmaStream>().Extract(InstallTargets{installDir, {}, {}, {}},
-                                                       WriteFilesFromLzmaStream::AllGroups);
+    WriteFilesFromLzmaStream& extraction = operations.Add<WriteFilesFromLzmaStream>();
+    extraction.KeepEntry(TnLsaNames::FileName);
+    extraction.Extract(InstallTargets{installDir, {}, {}, {}}, WriteFilesFromLzmaStream::AllGroups);
     operations.Add<WriteFileFromBuffer>().Write(JoinPath(installDir, PackageFileName::Marker), nullptr, 0);
     const std::wstring programMenuFolder = JoinPath(ProgramsFolder(), siteName);
     operations.Add<MakeInstallDir>(programMenuFolder, nullptr, ProgramMenuDirFlags);
     operations.Add<SiteShortcuts>(programMenuFolder, siteName);
     operations.Add<RegisterService>(JoinPath(installDir, PackageFileName::Server));
-    operations.Add<SetupTnLsa>();
+    operations.Add<SetupTnLsa>(extraction.KeptEntry(), ServiceNameOfAnyNaming(siteName));
     operations.Add<RegisterServer>(JoinPath(installDir, PackageFileName::ConfigurationManipulator));
     operations.Add<RegisterUninstaller>(siteName, siteName + L" " + std::wstring(ProductVersion) + L" (remove only)",
                                         std::wstring(ProductName), std::wstring(ProductVersion), std::wstring());

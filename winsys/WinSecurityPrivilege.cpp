@@ -48,7 +48,8 @@ bool Adjust(HANDLE token, const LUID& luid, DWORD attributes)
 // Created at start-up, so that the records exist before any use.
 Privilege& Record(int index)
 {
-    static Privilege records[] = {Privilege(L"SeTcbPrivilege"), Privilege(L"SeShutdownPrivilege")};
+    static Privilege records[] = {Privilege(L"SeTcbPrivilege"), Privilege(L"SeShutdownPrivilege"),
+                                  Privilege(L"SeTakeOwnershipPrivilege"), Privilege(L"SeRestorePrivilege")};
     return records[index];
 }
 const bool recordsCreated = (Record(0), true);
@@ -61,6 +62,14 @@ Privilege& TcbPrivilege()
 Privilege& ShutdownPrivilege()
 {
     return Record(1);
+}
+Privilege& TakeOwnershipPrivilege()
+{
+    return Record(2);
+}
+Privilege& RestorePrivilege()
+{
+    return Record(3);
 }
 
 void Privilege::MarkUnusable(const wchar_t* errorCall, DWORD errorCode)

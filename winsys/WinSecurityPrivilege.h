@@ -42,6 +42,9 @@ private:
 
 Privilege& TcbPrivilege();
 Privilege& ShutdownPrivilege();
+// Setting an owner other than oneself or one's groups, and taking any object.
+Privilege& TakeOwnershipPrivilege();
+Privilege& RestorePrivilege();
 
 // Holds a privilege enabled for a scope.
 class PrivilegeUse

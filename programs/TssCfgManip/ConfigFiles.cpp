@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "winsys/WinSecurity.h"
+#include "winsys/LinkRemoval.h"
+#include "winsys/NewFileReplacement.h"
 #include "winsys/UniqueHandle.h"
 
 namespace {
 
 constexpr wchar_t SaveFailed[] = L"Configuration could not be saved: ";
+constexpr std::wstring_view IsALink = L"': it is a link, which is not followed";
 constexpr DWORD MaxInputFileSize = 16 * 1024 * 1024;
 
 [[noreturn]] void Fail(const wchar_t* call, DWORD error, const std::wstring& path)
@@ -31,8 +34,18 @@ void MakeProtectedConfigFolder(const std::wstring& folder)
     SECURITY_ATTRIBUTES attributes = descriptor.Attributes();
     if (CreateDirectoryW(folder.c_str(), &attributes))
         return;
-    const DWORD error = GetLastError();
-    const DWORD existing = GetFileAttributesW(folder.c_str());
+    DWORD error = GetLastError();
+    DWORD existing = GetFileAttributesW(folder.c_str());
+    // A link in place of the folder is removed, never given the list; one that stays is refused.
+    if (IsLinkAttributes(existing))
+    {
+        if (!RemoveLinkOrNameIt(folder, existing))
+            throw ConfigSaveError(std::wstring(SaveFailed) + L"'" + folder + std::wstring(IsALink));
+        if (CreateDirectoryW(folder.c_str(), &attributes))
+            return;
+        error = GetLastError();
+        existing = GetFileAttributesW(folder.c_str());
+    }
     if (error != ERROR_ALREADY_EXISTS || existing == INVALID_FILE_ATTRIBUTES || !(existing & FILE_ATTRIBUTE_DIRECTORY))
         Fail(L"CreateDirectory()", error, folder);
     const DWORD status = SetNamedSecurityInfoW(const_cast<wchar_t*>(folder.c_str()), SE_FILE_OBJECT,
@@ -44,14 +57,14 @@ void MakeProtectedConfigFolder(const std::wstring& folder)
 
 void WriteConfigFile(const std::wstring& path, std::string_view bytes)
 {
-    const Ravix::UniqueHandle file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        Fail(L"CreateFile()", GetLastError(), path);
-    DWORD written = 0;
-    if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-        written != bytes.size())
-        Fail(L"WriteFile()", GetLastError(), path);
+    try
+    {
+        ReplaceWithNewFile(path, bytes);
+    }
+    catch (const SystemError& error)
+    {
+        Fail(error.CallName().c_str(), error.Code(), path);
+    }
 }
 
 std::optional<std::string> ReadInputFile(const std::wstring& path)

@@ -18,8 +18,9 @@ public:
 // ConfigSaveError.
 void MakeProtectedConfigFolder(const std::wstring& folder);
 
-// Replaces the file with the bytes; the file is opened without sharing, so a file that another process
-// holds open cannot be written. Raises ConfigSaveError.
+// Replaces the file by a new one holding the bytes (written beside it, then moved over it): another name of
+// the old file keeps the old bytes, and a file another process holds open is not replaced. Raises
+// ConfigSaveError.
 void WriteConfigFile(const std::wstring& path, std::string_view bytes);
 
 // The bytes of a file named on the command line; nothing when it does not exist or cannot be read.

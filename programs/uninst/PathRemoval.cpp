@@ -6,6 +6,7 @@
 #include "foundation/Console.h"
 #include "foundation/WindowsErrorText.h"
 #include "winsys/DeleteOnReboot.h"
+#include "winsys/LinkRemoval.h"
 #include "winsys/Path.h"
 #include "winsys/UniqueHandle.h"
 
@@ -54,10 +55,37 @@ RemovalOutcome PathRemoval::Refuse(const std::wstring& path, std::wstring_view r
     return RemovalOutcome::Failed;
 }
 
+std::wstring PathRemoval::LinkAbove(const std::wstring& path) const
+{
+    const std::wstring root = Key(installDir_);
+    const bool below = !root.empty() && Key(path).rfind(root + L"\\", 0) == 0;
+    for (size_t end = path.find_last_of(L'\\'); end != std::wstring::npos && end > 0;
+         end = path.find_last_of(L'\\', end - 1))
+    {
+        const std::wstring folder = path.substr(0, end);
+        if (IsRootPath(folder + L"\\"))
+            break;
+        if (IsLink(folder))
+            return folder;
+        if (!below || Key(folder).size() <= root.size())
+            break;
+    }
+    return {};
+}
+
+RemovalOutcome PathRemoval::SkipBehind(const std::wstring& link)
+{
+    if (linksNamed_.insert(Key(link)).second)
+        PrintLine(std::wstring(SkippingLink) + link + std::wstring(SkippingLinkEnd));
+    return RemovalOutcome::Kept;
+}
+
 RemovalOutcome PathRemoval::RemoveFile(const std::wstring& path)
 {
     if (!IsFullyQualifiedPath(path))
         return Refuse(path, NotAFullPath);
+    if (const std::wstring link = LinkAbove(path); !link.empty())
+        return SkipBehind(link);
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES && IsAbsent(GetLastError()))
         return RemovalOutcome::Absent;
@@ -96,10 +124,19 @@ RemovalOutcome PathRemoval::RemoveFolder(const std::wstring& path)
         return Refuse(path, NotAFullPath);
     if (IsRootPath(path))
         return Refuse(path, IsARoot);
+    if (const std::wstring link = LinkAbove(path); !link.empty())
+        return SkipBehind(link);
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return RemovalOutcome::Absent;
     PrintLine(std::wstring(RemovingFolder) + path + std::wstring(Close));
+    if (IsLinkAttributes(attributes))
+    {
+        if (RemoveLinkOrNameIt(path, attributes))
+            return RemovalOutcome::Removed;
+        failed_ = true;
+        return RemovalOutcome::Failed;
+    }
     if (RemoveDirectoryW(path.c_str()))
         return RemovalOutcome::Removed;
     const DWORD error = GetLastError();

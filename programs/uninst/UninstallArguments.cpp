@@ -19,6 +19,7 @@ constexpr std::wstring_view JournalOnly = SwitchName(UninstallerSwitch::JournalO
 constexpr std::wstring_view WaitFor = SwitchName(UninstallerSwitch::WaitFor);
 constexpr std::wstring_view MainFile = SwitchName(UninstallerSwitch::MainFile);
 constexpr std::wstring_view Caller = SwitchName(UninstallerSwitch::Caller);
+constexpr std::wstring_view SiteDir = SwitchName(UninstallerSwitch::SiteDir);
 
 bool IsFlag(const ProgramSwitch& s, std::wstring_view name)
 {
@@ -78,6 +79,10 @@ UninstallArguments ParseUninstallArguments(int argc, const wchar_t* const* argv)
         {
             arguments.mainProcess = HandleValue(*s, argument);
         }
+        else if (SwitchIs(*s, SiteDir) && s->value && !s->value->empty())
+        {
+            arguments.siteDir = *s->value;
+        }
         else if (SwitchIs(*s, MainFile) && s->value && !s->value->empty())
         {
             arguments.mainFile = *s->value;
@@ -111,6 +116,8 @@ std::wstring CopyArguments(const UninstallArguments& arguments, HANDLE mainProce
         text += L" -skipUnregSvc";
     if (arguments.journalOnly)
         text += UninstallerSwitch::JournalOnly;
+    if (!arguments.siteDir.empty())
+        text += L" " + QuoteArgument(std::wstring(UninstallerSwitch::SiteDir.substr(1)) + arguments.siteDir, Quoting::Always);
     if (arguments.callerProcess != 0)
         text += std::wstring(UninstallerSwitch::Caller) + std::to_wstring(arguments.callerProcess);
     text +=

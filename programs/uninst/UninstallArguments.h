@@ -1,8 +1,9 @@
 // The uninstaller's command line:
 //   uninst.exe "<uninstall key name>" [-unat] [-result=<mapping>] [-done=<event>] [-reinstall] [-skipUnregSvc]
-//              [-journal]
-// -journal: only undo what an interrupted run of the site's installer journalled (core/RunJournal.h); the
-// installer runs the package's uninstaller so before it installs the site again.
+//              [-journal ["-siteDir=<folder>"]]
+// -journal: only undo what an interrupted run of the site's installer journalled (core/RunJournal.h), and
+// only what belongs to the site (JournalOwnership.h); the installer runs the package's uninstaller so before
+// it installs the site again, naming the site's folder as it computes it with -siteDir.
 // Handle values are hexadecimal. The copy that runs from the temporary folder gets two more switches:
 // -waitFor=<handle of the first process> and "-mainFile=<path of the first process's executable>".
 #pragma once
@@ -21,6 +22,7 @@ struct UninstallArguments
     bool reinstall = false;
     bool skipUnregSvc = false;
     bool journalOnly = false;
+    std::wstring siteDir; // with -journal: the site's folder as the installer computes it
     HANDLE resultMapping = nullptr; // inherited, written before doneEvent is set
     HANDLE doneEvent = nullptr;
     // Set in the copy only.
@@ -37,7 +39,7 @@ struct UninstallArguments
 namespace UninstallArgumentsText {
 inline constexpr std::wstring_view Usage =
     L"Usage: uninst \"<uninstall key name>\" [-unat] [-result=<mapping>] [-done=<event>] [-reinstall] "
-    L"[-skipUnregSvc] [-journal]";
+    L"[-skipUnregSvc] [-journal [\"-siteDir=<folder>\"]]";
 inline constexpr std::wstring_view UnknownSwitch = L"Unknown switch: ";
 inline constexpr std::wstring_view BadValue = L"Invalid value of switch: ";
 inline constexpr std::wstring_view MissingKeyName = L"The uninstall key name is missing.";

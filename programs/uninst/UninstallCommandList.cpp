@@ -82,7 +82,7 @@ UninstallCommandList ParseUninstallCommandList(std::wstring_view text)
         {NameOf(C::ExecUninst), &list.uninstallPrograms}, {NameOf(C::DelPelvarhDir), &list.markerFiles},
         {NameOf(C::DelDir), &list.directories},           {NameOf(C::DelFile), &list.files},
         {NameOf(C::UnregSvc), &list.serviceExecutables},  {NameOf(C::UnregSvr), &list.serverFiles},
-        {NameOf(C::DelRegKey), &list.registryKeys},
+        {NameOf(C::DelRegKey), &list.registryKeys},       {NameOf(C::RestoreFile), &list.filesToRestore},
     };
     const CommandName feedback = NameOf(C::Feedback);
     const CommandName workDir = NameOf(C::WorkDir);
@@ -123,4 +123,33 @@ UninstallCommandList ParseUninstallCommandList(std::wstring_view text)
             match->target->emplace_back(value);
     }
     return list;
+}
+
+std::wstring FormatUninstallCommandList(const UninstallCommandList& list)
+{
+    namespace C = UninstallCommand;
+    std::wstring text;
+    auto add = [&text](const UninstallCommandForm& form, std::wstring_view value) {
+        text.append(form.opening).append(value).append(form.closing);
+    };
+    auto addEach = [&add](const UninstallCommandForm& form, const std::vector<std::wstring>& values) {
+        for (const std::wstring& value : values)
+            add(form, value);
+    };
+    add(C::Feedback, std::to_wstring(list.feedback));
+    if (!list.workDir.empty())
+        add(C::WorkDir, list.workDir);
+    addEach(C::StopSvc, list.servicesToStop);
+    addEach(C::KillProc, list.processesToEnd);
+    addEach(C::ExecUninst, list.uninstallPrograms);
+    addEach(C::DelPelvarhDir, list.markerFiles);
+    addEach(C::DelDir, list.directories);
+    addEach(C::DelFile, list.files);
+    addEach(C::RestoreFile, list.filesToRestore);
+    addEach(C::UnregSvc, list.serviceExecutables);
+    if (list.removeTnLsa)
+        add(C::RmTnLsa, {});
+    addEach(C::UnregSvr, list.serverFiles);
+    addEach(C::DelRegKey, list.registryKeys); // the parsed value is the path below HKEY_LOCAL_MACHINE
+    return text;
 }

@@ -18,6 +18,7 @@ struct UninstallCommandList
     std::vector<std::wstring> markerFiles; // each marks its folder as an installation folder
     std::vector<std::wstring> directories; // folders the installation created
     std::vector<std::wstring> files; // files and links the installation wrote
+    std::vector<std::wstring> filesToRestore; // journal only: "<moved aside>|<original path>"
     std::vector<std::wstring> serviceExecutables; // unregistered with their own switch
     bool removeTnLsa = false;
     std::vector<std::wstring> serverFiles; // COM servers, unregistered with their own switch
@@ -40,3 +41,7 @@ public:
 // Reads the whole list; any command it does not understand raises UninstallCommandListError, so that
 // nothing is removed on a list that is only partly understood.
 UninstallCommandList ParseUninstallCommandList(std::wstring_view text);
+
+// The list as the installer stores it: " -feedback=" first, the commands in the installer's order (folders
+// before files), the registry keys last; ParseUninstallCommandList reads it back as it is.
+std::wstring FormatUninstallCommandList(const UninstallCommandList& list);

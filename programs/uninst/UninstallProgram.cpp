@@ -1,5 +1,6 @@
 #include "programs/uninst/UninstallProgram.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -7,16 +8,22 @@
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "programs/common/OwnExecutable.h"
+#include "programs/uninst/JournalOwnership.h"
 #include "programs/uninst/ResultChannel.h"
 #include "programs/uninst/SelfCopy.h"
 #include "programs/uninst/Uninstallation.h"
 #include "programs/uninst/UninstallArguments.h"
 #include "programs/uninst/UninstallCommandList.h"
+#include "core/SiteNames.h"
 #include "core/SiteRunJournal.h"
 #include "core/UninstallResult.h"
 #include "core/ExistingInstallation.h"
+#include "core/SiteDirectory.h"
 #include "programs/uninst/UninstallSiteLock.h"
+#include "core/RemoveTnLsa.h"
+#include "core/TnLsaShare.h"
 #include "winsys/DeleteOnReboot.h"
+#include "winsys/RegWrite.h"
 
 using namespace UninstallProgramText;
 
@@ -25,19 +32,75 @@ namespace {
 constexpr std::wstring_view UninstallParamValue = L"UninstallParam";
 
 // The commands to execute: what an interrupted run of the site's installer journalled, when it left a
-// journal, then the stored list (with -journal, the journal alone: a missing one is an empty list).
-UninstallCommandList LoadCommandList(const UninstallArguments& arguments)
+// journal, then the stored list (with -journal, the journal alone).
+struct LoadedCommands
 {
+    UninstallCommandList list;
+    bool journalFound = false;
+    bool unconfirmedShare = false;
+    // The site's own stored list gives a share back: a site installed before the share records existed
+    // gives it back once. A journal's claim alone needs the record.
+    bool storedGivesShareBack = false;
+    std::vector<std::wstring> refused; // lines naming the journal's commands that are not the site's
+};
+
+// What the uninstaller knows of the site, for judging a journal's commands.
+SiteBelongings BelongingsOf(const UninstallArguments& arguments)
+{
+    SiteBelongings site;
+    site.siteName = arguments.keyName;
+    site.serviceName = ServiceNameOfAnyNaming(arguments.keyName);
+    for (const std::wstring& folder : {arguments.siteDir, ReadUninstallValue(arguments.keyName, L"InstallDir"),
+                                       DefaultInstallDir(arguments.keyName)})
+        if (!folder.empty())
+            site.folders.push_back(folder);
+    site.uninstallKey = UninstallKeyPath(arguments.keyName);
+    return site;
+}
+
+LoadedCommands LoadCommandList(const UninstallArguments& arguments)
+{
+    LoadedCommands loaded;
     const std::optional<InterruptedRun> journal = ReadSiteRunJournal(arguments.keyName);
-    std::wstring text = journal ? journal->commands : std::wstring();
+    loaded.journalFound = journal && journal->untrustedOwner.empty();
+    std::wstring text = loaded.journalFound ? FormatUninstallCommandList(OwnedJournalCommands(
+                                                  ParseUninstallCommandList(journal->commands),
+                                                  BelongingsOf(arguments), loaded.refused))
+                                            : std::wstring();
+    if (journal && !loaded.journalFound)
+        PrintLine(std::wstring(RunJournalText::Refusing) + arguments.keyName +
+                  std::wstring(RunJournalText::RefusingReason) + journal->untrustedOwner);
+    loaded.unconfirmedShare = journal && journal->unconfirmedShare;
     if (!arguments.journalOnly)
     {
         const std::wstring stored = ReadUninstallValue(arguments.keyName, UninstallParamValue);
         if (stored.empty())
             throw UninstallCommandListError(std::wstring(NoCommands) + arguments.keyName + std::wstring(Close));
+        loaded.storedGivesShareBack = ParseUninstallCommandList(stored).removeTnLsa;
         text += stored;
     }
-    return ParseUninstallCommandList(text);
+    loaded.list = ParseUninstallCommandList(text);
+    return loaded;
+}
+
+// Rewrites the entry's list to what is left, its own -delRegKey last, so that running the entry again does
+// only that. A failure is printed; the entry keeps the list it had.
+void StoreCommandsLeft(const std::wstring& keyName, UninstallCommandList left)
+{
+    const std::wstring ownKey = UninstallKeyPath(keyName);
+    left.registryKeys.erase(std::remove_if(left.registryKeys.begin(), left.registryKeys.end(),
+                                           [&](const std::wstring& key) { return _wcsicmp(key.c_str(), ownKey.c_str()) == 0; }),
+                            left.registryKeys.end());
+    left.registryKeys.push_back(ownKey);
+    try
+    {
+        const Ravix::CRegWrite<1, Ravix::RegView::Bits32> write(HKEY_LOCAL_MACHINE, ownKey, UninstallParamValue,
+                                                                FormatUninstallCommandList(left));
+    }
+    catch (const WException& failure)
+    {
+        PrintLine(std::wstring(UninstallationText::Error) + std::wstring(failure.Description()));
+    }
 }
 
 bool UserConfirms(const std::wstring& keyName)
@@ -55,19 +118,68 @@ std::wstring HexText(DWORD value)
 }
 
 // The work itself, in the copy (or, when no copy could be started, in the first process).
-DWORD Uninstall(const UninstallArguments& arguments, const UninstallCommandList& list, const std::wstring& mainFile)
+DWORD Uninstall(const UninstallArguments& arguments, const LoadedCommands& loaded, const std::wstring& mainFile)
 {
     PrintLine(std::wstring(Uninstalling) + arguments.keyName);
+    const std::wstring site = ServiceNameOfAnyNaming(arguments.keyName);
+    const bool fromEntry = !arguments.journalOnly;
     UninstallationOptions options;
     options.reinstall = arguments.reinstall;
     options.skipUnregSvc = arguments.skipUnregSvc;
-    options.mainFile = mainFile;
-    DWORD result = ExecuteUninstallCommands(list, options);
-    // Its changes are undone now; an interrupted run's journal would otherwise be undone once more.
-    if (!DeleteSiteRunJournal(arguments.keyName))
+    // Undoing a journal deletes the uninstaller only when the journal names it.
+    const auto& files = loaded.list.files;
+    options.mainFile = fromEntry || std::any_of(files.begin(), files.end(), [&](const std::wstring& file) {
+                           return _wcsicmp(file.c_str(), mainFile.c_str()) == 0;
+                       })
+                           ? mainFile
+                           : std::wstring();
+    options.shareHolder = site;
+    options.shareRecordRequired = !loaded.storedGivesShareBack;
+    if (fromEntry)
+    {
+        options.ownEntryKey = UninstallKeyPath(arguments.keyName);
+        options.progress = [&arguments](const UninstallCommandList& left) { StoreCommandsLeft(arguments.keyName, left); };
+    }
+    DWORD result = UninstallResult::Success;
+    for (const std::wstring& line : loaded.refused)
+        PrintLine(line);
+    if (!loaded.refused.empty())
+        result |= UninstallResult::JournalEntriesRefused;
+    if (loaded.unconfirmedShare)
+    {
+        try
+        {
+            ForgetUnconfirmedTnLsaShare(site);
+        }
+        catch (const WException& failure)
+        {
+            PrintLine(std::wstring(UninstallationText::Error) + std::wstring(failure.Description()));
+            result |= UninstallResult::ItemNotRemoved;
+        }
+    }
+    UninstallCommandList left;
+    result |= ExecuteUninstallCommands(loaded.list, options, left);
+    const bool workLeft = HasWorkLeft(left, options.ownEntryKey);
+    if (workLeft && fromEntry)
+    {
+        StoreCommandsLeft(arguments.keyName, left);
+        PrintLine(std::wstring(UninstallationText::KeepingEntry) + arguments.keyName + std::wstring(Close));
+    }
+    // Its changes are undone now (or, from the entry, left in the entry's list); an interrupted run's journal
+    // would otherwise be undone once more. Undoing a journal that could not finish keeps it.
+    if (!(workLeft && !fromEntry) && !DeleteSiteRunJournal(arguments.keyName))
+        result |= UninstallResult::ItemNotRemoved;
+    if (!workLeft && ReadTnLsaShare(site) == TnLsaShare::GivenBack && !DeleteTnLsaShare(site))
         result |= UninstallResult::ItemNotRemoved;
     PrintLine(std::wstring(ResultText) + HexText(result));
     return result;
+}
+
+// -journal without a journal: nothing of the site is touched.
+DWORD NothingToUndo(const UninstallArguments& arguments)
+{
+    PrintLine(std::wstring(NoJournal) + arguments.keyName + std::wstring(Close));
+    return UninstallResult::Success;
 }
 
 DWORD Report(const UninstallArguments& arguments, DWORD result)
@@ -85,7 +197,9 @@ DWORD RunCopy(const UninstallArguments& arguments)
     {
         // The list is read under the lock: an uninstallation that ran meanwhile has removed it.
         const std::unique_ptr<Ravix::CMutexLock> siteLock = LockSiteForUninstallation(arguments);
-        result = Uninstall(arguments, LoadCommandList(arguments), arguments.mainFile);
+        const LoadedCommands loaded = LoadCommandList(arguments);
+        result = arguments.journalOnly && !loaded.journalFound ? NothingToUndo(arguments)
+                                                                : Uninstall(arguments, loaded, arguments.mainFile);
     }
     catch (const SiteBusyError& failure)
     {
@@ -112,7 +226,9 @@ DWORD RunFirst(const UninstallArguments& arguments)
     // A missing or malformed list is refused before anything is asked; the working copy reads it again.
     try
     {
-        LoadCommandList(arguments);
+        const bool journalFound = LoadCommandList(arguments).journalFound;
+        if (arguments.journalOnly && !journalFound)
+            return NothingToUndo(arguments);
     }
     catch (const UninstallCommandListError& failure)
     {
@@ -136,7 +252,9 @@ DWORD RunFirst(const UninstallArguments& arguments)
     try
     {
         const std::unique_ptr<Ravix::CMutexLock> siteLock = LockSiteForUninstallation(arguments);
-        return Uninstall(arguments, LoadCommandList(arguments), OwnExecutablePath());
+        const LoadedCommands loaded = LoadCommandList(arguments);
+        return arguments.journalOnly && !loaded.journalFound ? NothingToUndo(arguments)
+                                                              : Uninstall(arguments, loaded, OwnExecutablePath());
     }
     catch (const SiteBusyError& failure)
     {

@@ -16,6 +16,7 @@ inline constexpr std::wstring_view ConfirmQuestionEnd = L" and all of its compon
 inline constexpr std::wstring_view Cancelled = L"Uninstallation cancelled.";
 inline constexpr std::wstring_view ResultText = L"Uninstallation result: 0x";
 inline constexpr std::wstring_view ExceptionCaught = L"ERROR: Exception caught: ";
+inline constexpr std::wstring_view NoJournal = L"There is no interrupted installation to undo of '";
 } // namespace UninstallProgramText
 
 // Runs the uninstaller with its arguments; the exit code (UninstallResult).

@@ -13,6 +13,7 @@
 #include "programs/uninst/ProgramUnregistration.h"
 #include "programs/uninst/ServiceStop.h"
 #include "programs/uninst/SiteConfigRemoval.h"
+#include "core/UninstallCommands.h"
 #include "core/UninstallResult.h"
 #include "winsys/Path.h"
 
@@ -60,97 +61,213 @@ std::vector<std::wstring> FoldersInRemovalOrder(const UninstallCommandList& list
 class Steps
 {
 public:
-    // Runs one step; a failure is printed and remembered, and the uninstallation goes on.
-    void Run(const std::wstring& announcement, const std::function<void()>& step)
+    // Runs one step; a failure is printed and remembered, and the uninstallation goes on. Whether it succeeded.
+    bool Run(const std::wstring& announcement, const std::function<void()>& step)
     {
         if (!announcement.empty())
             PrintLine(announcement);
         try
         {
             step();
+            return true;
         }
         catch (const WException& failure)
         {
             PrintLine(std::wstring(Error) + std::wstring(failure.Description()));
-            result |= UninstallResult::ExceptionCaught;
         }
         catch (const std::exception& failure)
         {
             const std::string what = failure.what();
             PrintLine(std::wstring(Error) + std::wstring(what.begin(), what.end()));
-            result |= UninstallResult::ExceptionCaught;
         }
+        result |= UninstallResult::ExceptionCaught;
+        return false;
     }
 
     DWORD result = UninstallResult::Success;
 };
+
+ULONGLONG FileSize(const std::wstring& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return (ULONGLONG(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+bool Contains(const std::vector<std::wstring>& paths, const std::wstring& path)
+{
+    return std::any_of(paths.begin(), paths.end(), [&path](const std::wstring& known) { return SamePath(known, path); });
+}
 
 std::wstring Quoted(std::wstring_view prefix, const std::wstring& object)
 {
     return std::wstring(prefix) + object + std::wstring(Close);
 }
 
+// Some of the programs is not among the files the uninstallation deletes.
+bool SurvivesFiles(const std::vector<std::wstring>& programs, const std::vector<std::wstring>& files)
+{
+    return std::any_of(programs.begin(), programs.end(),
+                       [&files](const std::wstring& program) { return !Contains(files, program); });
+}
+
 } // namespace
 
-DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const UninstallationOptions& options)
+DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const UninstallationOptions& options,
+                               UninstallCommandList& left)
 {
     Steps steps;
-    PathRemoval removal;
+    PathRemoval removal(list.workDir);
+    // Everything is left to do at first; a step's command goes once it is done. The feedback, the folder and
+    // the service to stop stay: they are what a later run needs to know, and doing them again changes nothing.
+    left = list;
+    auto reportProgress = [&] {
+        if (options.progress)
+            options.progress(left);
+    };
 
     for (const std::wstring& service : list.servicesToStop)
         steps.Run(Quoted(StoppingService, service), [&] { StopService(service); });
     for (const std::wstring& program : list.processesToEnd)
         steps.Run(Quoted(EndingProcesses, program), [&] { EndProcessesOf(program); });
+    left.uninstallPrograms.clear();
     for (const std::wstring& program : list.uninstallPrograms)
     {
-        if (FileExists(program))
-            steps.Run(Quoted(RunningUninstallStep, program),
-                      [&] { RunAndWait(program, L" " + std::wstring(ControlPanelName::UninstallSwitch)); });
+        if (FileExists(program) &&
+            !steps.Run(Quoted(RunningUninstallStep, program),
+                       [&] { RunAndWait(program, L" " + std::wstring(ControlPanelName::UninstallSwitch)); }))
+            left.uninstallPrograms.push_back(program);
     }
+    reportProgress();
+    left.serverFiles.clear();
     for (const std::wstring& server : list.serverFiles)
     {
-        if (FileExists(server))
-            steps.Run(Quoted(UnregisteringServer, server), [&] { UnregisterServer(server); });
+        if (FileExists(server) && !steps.Run(Quoted(UnregisteringServer, server), [&] { UnregisterServer(server); }))
+            left.serverFiles.push_back(server);
     }
+    reportProgress();
+    left.serviceExecutables.clear();
     for (const std::wstring& service : list.serviceExecutables)
     {
         if (options.skipUnregSvc)
             PrintLine(Quoted(KeepingService, service));
-        else if (FileExists(service))
-            steps.Run(Quoted(UnregisteringService, service), [&] { UnregisterService(service); });
+        else if (FileExists(service) &&
+                 !steps.Run(Quoted(UnregisteringService, service), [&] { UnregisterService(service); }))
+            left.serviceExecutables.push_back(service);
     }
+    reportProgress();
     if (list.removeTnLsa)
-        steps.Run(std::wstring(RemovingTnLsa), [] { RemoveTnLsa(); });
+    {
+        TnLsaRemoval outcome = TnLsaRemoval::Decreased;
+        left.removeTnLsa = !steps.Run(std::wstring(RemovingTnLsa), [&] {
+            outcome = RemoveTnLsa(options.shareHolder, options.shareRecordRequired);
+        });
+        if (!left.removeTnLsa && outcome != TnLsaRemoval::Decreased)
+            PrintLine(outcome == TnLsaRemoval::GivenBackBefore ? ShareGivenBackBefore : ShareNotHeld);
+        reportProgress();
+    }
 
     if (options.reinstall)
         PrintLine(KeepingConfiguration);
     else if (!list.workDir.empty())
         RemoveSiteConfigFiles(list.workDir, removal);
 
+    // A step that could not be done, and that the files' removal does not make moot, keeps what runs the
+    // entry again: the uninstaller itself, the marker and the folders; the rest of the files go.
+    const bool stepsLeft = left.removeTnLsa || SurvivesFiles(left.uninstallPrograms, list.files) ||
+                           SurvivesFiles(left.serverFiles, list.files) ||
+                           SurvivesFiles(left.serviceExecutables, list.files);
+    left.files.clear();
     for (const std::wstring& file : list.files)
-        if (!SamePath(file, options.mainFile))
-            removal.RemoveFile(file);
-    for (const std::wstring& marker : list.markerFiles)
-        removal.RemoveFile(marker);
-    if (!options.mainFile.empty())
+        if (!SamePath(file, options.mainFile) && removal.RemoveFile(file) == RemovalOutcome::Failed)
+            left.files.push_back(file);
+    // A file an interrupted run moved aside goes back once the new one is gone. The original still in place
+    // means the move never happened: the empty placeholder of the name goes.
+    left.filesToRestore.clear();
+    for (const std::wstring& value : list.filesToRestore)
     {
-        if (removal.RemoveFile(options.mainFile) == RemovalOutcome::Failed)
-            steps.result |= UninstallResult::MainFileNotDeleted;
+        const size_t separator = value.find(UninstallCommand::RestoreFileSeparator);
+        const std::wstring aside = value.substr(0, separator), original = value.substr(separator + 1);
+        if (GetFileAttributesW(aside.c_str()) == INVALID_FILE_ATTRIBUTES)
+            continue;
+        if (GetFileAttributesW(original.c_str()) != INVALID_FILE_ATTRIBUTES)
+        {
+            if (FileSize(aside) == 0)
+                removal.RemoveFile(aside);
+            continue;
+        }
+        PrintLine(Quoted(RestoringFile, original));
+        if (!MoveFileExW(aside.c_str(), original.c_str(), 0))
+        {
+            PrintLine(std::wstring(Error) + std::wstring(RestoringFailed) +
+                      std::wstring(SystemError(L"MoveFileEx()", GetLastError()).Description()));
+            left.filesToRestore.push_back(value);
+        }
     }
-    for (const std::wstring& folder : FoldersInRemovalOrder(list))
-        removal.RemoveFolder(folder);
-
-    if (!options.reinstall)
-        for (const std::wstring& service : list.servicesToStop)
-            if (!DeleteMachineKey(SiteKeyPath(service)))
-                steps.result |= UninstallResult::ItemNotRemoved;
+    if (stepsLeft)
+    {
+        if (!options.mainFile.empty())
+            left.files.push_back(options.mainFile);
+    }
+    else
+    {
+        left.markerFiles.clear();
+        for (const std::wstring& marker : list.markerFiles)
+            if (removal.RemoveFile(marker) == RemovalOutcome::Failed)
+                left.markerFiles.push_back(marker);
+        if (!options.mainFile.empty() && removal.RemoveFile(options.mainFile) == RemovalOutcome::Failed)
+        {
+            steps.result |= UninstallResult::MainFileNotDeleted;
+            left.files.push_back(options.mainFile);
+        }
+        left.directories.clear();
+        for (const std::wstring& folder : FoldersInRemovalOrder(list))
+            if (removal.RemoveFolder(folder) == RemovalOutcome::Failed && Contains(list.directories, folder))
+                left.directories.push_back(folder);
+        if (!options.reinstall)
+            for (const std::wstring& service : list.servicesToStop)
+                if (!DeleteMachineKey(SiteKeyPath(service)))
+                    steps.result |= UninstallResult::ItemNotRemoved;
+    }
+    // A program whose step failed and whose file is gone now has nothing left to run.
+    for (std::vector<std::wstring>* programs : {&left.uninstallPrograms, &left.serverFiles, &left.serviceExecutables})
+        programs->erase(std::remove_if(programs->begin(), programs->end(),
+                                       [](const std::wstring& program) { return !FileExists(program); }),
+                        programs->end());
+    // The own entry goes last, and only when nothing else is left: it is what runs the rest again.
+    left.registryKeys.clear();
+    const bool workLeft = HasWorkLeft(left, std::wstring());
+    bool ownEntryKept = false;
     for (const std::wstring& key : list.registryKeys)
-        if (!DeleteMachineKey(key))
+    {
+        const bool ownEntry = !options.ownEntryKey.empty() && SamePath(key, options.ownEntryKey);
+        if (ownEntry && workLeft)
+            ownEntryKept = true;
+        else if (!DeleteMachineKey(key))
+        {
             steps.result |= UninstallResult::ItemNotRemoved;
+            if (ownEntry)
+                ownEntryKept = true;
+            else
+                left.registryKeys.push_back(key);
+        }
+    }
+    if (ownEntryKept)
+        left.registryKeys.push_back(options.ownEntryKey);
 
     if (removal.AnythingScheduled())
         steps.result |= UninstallResult::RestartRequired;
-    if (removal.AnythingFailed())
+    if (removal.AnythingFailed() || workLeft)
         steps.result |= UninstallResult::ItemNotRemoved;
     return steps.result;
+}
+
+bool HasWorkLeft(const UninstallCommandList& left, const std::wstring& ownEntryKey)
+{
+    const bool otherKeys = std::any_of(left.registryKeys.begin(), left.registryKeys.end(),
+                                       [&](const std::wstring& key) { return !SamePath(key, ownEntryKey); });
+    return !left.uninstallPrograms.empty() || !left.serverFiles.empty() || !left.serviceExecutables.empty() ||
+           left.removeTnLsa || !left.files.empty() || !left.filesToRestore.empty() || !left.markerFiles.empty() || !left.directories.empty() ||
+           otherKeys;
 }

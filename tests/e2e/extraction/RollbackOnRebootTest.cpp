@@ -13,6 +13,7 @@
 #include "InstallLib/WriteFilesFromLzmaStream.h"
 #include "core/InstallerState.h"
 #include "testsupport/ConsoleCapture.h"
+#include "testsupport/ImportSeam.h"
 #include "testsupport/TempDir.h"
 #include "tests/fixtures/lzmaenc/TestContainer.h"
 
@@ -140,4 +141,42 @@ TEST_F(RollbackOnRebootTest, DirectoryNotEmptyIsQueuedForDeletion)
     EXPECT_EQ(lines[2].substr(0, 40), L"RemoveDirectory() failed: Windows error ");
     EXPECT_EQ(lines[3], L"Scheduling removing directory on reboot");
     EXPECT_TRUE(DeletionIsPending(folder));
+}
+
+namespace {
+
+decltype(&::RegSetValueExW) realSetValue = nullptr;
+// The pending file operations cannot be written, as when the Session Manager key denies the edit.
+LSTATUS WINAPI PendingOperationsDenied(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data,
+                                       DWORD size)
+{
+    if (name && _wcsicmp(name, L"PendingFileRenameOperations") == 0)
+        return ERROR_ACCESS_DENIED;
+    return realSetValue(key, name, reserved, type, data, size);
+}
+
+} // namespace
+
+// A deletion that cannot even be scheduled for the restart is not announced as scheduled and left at that:
+// the failure line and its description follow, and nothing is pending.
+TEST_F(RollbackOnRebootTest, ASchedulingThatFailsIsReported)
+{
+    const std::wstring path = dir.Join(L"unschedulable.txt");
+    testsupport::ConsoleCapture console;
+    std::unique_ptr<HeldOpen> held;
+    {
+        testsupport::ImportHook<decltype(&::RegSetValueExW)> hook("RegSetValueExW", &PendingOperationsDenied);
+        realSetValue = hook.Original();
+        WriteFileFromBuffer operation;
+        operation.Write(path, "x", 1);
+        held = std::make_unique<HeldOpen>(path);
+        ASSERT_TRUE(held->IsOpen());
+        console.Clear();
+    }
+    const Lines lines = console.Lines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[3], L"Rollback: scheduling file deletion on reboot");
+    EXPECT_EQ(lines[4], L"Rollback: scheduling deletion on reboot failed");
+    EXPECT_NE(lines[5].find(path), std::wstring::npos) << lines[5].c_str();
+    EXPECT_FALSE(DeletionIsPending(path));
 }

@@ -66,6 +66,12 @@ public:
     LockHolder& operator=(const LockHolder&) = delete;
 
     void Release() const { SetEvent(release_.get()); }
+    // Ends the holder at once: the mutex is abandoned, as by a killed installer.
+    void Kill() const
+    {
+        TerminateProcess(process_.get(), 99);
+        WaitForSingleObject(process_.get(), 30000);
+    }
 
 private:
     static inline int count_ = 0;
@@ -228,10 +234,12 @@ inline std::vector<RunPoint> LabRunPoints()
 class StartedInstaller
 {
 public:
-    explicit StartedInstaller(const std::wstring& arguments)
+    // program: the built installer, or a test installer (tests/fixtures/testinstallers).
+    explicit StartedInstaller(const std::wstring& arguments,
+                              const std::wstring& program = testsupport::TestEnv::InstallerPath())
     {
         job_.reset(CreateJobObjectW(nullptr, nullptr));
-        std::wstring command = testsupport::QuoteArgument(testsupport::TestEnv::InstallerPath()) + L" " + arguments;
+        std::wstring command = testsupport::QuoteArgument(program) + L" " + arguments;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION info{};

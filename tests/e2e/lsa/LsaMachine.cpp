@@ -125,6 +125,7 @@ bool CountKeyIn64BitView()
 
 void DeleteCountKey()
 {
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, (std::wstring(CountSubKey) + L"\\Shares").c_str(), KEY_WOW64_32KEY, 0);
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE, CountSubKey, KEY_WOW64_32KEY, 0);
 }
 
@@ -226,6 +227,12 @@ void LsaMachineTest::TearDown()
 const std::wstring& LsaMachineTest::Commands() const
 {
     return InstallerState().uninstallCommands;
+}
+
+std::vector<BYTE> UnpackedTnLsa()
+{
+    const std::string bytes = ContentOf(InstallerState().installDir + L"\\TnLsa.dll");
+    return std::vector<BYTE>(bytes.begin(), bytes.end());
 }
 
 } // namespace lsa_test

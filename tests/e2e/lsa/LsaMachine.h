@@ -33,7 +33,11 @@ void CopyOrFail(const std::wstring& from, const std::wstring& to);
 std::optional<DWORD> RefCount();
 void SetRefCount(DWORD count);
 bool CountKeyIn64BitView(); // the key exists in the 64-bit view (64-bit prefix only)
-void DeleteCountKey();
+void DeleteCountKey(); // with the records of the sites' shares below it
+
+// The sites (service names) the tests set the package up for: this run's, and one set up before.
+inline const std::wstring ThisSite = L"TnSshServer-LsaTest";
+inline const std::wstring EarlierSite = L"TnSshServer-LsaEarlier";
 
 std::vector<std::wstring> AuthenticationPackages();
 bool AuthenticationPackagesPresent();
@@ -49,6 +53,9 @@ std::wstring BuiltTnLsa();
 std::wstring TestTnLsa(int major);
 
 using testsupport::ExitCodeOf;
+
+// The bytes of the package file in the run's installation directory, as the extraction unpacked them.
+std::vector<BYTE> UnpackedTnLsa();
 
 // Fresh machine (no copy, no count key, the prefix's own list) and an unattended run whose installation
 // directory holds the built package; everything is put back afterwards.

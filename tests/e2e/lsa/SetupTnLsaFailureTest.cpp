@@ -73,21 +73,23 @@ FailurePlan plan;
 
 struct RealCalls
 {
-    decltype(&::CopyFileW) copy;
+    decltype(&::CreateFileW) create;
     decltype(&::GetTempFileNameW) tempName;
     decltype(&::MoveFileExW) move;
     decltype(&::DeleteFileW) remove;
     decltype(&::RegSetValueExW) setValue;
 } real;
 
-BOOL WINAPI PlannedCopyFile(LPCWSTR from, LPCWSTR to, BOOL failIfExists)
+// The system copy is a new file written there.
+HANDLE WINAPI PlannedCreateFile(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES attributes,
+                                DWORD disposition, DWORD flags, HANDLE templateFile)
 {
-    if (plan.copy)
+    if (plan.copy && disposition == CREATE_NEW && EndsWith(path, L"\\TnLsa.dll"))
     {
         SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
+        return INVALID_HANDLE_VALUE;
     }
-    return real.copy(from, to, failIfExists);
+    return real.create(path, access, share, attributes, disposition, flags, templateFile);
 }
 
 UINT WINAPI PlannedGetTempFileName(LPCWSTR dir, LPCWSTR prefix, UINT unique, LPWSTR out)
@@ -137,12 +139,12 @@ public:
     explicit PlannedFailures(const FailurePlan& failures)
     {
         plan = failures;
-        real = {copy_.Original(), tempName_.Original(), move_.Original(), remove_.Original(), setValue_.Original()};
+        real = {create_.Original(), tempName_.Original(), move_.Original(), remove_.Original(), setValue_.Original()};
     }
     ~PlannedFailures() { plan = FailurePlan{}; }
 
 private:
-    ImportHook<decltype(&::CopyFileW)> copy_{"CopyFileW", &PlannedCopyFile};
+    ImportHook<decltype(&::CreateFileW)> create_{"CreateFileW", &PlannedCreateFile};
     ImportHook<decltype(&::GetTempFileNameW)> tempName_{"GetTempFileNameW", &PlannedGetTempFileName};
     ImportHook<decltype(&::MoveFileExW)> move_{"MoveFileExW", &PlannedMoveFileEx};
     ImportHook<decltype(&::DeleteFileW)> remove_{"DeleteFileW", &PlannedDeleteFile};
@@ -162,7 +164,7 @@ Outcome SetUpFailing(const FailurePlan& failures)
     ConsoleCapture console;
     {
         PlannedFailures planned(failures);
-        outcome.exitCode = ExitCodeOf([] { SetupTnLsa operation; });
+        outcome.exitCode = ExitCodeOf([] { SetupTnLsa operation(UnpackedTnLsa(), ThisSite); });
     }
     outcome.console = console.Lines();
     return outcome;
@@ -224,8 +226,8 @@ TEST_F(SetupTnLsaFailureTest, OnAFreshMachineEveryFailureLeavesItAsBefore)
         std::wstring textStart;
         bool sourceWithoutVersion;
     } cases[] = {
-        {"copy fails", FailurePlan().Copy(), L"Installing new file to System32 failed: " + Denied(L"CopyFileW()"), L"",
-         false},
+        {"copy fails", FailurePlan().Copy(), L"Installing new file to System32 failed: " + Denied(L"CreateFileW()"),
+         L"", false},
         {"list update fails", FailurePlan().Value(L"Authentication Packages"), L"",
          L"Registering authentication package failed: ", false},
         {"count update fails", FailurePlan().Value(L"RefCount"), L"", L"Increasing file reference count failed: ",
@@ -263,7 +265,7 @@ TEST_F(SetupTnLsaFailureTest, WithAnOlderCopyEveryFailurePutsItBack)
         FailurePlan failures;
         std::wstring text;
     } cases[] = {
-        {"copy fails", FailurePlan().Copy(), L"Installing new file to System32 failed: " + Denied(L"CopyFileW()")},
+        {"copy fails", FailurePlan().Copy(), L"Installing new file to System32 failed: " + Denied(L"CreateFileW()")},
         {"no temporary name", FailurePlan().TempName(),
          L"Moving existing file from System32 failed: " + Denied(L"GetTempFileName()")},
         {"move aside fails", FailurePlan().MoveAside(),
@@ -312,7 +314,7 @@ TEST_F(SetupTnLsaFailureTest, AnOlderCopyThatCannotBePutBackIsReportedToo)
     const std::string older = ContentOf(NativeCopy());
     const Outcome outcome = SetUpFailing(FailurePlan().Copy().Restore());
     EXPECT_EQ(outcome.exitCode, 115u);
-    EXPECT_TRUE(ReportsError(outcome.console, L"Installing new file to System32 failed: " + Denied(L"CopyFileW()") +
+    EXPECT_TRUE(ReportsError(outcome.console, L"Installing new file to System32 failed: " + Denied(L"CreateFileW()") +
                                                   L"\nRestoring existing file to System32 failed: " +
                                                   Denied(L"MoveFileExW()")))
         << Show(outcome.console);
@@ -416,14 +418,14 @@ TEST_F(SetupTnLsaFailureTest, TheBoxNamesTheFileAndGivesTheDescription)
     EXPECT_EQ(boxes.Calls()[0].caption, L"Setting up authentication package failed");
     EXPECT_EQ(boxes.Calls()[0].text, L"Setting up authentication package TnLsa.dll failed.\n"
                                      L"Installing new file to System32 failed: " +
-                                         Denied(L"CopyFileW()") +
+                                         Denied(L"CreateFileW()") +
                                          L"\n\nDo you want to continue with the installation anyway?");
     EXPECT_EQ(boxes.Calls()[0].flags & MB_DEFMASK, static_cast<UINT>(MB_DEFBUTTON1)) << "Yes is the default";
 }
 
 TEST_F(SetupTnLsaFailureTest, ARollbackThatFailsIsReportedAndSwallowed)
 {
-    auto operation = std::make_unique<SetupTnLsa>();
+    auto operation = std::make_unique<SetupTnLsa>(UnpackedTnLsa(), ThisSite);
     ConsoleCapture console;
     {
         PlannedFailures planned(FailurePlan().Value(L"Authentication Packages"));
@@ -436,4 +438,87 @@ TEST_F(SetupTnLsaFailureTest, ARollbackThatFailsIsReportedAndSwallowed)
     EXPECT_EQ(lines[2].rfind(L"Unregistering authentication package failed: ", 0), 0u) << Show(lines);
     EXPECT_EQ(RefCount(), 0u) << "the count was decreased before the list update failed";
     EXPECT_TRUE(Exists(NativeCopy()));
+}
+
+// The system copy is made from the bytes the run unpacked: a file changed in the installation folder after
+// unpacking, or one held open by a writer, is refused, and the machine is as before.
+TEST_F(SetupTnLsaFailureTest, OnlyTheUnpackedBytesReachTheSystemFolder)
+{
+    const std::vector<BYTE> unpacked = UnpackedTnLsa();
+    const struct
+    {
+        const char* what;
+        std::wstring replacement; // the file put in place of the unpacked one; empty: kept
+        bool heldByWriter;
+        std::wstring text;
+    } cases[] = {
+        {"replaced after unpacking", TestTnLsa(12), false,
+         L"The unpacked file no longer holds the package's bytes: '" + Source() + L"'"},
+        {"held open by a writer", L"", true,
+         L"The unpacked file cannot be held against changes: '" + Source() + L"': "},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (!c.replacement.empty())
+            CopyOrFail(c.replacement, Source());
+        HANDLE writer = INVALID_HANDLE_VALUE;
+        if (c.heldByWriter)
+            writer = CreateFileW(Source().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+        ASSERT_EQ(writer != INVALID_HANDLE_VALUE, c.heldByWriter);
+        const MachineSnapshot before = MachineSnapshot::Take(SnapshotAreas::Default());
+        Outcome outcome;
+        {
+            ConsoleCapture console;
+            outcome.exitCode = ExitCodeOf([&] { SetupTnLsa operation(unpacked, ThisSite); });
+            outcome.console = console.Lines();
+        }
+        if (writer != INVALID_HANDLE_VALUE)
+            CloseHandle(writer);
+        EXPECT_EQ(outcome.exitCode, 115u);
+        EXPECT_TRUE(ReportsErrorStartingWith(outcome.console, c.text)) << Show(outcome.console);
+        EXPECT_EQ(before.Diff(MachineSnapshot::Take(SnapshotAreas::Default()), CountKey), "");
+        EXPECT_FALSE(Exists(NativeCopy()));
+        CopyOrFail(BuiltTnLsa(), Source());
+        DeleteCountKey();
+    }
+}
+
+// While the system copy is written, nobody can open the unpacked file for writing; the copy holds exactly
+// the unpacked bytes.
+namespace {
+std::wstring heldSource;
+DWORD writerOpenError = 0;
+ImportHook<decltype(&::CreateFileW)>* createHook = nullptr;
+HANDLE WINAPI CreateWhileHeld(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES attributes,
+                              DWORD disposition, DWORD flags, HANDLE templateFile)
+{
+    if (disposition == CREATE_NEW && EndsWith(path, L"\\TnLsa.dll"))
+    {
+        HANDLE writer = createHook->Original()(heldSource.c_str(), GENERIC_WRITE,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                               OPEN_EXISTING, 0, nullptr);
+        writerOpenError = writer == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+        if (writer != INVALID_HANDLE_VALUE)
+            CloseHandle(writer);
+    }
+    return createHook->Original()(path, access, share, attributes, disposition, flags, templateFile);
+}
+} // namespace
+
+TEST_F(SetupTnLsaFailureTest, TheUnpackedFileIsHeldAgainstWritersWhileTheCopyIsWritten)
+{
+    heldSource = Source();
+    writerOpenError = 0;
+    {
+        ImportHook<decltype(&::CreateFileW)> hook("CreateFileW", &CreateWhileHeld);
+        createHook = &hook;
+        ConsoleCapture console;
+        SetupTnLsa operation(UnpackedTnLsa(), ThisSite);
+        operation.Commit();
+    }
+    EXPECT_EQ(writerOpenError, DWORD(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(ContentOf(NativeCopy()), ContentOf(Source()));
+    EXPECT_EQ(RefCount(), 1u);
 }

@@ -48,7 +48,7 @@ ULONGLONG WriteTime(const std::wstring& path)
 // A set-up that another site made and committed before.
 void SetUpCommitted()
 {
-    SetupTnLsa earlier;
+    SetupTnLsa earlier(UnpackedTnLsa(), EarlierSite);
     earlier.Commit();
     InstallerState().uninstallCommands.clear();
 }
@@ -106,7 +106,7 @@ TEST_F(SetupTnLsaTest, FirstSetUpCopiesToTheNativeSystemDirectoryListsAndCounts)
 {
     ConsoleCapture console;
     {
-        SetupTnLsa operation;
+        SetupTnLsa operation(UnpackedTnLsa(), ThisSite);
         EXPECT_EQ(console.Lines(), Lines{SettingUpLine});
         EXPECT_EQ(Commands(), L" -rmTnLsa=yes");
         operation.Commit();
@@ -131,7 +131,7 @@ TEST_F(SetupTnLsaTest, SecondSiteOnlyCountsAndItsRollbackOnlyUncounts)
     const ULONGLONG installedTime = WriteTime(NativeCopy());
     ConsoleCapture console;
     {
-        SetupTnLsa second;
+        SetupTnLsa second(UnpackedTnLsa(), ThisSite);
         EXPECT_EQ(RefCount(), 2u);
         EXPECT_EQ(WriteTime(NativeCopy()), installedTime) << "the same version is not copied again";
         EXPECT_EQ(Occurrences(AuthenticationPackages(), L"TnLsa"), 1u);
@@ -148,7 +148,7 @@ TEST_F(SetupTnLsaTest, RollbackOfTheOnlySetUpLeavesTheMachineAsBeforeWithTheCoun
     const MachineSnapshot before = MachineSnapshot::Take(SnapshotAreas::Default());
     ConsoleCapture console;
     {
-        SetupTnLsa operation;
+        SetupTnLsa operation(UnpackedTnLsa(), ThisSite);
         ASSERT_TRUE(Exists(NativeCopy()));
     }
     EXPECT_EQ(console.Lines(), (Lines{SettingUpLine, RollbackLine}));
@@ -164,7 +164,7 @@ TEST_F(SetupTnLsaTest, NoRollbackKeepsTheSetUp)
     InstallerState().noRollback = true;
     ConsoleCapture console;
     {
-        SetupTnLsa operation;
+        SetupTnLsa operation(UnpackedTnLsa(), ThisSite);
     }
     EXPECT_EQ(console.Lines(), Lines{SettingUpLine});
     EXPECT_TRUE(Exists(NativeCopy()));
@@ -176,7 +176,7 @@ TEST_F(SetupTnLsaTest, AnOlderCopyIsMovedAsideAndReplacedAtOnce)
 {
     CopyOrFail(TestTnLsa(10), NativeCopy());
     {
-        SetupTnLsa operation;
+        SetupTnLsa operation(UnpackedTnLsa(), ThisSite);
         operation.Commit();
     }
     EXPECT_EQ(FileMajorVersion(NativeCopy()), 11u);
@@ -192,7 +192,7 @@ TEST_F(SetupTnLsaTest, AnOlderCopyStillLoadedIsDeletedAtRestart)
     const std::string olderContent = ContentOf(NativeCopy());
     {
         InUseHook inUse(L".tmp");
-        SetupTnLsa operation;
+        SetupTnLsa operation(UnpackedTnLsa(), ThisSite);
         operation.Commit();
     }
     EXPECT_EQ(FileMajorVersion(NativeCopy()), 11u);
@@ -207,7 +207,7 @@ TEST_F(SetupTnLsaTest, ANewerCopyStaysAndIsCounted)
     CopyOrFail(TestTnLsa(12), NativeCopy());
     const std::string newerContent = ContentOf(NativeCopy());
     {
-        SetupTnLsa operation;
+        SetupTnLsa operation(UnpackedTnLsa(), ThisSite);
         EXPECT_EQ(RefCount(), 1u);
         EXPECT_EQ(Occurrences(AuthenticationPackages(), L"TnLsa"), 1u);
         operation.Commit();
@@ -221,7 +221,7 @@ TEST_F(SetupTnLsaTest, RemovingACopyInUseRenamesItAndSchedulesItsDeletion)
     SetUpCommitted();
     {
         InUseHook inUse(L"\\TnLsa.dll");
-        RemoveTnLsa();
+        RemoveTnLsa(EarlierSite);
     }
     EXPECT_FALSE(Exists(NativeCopy()));
     EXPECT_EQ(Occurrences(AuthenticationPackages(), L"TnLsa"), 0u);
@@ -235,7 +235,7 @@ TEST_F(SetupTnLsaTest, RemovingACopyAlreadyGoneStillUnlistsIt)
 {
     SetUpCommitted();
     ASSERT_TRUE(DeleteFileW(NativeCopy().c_str()));
-    EXPECT_NO_THROW(RemoveTnLsa());
+    EXPECT_NO_THROW(RemoveTnLsa(EarlierSite));
     EXPECT_EQ(Occurrences(AuthenticationPackages(), L"TnLsa"), 0u);
     EXPECT_EQ(RefCount(), 0u);
     EXPECT_TRUE(AsideFiles().empty());

@@ -71,3 +71,30 @@ TEST_F(ExtractionTest, OneByteAtATimeParsesAsWhole)
         splits.push_back(split);
     EXPECT_EQ(ParseInPieces(container, splits), MixedFiles);
 }
+
+// The entry kept in memory is the one written to the target folder under that name, whole and only once; an
+// entry of another platform with the same name is not written and not kept.
+TEST_F(ExtractionTest, AKeptEntryHoldsTheBytesWrittenForIt)
+{
+    TestContainer container;
+    container.Name("TnLsa.dll").Group(8).Platform(0).Data("other platform");
+    container.Name("TnLsa.dll").Group(8).Data("MZ").Data("-unpacked");
+    container.Name("sub\\tnlsa.dll").Group(8).Data("elsewhere");
+    container.Name("after").Group(1).Data("next entry");
+    const Bytes raw = container.Raw();
+    for (size_t split : {size_t(1), raw.size() / 2, raw.size() - 1})
+    {
+        SCOPED_TRACE("split at " + std::to_string(split));
+        testsupport::TempDir dir;
+        CreateDirectoryW(dir.Join(L"sub").c_str(), nullptr);
+        WriteFilesFromLzmaStream operation;
+        operation.KeepEntry(L"tnlsa.DLL");
+        operation.BeginContainer(InstallTargets{dir.Path(), {}, {}, {}}, Groups1To8);
+        operation.ProcessOutBytes(raw.data(), split);
+        operation.ProcessOutBytes(raw.data() + split, raw.size() - split);
+        operation.EndContainer();
+        const std::string kept(operation.KeptEntry().begin(), operation.KeptEntry().end());
+        EXPECT_EQ(kept, "MZ-unpacked");
+        operation.Commit();
+    }
+}

@@ -2,11 +2,16 @@
 // only once confirmed, and the journal goes when the run ends.
 #include "OperationsFixture.h"
 
+#include <aclapi.h>
+
+#include <cwctype>
+#include <functional>
 #include <optional>
 
 #include "InstallLib/MakeInstallDir.h"
 #include "InstallLib/WriteFileFromBuffer.h"
 #include "core/RunJournal.h"
+#include "core/ExitCodes.h"
 #include "core/SiteNames.h"
 #include "core/SiteRunJournal.h"
 #include "winsys/UniqueHandle.h"
@@ -83,11 +88,11 @@ TEST_F(RunJournalTest, AnEntryIsUndoneOnlyWhileConfirmed)
 {
     const std::wstring service = UnitService(L"Confirm");
     const RunJournal journal(service, true);
-    RunJournal::Record(UninstallCommand::StopSvc, service);
-    const size_t count = RunJournal::Record(UninstallCommand::RmTnLsa, {}, false);
+    RunJournal::Record(ExitCode::RegistryKeyFailed, UninstallCommand::StopSvc, service);
+    const size_t count = RunJournal::Record(ExitCode::RegistryKeyFailed, UninstallCommand::RmTnLsa, {}, false);
     const std::wstring stop = L" \"-stopSvc=" + service + L"\"";
     EXPECT_EQ(JournalText(service), stop);
-    RunJournal::Confirm(count);
+    RunJournal::Confirm(ExitCode::AuthPackageSetupFailed, count);
     EXPECT_EQ(JournalText(service), stop + L" -rmTnLsa=yes");
     RunJournal::Withdraw(count);
     EXPECT_EQ(JournalText(service), stop);
@@ -107,9 +112,65 @@ TEST_F(RunJournalTest, TheJournalKeyGoesOnlyWithTheLastSitesJournal)
     EXPECT_TRUE(testsupport::MachineKeyExists(std::wstring(RunJournalFormat::RootKeyPath)));
     // Without a journal of its own, a run records nothing.
     firstJournal.reset();
-    EXPECT_EQ(RunJournal::Record(UninstallCommand::StopSvc, L"x"), 0u);
+    EXPECT_EQ(RunJournal::Record(ExitCode::RegistryKeyFailed, UninstallCommand::StopSvc, L"x"), 0u);
     EXPECT_FALSE(testsupport::MachineKeyExists(RunJournalKeyPath(first)));
     EXPECT_FALSE(testsupport::MachineKeyExists(std::wstring(RunJournalFormat::RootKeyPath)));
+}
+
+namespace {
+
+decltype(&::RegSetValueExW) realSetValue = nullptr;
+// Every journal entry ("0000", "0001", ...) fails to be written.
+LSTATUS WINAPI FailingEntryWrite(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size)
+{
+    if (name && wcslen(name) == 4 && iswdigit(name[0]))
+        return ERROR_ACCESS_DENIED;
+    return realSetValue(key, name, reserved, type, data, size);
+}
+
+struct JournalWriteRow
+{
+    const char* step;
+    DWORD exitCode;
+    std::function<void(const std::wstring& path)> change;
+};
+
+TN_SEAM_CALL DWORD ChangeWithFailingJournal(const JournalWriteRow& row, const std::wstring& path)
+{
+    testsupport::ImportHook<decltype(&::RegSetValueExW)> hook("RegSetValueExW", &FailingEntryWrite);
+    realSetValue = hook.Original();
+    return testsupport::ExitCodeOf([&] { row.change(path); });
+}
+
+} // namespace
+
+// A change whose entry cannot be written is not made, and the run ends with its step's code even under
+// -force: an overridden failure would let every later entry sit behind a number that was never written.
+TEST_F(RunJournalTest, AFailedJournalWriteEndsTheRunWithTheStepsCodeEvenWhenForced)
+{
+    const JournalWriteRow rows[] = {
+        {"a folder", ExitCode::TargetDirNotCreated,
+         [](const std::wstring& path) { MakeInstallDir made(path, nullptr, MakeInstallDir::NoParents); }},
+        {"a file", ExitCode::TargetFileWriteFailed,
+         [](const std::wstring& path) {
+             WriteFileFromBuffer file;
+             file.Write(path, nullptr, 0);
+         }},
+    };
+    for (const JournalWriteRow& row : rows)
+    {
+        SCOPED_TRACE(row.step);
+        InstallerState().force = true;
+        const std::wstring service = UnitService(L"Failing");
+        const std::wstring path = dir.Join(L"failing");
+        const RunJournal journal(service, false);
+        EXPECT_EQ(ChangeWithFailingJournal(row, path), row.exitCode);
+        EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << "the change was made";
+        EXPECT_EQ(InstallerState().warnings, 0u) << "the failure was overridden";
+        EXPECT_EQ(JournalText(service), L"");
+        EXPECT_EQ(RunJournal::Record(ExitCode::RegistryKeyFailed, UninstallCommand::StopSvc, service), 0u)
+            << "the failed entry took a number";
+    }
 }
 
 // A journal is the site's, whichever naming finds it: the one an earlier version left under the former naming's
@@ -145,7 +206,55 @@ TEST_F(RunJournalTest, TheSitesOwnJournalComesFirst)
     const std::wstring id = L"UnitOwn" + std::to_wstring(GetCurrentProcessId());
     const std::wstring site = L"Tandrel SSH Server - " + id;
     const RunJournal journal(RunJournalName(site), false);
-    RunJournal::Record(UninstallCommand::StopSvc, L"own");
+    RunJournal::Record(ExitCode::RegistryKeyFailed, UninstallCommand::StopSvc, L"own");
     EXPECT_EQ(RunJournalName(site), L"TnSshServer-" + id);
     EXPECT_EQ(ReadSiteRunJournal(L"Halvern-" + id)->commands, L" \"-stopSvc=own\"");
+}
+
+namespace {
+
+decltype(&::GetSecurityInfo) realGetSecurityInfo = nullptr;
+// Every key read is owned by the Users group, as a key a standard user created first would be.
+DWORD WINAPI OwnedByUsers(HANDLE handle, SE_OBJECT_TYPE type, SECURITY_INFORMATION info, PSID* owner, PSID* group,
+                          PACL* dacl, PACL* sacl, PSECURITY_DESCRIPTOR* descriptor)
+{
+    const DWORD status = realGetSecurityInfo(handle, type, info, owner, group, dacl, sacl, descriptor);
+    static BYTE users[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof users;
+    if (status == ERROR_SUCCESS && owner && CreateWellKnownSid(WinBuiltinUsersSid, nullptr, users, &size))
+        *owner = users;
+    return status;
+}
+
+TN_SEAM_CALL std::optional<InterruptedRun> ReadOwnedByUsers(const std::wstring& service)
+{
+    testsupport::ImportHook<decltype(&::GetSecurityInfo)> hook("GetSecurityInfo", &OwnedByUsers);
+    realGetSecurityInfo = hook.Original();
+    return ReadRunJournal(service);
+}
+
+TN_SEAM_CALL DWORD JournalIntoKeyOwnedByUsers(const std::wstring& service)
+{
+    testsupport::ImportHook<decltype(&::GetSecurityInfo)> hook("GetSecurityInfo", &OwnedByUsers);
+    realGetSecurityInfo = hook.Original();
+    return testsupport::ExitCodeOf([&] { const RunJournal journal(service, false); });
+}
+
+} // namespace
+
+// A journal key that someone other than an administrator owns is never replayed, and the run never journals
+// into one; under Wine every key is the administrator's, so the owner comes through the seam.
+TEST_F(RunJournalTest, AJournalKeyWithAnUntrustedOwnerIsNotReplayedNorWritten)
+{
+    const std::wstring service = UnitService(L"Owner");
+    const RunJournal journal(service, false);
+    RunJournal::Record(ExitCode::RegistryKeyFailed, UninstallCommand::StopSvc, service);
+    EXPECT_EQ(ReadRunJournal(service)->untrustedOwner, L"");
+
+    const std::optional<InterruptedRun> refused = ReadOwnedByUsers(service);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_NE(refused->untrustedOwner.find(L"S-1-5-32-545"), std::wstring::npos) << refused->untrustedOwner.c_str();
+    EXPECT_EQ(refused->commands, L"");
+
+    EXPECT_EQ(JournalIntoKeyOwnedByUsers(UnitService(L"OwnerNew")), ExitCode::RegistryKeyFailed);
 }

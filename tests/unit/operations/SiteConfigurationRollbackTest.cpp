@@ -8,6 +8,8 @@
 
 #include "InstallLib/SiteConfigurationRollback.h"
 #include "testsupport/ConsoleCapture.h"
+#include "testsupport/ImportSeam.h"
+#include "testsupport/UnixLink.h"
 #include "winsys/DeleteOnReboot.h"
 
 namespace {
@@ -129,6 +131,85 @@ TEST_F(SiteConfigurationTest, WhatCannotBeRemovedNowIsDeletedAtRestart)
     EXPECT_EQ(lines[3], L"Scheduling removing directory tree on reboot");
     for (const std::wstring& path : {locked, config + L"\\Keys", config})
         Ravix::CancelDeleteOnReboot(path);
+}
+
+// A Config folder, or a folder in it, that became a link to another folder during the run: the link is not
+// followed, the other folder stays as it was. Under Wine the link cannot be removed: it is named and left.
+TEST_F(SiteConfigurationTest, RollbackNeverFollowsALink)
+{
+    struct LinkCase
+    {
+        const wchar_t* linked; // below the installation folder
+    } const cases[] = {{L"Config"}, {L"Config\\Keys"}};
+    const std::wstring outside = dir.Join(L"outside");
+    CreateDirectoryW(outside.c_str(), nullptr);
+    for (const LinkCase& row : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(row.linked)));
+        for (const wchar_t* name : {L"TnSshServer-Settings.wst", L"documents.txt"})
+            testsupport::WriteFileBytes(outside + L"\\" + name, "the administrator's");
+        testsupport::ConsoleCapture console;
+        const std::wstring linkPath = dir.Join(row.linked);
+        {
+            std::optional<SiteConfigurationRollback> operation(std::in_place, dir.Path(), serviceName);
+            if (linkPath != config)
+                CreateDirectoryW(config.c_str(), nullptr);
+            const testsupport::ScopedUnixLink link(outside, linkPath);
+            ASSERT_TRUE(link.Made());
+            operation.reset();
+        }
+        for (const wchar_t* name : {L"TnSshServer-Settings.wst", L"documents.txt"})
+            EXPECT_EQ(ContentOf(outside + L"\\" + name), "the administrator's") << name;
+        const Lines lines = console.Lines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            L"Not following link '" + linkPath + L"': it cannot be removed and is left in place"),
+                  lines.end())
+            << testing::PrintToString(lines);
+        const std::vector<std::wstring> pending = testsupport::PendingFileRenameOperations();
+        EXPECT_EQ(std::find(pending.begin(), pending.end(), L"\\??\\" + linkPath), pending.end());
+        for (const std::wstring& path : pending)
+            if (path.rfind(L"\\??\\" + config, 0) == 0)
+                Ravix::CancelDeleteOnReboot(path.substr(4));
+        testsupport::RemoveTree(config);
+    }
+}
+
+// Where the system removes a link itself (Windows), the rollback removes it and nothing behind it.
+std::wstring seamLink;
+bool seamLinkRemoved = false;
+testsupport::ImportHook<decltype(&::GetFileAttributesW)>* attributesHook = nullptr;
+DWORD WINAPI LinkAttributes(LPCWSTR path)
+{
+    if (!seamLinkRemoved && seamLink == path)
+        return FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    return attributesHook->Original()(path);
+}
+BOOL WINAPI RemoveLinkItself(LPCWSTR path)
+{
+    if (seamLink != path)
+        return FALSE;
+    seamLinkRemoved = true;
+    return TRUE;
+}
+
+TEST_F(SiteConfigurationTest, RollbackRemovesALinkItself)
+{
+    testsupport::ConsoleCapture console;
+    std::optional<SiteConfigurationRollback> operation(std::in_place, dir.Path(), serviceName);
+    WriteSiteConfiguration();
+    seamLink = config;
+    seamLinkRemoved = false;
+    {
+        testsupport::ImportHook<decltype(&::GetFileAttributesW)> attributes("GetFileAttributesW", &LinkAttributes);
+        testsupport::ImportHook<decltype(&::RemoveDirectoryW)> remove("RemoveDirectoryW", &RemoveLinkItself);
+        attributesHook = &attributes;
+        operation.reset();
+    }
+    EXPECT_TRUE(seamLinkRemoved);
+    EXPECT_EQ(ContentOf(config + L"\\Keys\\TnSshServer-HostKeys.wst"), "private key");
+    EXPECT_EQ(ContentOf(config + L"\\TnSshServer-Settings.wst"), "settings");
+    EXPECT_EQ(console.Lines().at(0), L"Rollback: removing previously created directory tree '" + config + L"'");
+    EXPECT_EQ(console.Text().find(L"Not following"), std::wstring::npos);
 }
 
 } // namespace

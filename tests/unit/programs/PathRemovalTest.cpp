@@ -13,6 +13,7 @@
 #include "testsupport/ImportSeam.h"
 #include "testsupport/MachineRead.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/UnixLink.h"
 #include "winsys/DeleteOnReboot.h"
 
 namespace {
@@ -104,6 +105,96 @@ TEST(PathRemoval, AFolderThatStillHoldsSomethingIsNeverScheduled)
     RemoveDirectoryW(empty.c_str());
     EXPECT_EQ(removal.RemoveFolder(full), RemovalOutcome::Kept);
     EXPECT_EQ(testsupport::ContentOf(full + L"\\foreign.txt"), "not the installation's");
+}
+
+// A site whose TermInfo or Config folder, or the installation folder itself, a user made a link to his own
+// folder, which holds files of the same names.
+TEST(PathRemoval, NothingBehindALinkIsDeletedAndTheLinkIsNamed)
+{
+    struct LinkCase
+    {
+        const wchar_t* linked; // below the site folder; empty: the site folder itself
+    } const cases[] = {{L"TermInfo"}, {L"Config"}, {L""}};
+    for (const LinkCase& row : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(row.linked)));
+        testsupport::TempDir dir;
+        const std::wstring outside = dir.Join(L"outside");
+        CreateDirectoryW(outside.c_str(), nullptr);
+        for (const wchar_t* name : {L"xterm", L"vt100", L"TnSshServer-HostKeys.wst"})
+            testsupport::WriteFileBytes(outside + L"\\" + name, "the user's");
+        const std::wstring site = dir.Join(L"site");
+        const std::wstring linkPath = *row.linked ? site + L"\\" + row.linked : site;
+        if (*row.linked)
+            CreateDirectoryW(site.c_str(), nullptr);
+        const testsupport::ScopedUnixLink link(outside, linkPath);
+        ASSERT_TRUE(link.Made());
+        ASSERT_EQ(GetFileAttributesW(linkPath.c_str()), DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+
+        testsupport::ConsoleCapture console;
+        PathRemoval removal(site);
+        for (const wchar_t* name : {L"xterm", L"vt100", L"TnSshServer-HostKeys.wst"})
+            EXPECT_EQ(removal.RemoveFile(linkPath + L"\\" + name), RemovalOutcome::Kept) << name;
+        // Wine cannot remove the link itself: it is left, named, and counts as not removed.
+        EXPECT_EQ(removal.RemoveFolder(linkPath), RemovalOutcome::Failed);
+        for (const wchar_t* name : {L"xterm", L"vt100", L"TnSshServer-HostKeys.wst"})
+            EXPECT_EQ(testsupport::ContentOf(outside + L"\\" + name), "the user's") << name;
+        EXPECT_FALSE(removal.AnythingScheduled());
+        EXPECT_EQ(PendingBelow(dir.Path()), 0u);
+        EXPECT_EQ(console.Lines(),
+                  (std::vector<std::wstring>{L"Skipping link '" + linkPath + L"': nothing behind it is deleted",
+                                             L"Removing folder '" + linkPath + L"'",
+                                             L"Not following link '" + linkPath +
+                                                 L"': it cannot be removed and is left in place"}));
+        EXPECT_TRUE(removal.AnythingFailed());
+    }
+}
+
+// Windows removes a link itself: through the seam the folder is a link, and its removal succeeds.
+std::wstring seamLink;
+bool seamLinkRemoved = false;
+testsupport::ImportHook<decltype(&::GetFileAttributesW)>* attributesHook = nullptr;
+testsupport::ImportHook<decltype(&::RemoveDirectoryW)>* removeHook = nullptr;
+DWORD WINAPI LinkAttributes(LPCWSTR path)
+{
+    if (!seamLinkRemoved && seamLink == path)
+        return FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    return attributesHook->Original()(path);
+}
+BOOL WINAPI RemoveLinkItself(LPCWSTR path)
+{
+    if (seamLink != path)
+        return removeHook->Original()(path);
+    seamLinkRemoved = true;
+    return TRUE;
+}
+
+TEST(PathRemoval, ALinkIsRemovedItselfWhereTheSystemCan)
+{
+    testsupport::TempDir dir;
+    const std::wstring site = dir.Join(L"site");
+    seamLink = site + L"\\TermInfo";
+    seamLinkRemoved = false;
+    CreateDirectoryW(site.c_str(), nullptr);
+    CreateDirectoryW(seamLink.c_str(), nullptr);
+    testsupport::WriteFileBytes(seamLink + L"\\xterm", "behind the link");
+    testsupport::ConsoleCapture console;
+    PathRemoval removal(site);
+    {
+        testsupport::ImportHook<decltype(&::GetFileAttributesW)> attributes("GetFileAttributesW", &LinkAttributes);
+        testsupport::ImportHook<decltype(&::RemoveDirectoryW)> remove("RemoveDirectoryW", &RemoveLinkItself);
+        attributesHook = &attributes;
+        removeHook = &remove;
+        EXPECT_EQ(removal.RemoveFile(seamLink + L"\\xterm"), RemovalOutcome::Kept);
+        EXPECT_EQ(removal.RemoveFolder(seamLink), RemovalOutcome::Removed);
+    }
+    EXPECT_TRUE(seamLinkRemoved);
+    EXPECT_EQ(testsupport::ContentOf(seamLink + L"\\xterm"), "behind the link");
+    EXPECT_FALSE(removal.AnythingFailed());
+    EXPECT_FALSE(removal.AnythingScheduled());
+    EXPECT_EQ(console.Lines(),
+              (std::vector<std::wstring>{L"Skipping link '" + seamLink + L"': nothing behind it is deleted",
+                                         L"Removing folder '" + seamLink + L"'"}));
 }
 
 } // namespace

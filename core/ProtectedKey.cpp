@@ -1,0 +1,74 @@
+#include "core/ProtectedKey.h"
+
+#include <string>
+
+#include "core/SiteKey.h"
+#include "foundation/WException.h"
+#include "winsys/AdministratorsOnlyDescriptor.h"
+#include "winsys/ObjectTrust.h"
+
+#include <aclapi.h>
+
+namespace {
+constexpr REGSAM View = KEY_WOW64_32KEY;
+
+Ravix::UniqueHKey CreateKey(const std::wstring& path, SECURITY_ATTRIBUTES* attributes)
+{
+    Ravix::UniqueHKey key;
+    const LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0,
+                                           KEY_QUERY_VALUE | KEY_SET_VALUE | READ_CONTROL | View, attributes, key.put(), nullptr);
+    if (status != ERROR_SUCCESS)
+        throw SystemError(L"RegCreateKeyEx() for " + path, static_cast<DWORD>(status));
+    return key;
+}
+} // namespace
+
+Ravix::UniqueHKey CreateProtectedMachineKey(std::wstring_view path)
+{
+    const AdministratorsOnlyDescriptor descriptor(AdministratorsOnlyDescriptor::RegistryKey);
+    SECURITY_ATTRIBUTES attributes = descriptor.Attributes();
+
+    const std::wstring full(path);
+    const std::wstring product(ProductRegistryKey);
+    CreateKey(product, nullptr);
+    // Each key below the product key, outermost first; one that exists keeps its descriptor.
+    for (size_t at = full.find(L'\\', product.size() + 1); at != std::wstring::npos; at = full.find(L'\\', at + 1))
+        CreateKey(full.substr(0, at), &attributes);
+    return CreateKey(full, &attributes);
+}
+
+void FlushProtectedKey(HKEY key)
+{
+    const LSTATUS status = RegFlushKey(key);
+    if (status != ERROR_SUCCESS)
+        throw SystemError(L"RegFlushKey()", static_cast<DWORD>(status));
+}
+
+std::wstring UntrustedKeyOwner(HKEY key)
+{
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD status =
+        GetSecurityInfo(key, SE_REGISTRY_KEY, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &descriptor);
+    if (status != ERROR_SUCCESS)
+        return std::wstring(SystemError(L"GetSecurityInfo()", status).Description());
+    const TrustVerdict verdict = JudgeOwner(owner, TrustedPrincipals::OfThisProcess());
+    std::wstring principal = verdict.IsSafe() ? std::wstring() : PrincipalText(owner);
+    LocalFree(descriptor);
+    return principal;
+}
+
+void DeleteEmptyMachineKey(std::wstring_view path)
+{
+    const std::wstring full(path);
+    Ravix::UniqueHKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, full.c_str(), 0, KEY_QUERY_VALUE | View, key.put()) != ERROR_SUCCESS)
+        return;
+    DWORD subkeys = 0, values = 0;
+    if (RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
+                         nullptr, nullptr) != ERROR_SUCCESS ||
+        subkeys != 0 || values != 0)
+        return;
+    key.reset();
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, full.c_str());
+}
