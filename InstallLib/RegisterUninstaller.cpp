@@ -2,6 +2,7 @@
 #include "core/RunJournal.h"
 
 #include <windows.h>
+#include <cstdio>
 #include <exception>
 
 #include "core/UninstallCommands.h"
@@ -11,6 +12,8 @@
 #include "core/ExitCodes.h"
 #include "core/FailurePolicy.h"
 #include "core/InstallerState.h"
+#include "core/ProductInfo.h"
+#include "core/ProgramSwitches.h"
 #include "core/ExistingInstallation.h"
 #include "winsys/RegWrite.h"
 #include "winsys/CommandLineArgument.h"
@@ -23,11 +26,26 @@ void WriteString(const std::wstring& keyPath, std::wstring_view name, std::wstri
 {
     const Ravix::CRegWrite<1, 0> write(HKEY_LOCAL_MACHINE, keyPath, name, value);
 }
+
+void WriteNumber(const std::wstring& keyPath, std::wstring_view name, DWORD value)
+{
+    const Ravix::CRegWrite<1, 0> write(HKEY_LOCAL_MACHINE, keyPath, name, value);
+}
+
+// The local date as yyyymmdd.
+std::wstring TodayText()
+{
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    wchar_t text[16];
+    std::swprintf(text, 16, L"%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
+    return text;
+}
 } // namespace
 
 RegisterUninstaller::RegisterUninstaller(const std::wstring& keyName, const std::wstring& displayName,
                                          const std::wstring& productName, const std::wstring& version,
-                                         const std::wstring& versionInfo)
+                                         const std::wstring& versionInfo, DWORD estimatedSizeKb)
     : keyPath(UninstallKeyPath(keyName))
 {
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, keyPath.c_str());
@@ -35,7 +53,7 @@ RegisterUninstaller::RegisterUninstaller(const std::wstring& keyName, const std:
     RunJournal::Record(ExitCode::UninstallerRegistrationFailed, UninstallCommand::DelRegKey, keyPath);
     try
     {
-        WriteValues(keyName, displayName, productName, version, versionInfo);
+        WriteValues(keyName, displayName, productName, version, versionInfo, estimatedSizeKb);
         done = true;
     }
     catch (const std::exception& error)
@@ -51,7 +69,7 @@ RegisterUninstaller::RegisterUninstaller(const std::wstring& keyName, const std:
 
 void RegisterUninstaller::WriteValues(const std::wstring& keyName, const std::wstring& displayName,
                                       const std::wstring& productName, const std::wstring& version,
-                                      const std::wstring& versionInfo) const
+                                      const std::wstring& versionInfo, DWORD estimatedSizeKb) const
 {
     const InstallerStateRecord& state = InstallerState();
     WriteString(keyPath, L"DisplayName", displayName);
@@ -64,6 +82,14 @@ void RegisterUninstaller::WriteValues(const std::wstring& keyName, const std::ws
     WriteString(keyPath, L"InstallDir", state.installDir);
     WriteString(keyPath, L"ProductName", productName);
     WriteString(keyPath, L"Version", version);
+    // What the installed-programs list and package managers read.
+    WriteString(keyPath, L"DisplayVersion", version);
+    WriteString(keyPath, L"Publisher", ProductPublisher);
+    WriteNumber(keyPath, L"NoModify", 1);
+    WriteNumber(keyPath, L"NoRepair", 1);
+    WriteNumber(keyPath, L"EstimatedSize", estimatedSizeKb);
+    WriteString(keyPath, L"InstallDate", TodayText());
+    WriteString(keyPath, L"QuietUninstallString", uninstallString + std::wstring(UninstallerSwitch::Unattended));
     if (!versionInfo.empty())
         WriteString(keyPath, L"VersionInfo", versionInfo);
 }

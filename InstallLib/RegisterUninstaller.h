@@ -1,5 +1,7 @@
 #pragma once
 // Installation operation: the site's entry under the Windows "Uninstall" key, with the uninstall command list.
+#include <windows.h>
+
 #include <string>
 #include <string_view>
 
@@ -17,10 +19,11 @@ inline constexpr std::wstring_view RollbackFailed = L"Rollback: unregistering un
 class RegisterUninstaller : public OperationWithRollback
 {
 public:
-    // Replaces the entry HKLM\...\Uninstall\<keyName>; the last value written is the command list. A failed
-    // write ends the run with 113 unless -force or the user overrides it (the values written stay).
+    // Replaces the entry HKLM\...\Uninstall\<keyName>. A failed write ends the run with 113 unless -force or
+    // the user overrides it (the values written stay). estimatedSizeKb: the package files' size, for the
+    // installed-programs list.
     RegisterUninstaller(const std::wstring& keyName, const std::wstring& displayName, const std::wstring& productName,
-                        const std::wstring& version, const std::wstring& versionInfo);
+                        const std::wstring& version, const std::wstring& versionInfo, DWORD estimatedSizeKb = 0);
     // Deletes the entry (unless committed or -noRollback).
     ~RegisterUninstaller();
 
@@ -29,7 +32,7 @@ public:
 
 private:
     void WriteValues(const std::wstring& keyName, const std::wstring& displayName, const std::wstring& productName,
-                     const std::wstring& version, const std::wstring& versionInfo) const;
+                     const std::wstring& version, const std::wstring& versionInfo, DWORD estimatedSizeKb) const;
 
     std::wstring keyPath;
     bool done = false;

@@ -98,6 +98,7 @@ void WriteFilesFromLzmaStream::BeginContainer(const InstallTargets& extractTarge
     stopRequested = false;
     completedGroups = 0;
     entryCount = 0;
+    bytesWritten = 0;
     requestedGroups = groups;
     targets = extractTargets;
 }
@@ -253,6 +254,7 @@ void WriteFilesFromLzmaStream::ProcessData(const BYTE* bytes, size_t count)
             FailWritingInstalledFile(entryPath, error);
         throw InstallError(FailureText(WriteFilesFromLzmaStreamText::WritingFailed, entryPath, error));
     }
+    bytesWritten += count;
     if (keeping)
         keptBytes.insert(keptBytes.end(), bytes, bytes + count);
 }

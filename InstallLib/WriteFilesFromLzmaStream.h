@@ -98,6 +98,8 @@ public:
     const std::vector<std::wstring>& CreatedFiles() const { return createdFiles; }
     // Entries whose data began, written or skipped.
     DWORD EntryCount() const { return entryCount; }
+    // Bytes written into the files created.
+    unsigned long long BytesWritten() const { return bytesWritten; }
 
 private:
     enum class Phase
@@ -139,5 +141,6 @@ private:
     DWORD completedGroups = 0;
     bool stopRequested = false;
     DWORD entryCount = 0;
+    unsigned long long bytesWritten = 0;
     InstallTargets targets;
 };

@@ -9,6 +9,7 @@ add_link_options(-Wl,--gc-sections)
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fnon-call-exceptions>)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 include(${CMAKE_CURRENT_LIST_DIR}/Release.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/VersionResource.cmake)
 
 # Fully static executables: they run with nothing beside them.
 function(tn_static target)

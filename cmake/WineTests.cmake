@@ -39,6 +39,22 @@ function(tn_add_wine_test target mode)
   endforeach()
 endfunction()
 
+# tn_add_wine_test_on_screen(TARGET SCREEN FILTER): TARGET's tests matching the GoogleTest FILTER once more in a
+# private prefix whose virtual display has SCREEN (WIDTHxHEIGHTxDEPTH), as TARGET_WIDTHxHEIGHT.ARCH.
+function(tn_add_wine_test_on_screen target screen filter)
+  string(REGEX REPLACE "x[0-9]+$" "" size ${screen})
+  foreach(arch ${TN_ARCHES})
+    set(name ${target}_${size}.${arch})
+    add_test(NAME ${name}
+             COMMAND bash ${TN_WINE_SCRIPTS}/run-test.sh ${arch} private ${name} ${TN_PREFIX_ROOT}
+                     $<TARGET_FILE:${target}>)
+    set_tests_properties(${name} PROPERTIES
+      FIXTURES_REQUIRED template_${arch}
+      TIMEOUT 900
+      ENVIRONMENT "TN_INSTALLER=$<TARGET_FILE:TnSshServer-Inst>;TN_BIN_DIR=${CMAKE_BINARY_DIR};TN_SOURCE_DIR=${CMAKE_SOURCE_DIR};TN_XVFB_SCREEN=${screen};GTEST_FILTER=${filter}")
+  endforeach()
+endfunction()
+
 # tn_label_wine_test(TARGET LABEL...): labels both prefixes' tests of a program (wine-timing: the one
 # label scripts/test.sh retries after a failure, loudly).
 function(tn_label_wine_test target)

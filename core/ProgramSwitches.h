@@ -38,5 +38,8 @@ inline constexpr std::wstring_view SiteDir = L" -siteDir=";
 // Copy only: the process id of the first process's parent, whose hold on the site's lock may be the copy's.
 inline constexpr std::wstring_view Caller = L" -caller=";
 inline constexpr std::wstring_view WaitFor = L" -waitFor=";
+// Copy only: the result channel is the first process's, which waits for the result before it ends; the
+// copy removes the first process's file after that.
+inline constexpr std::wstring_view FirstWaits = L" -firstWaits";
 inline constexpr std::wstring_view MainFile = L" -mainFile=";
 } // namespace UninstallerSwitch

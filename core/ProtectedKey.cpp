@@ -15,8 +15,9 @@ constexpr REGSAM View = KEY_WOW64_32KEY;
 Ravix::UniqueHKey CreateKey(const std::wstring& path, SECURITY_ATTRIBUTES* attributes)
 {
     Ravix::UniqueHKey key;
-    const LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0,
-                                           KEY_QUERY_VALUE | KEY_SET_VALUE | READ_CONTROL | View, attributes, key.put(), nullptr);
+    const LSTATUS status =
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0,
+                        KEY_QUERY_VALUE | KEY_SET_VALUE | READ_CONTROL | View, attributes, key.put(), nullptr);
     if (status != ERROR_SUCCESS)
         throw SystemError(L"RegCreateKeyEx() for " + path, static_cast<DWORD>(status));
     return key;
@@ -48,8 +49,8 @@ std::wstring UntrustedKeyOwner(HKEY key)
 {
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const DWORD status =
-        GetSecurityInfo(key, SE_REGISTRY_KEY, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &descriptor);
+    const DWORD status = GetSecurityInfo(key, SE_REGISTRY_KEY, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                                         nullptr, &descriptor);
     if (status != ERROR_SUCCESS)
         return std::wstring(SystemError(L"GetSecurityInfo()", status).Description());
     const TrustVerdict verdict = JudgeOwner(owner, TrustedPrincipals::OfThisProcess());

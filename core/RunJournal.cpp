@@ -95,16 +95,14 @@ RunJournal::~RunJournal()
 
 void RunJournal::Write(size_t entry, const std::wstring& text) const
 {
-    Check(RegSetValueExW(key.get(), EntryName(entry).c_str(), 0, REG_SZ,
-                         reinterpret_cast<const BYTE*>(text.c_str()),
+    Check(RegSetValueExW(key.get(), EntryName(entry).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                          static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))),
           L"RegSetValueEx()");
     // On the disk before the change is made.
     FlushProtectedKey(key.get());
 }
 
-size_t RunJournal::Record(DWORD failureCode, const UninstallCommandForm& form, std::wstring_view value,
-                          bool confirmed)
+size_t RunJournal::Record(DWORD failureCode, const UninstallCommandForm& form, std::wstring_view value, bool confirmed)
 {
     if (!active)
         return 0;

@@ -40,9 +40,8 @@ void WriteTnLsaShare(std::wstring_view site, TnLsaShare share)
 bool DeleteTnLsaShare(std::wstring_view site)
 {
     Ravix::UniqueHKey key;
-    const LSTATUS opened =
-        RegOpenKeyExW(HKEY_LOCAL_MACHINE, std::wstring(KeyPath).c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE | View,
-                      key.put());
+    const LSTATUS opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, std::wstring(KeyPath).c_str(), 0,
+                                         KEY_QUERY_VALUE | KEY_SET_VALUE | View, key.put());
     if (opened == ERROR_FILE_NOT_FOUND)
         return true;
     if (opened != ERROR_SUCCESS)

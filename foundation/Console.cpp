@@ -1,9 +1,20 @@
 #include "foundation/Console.h"
 #include "foundation/NoCrtStdStreams.h"
 
+namespace {
+ConsoleCopy* consoleCopy = nullptr;
+} // namespace
+
+void SetConsoleCopy(ConsoleCopy* copy)
+{
+    consoleCopy = copy;
+}
+
 void Print(std::wstring_view text)
 {
     NoCrtStdOut::Stream().Write(text);
+    if (consoleCopy)
+        consoleCopy->Copy(text, false);
 }
 
 void PrintLine(std::wstring_view text)
@@ -11,4 +22,6 @@ void PrintLine(std::wstring_view text)
     NoCrtStdOut& out = NoCrtStdOut::Stream();
     out.Write(text);
     out.WriteLineEnd();
+    if (consoleCopy)
+        consoleCopy->Copy(text, true);
 }

@@ -9,6 +9,7 @@
 #include "installer/Options.h"
 #include "installer/PostInstallation.h"
 #include "installer/Preconditions.h"
+#include "core/RunLog.h"
 #include "installer/ServiceControl.h"
 #include "core/ProductInfo.h"
 #include "core/SilentExit.h"
@@ -207,7 +208,8 @@ void InstallSite(const ExistingInstallations& installations)
     operations.Add<SetupTnLsa>(extraction.KeptEntry(), ServiceNameOfAnyNaming(siteName));
     operations.Add<RegisterServer>(JoinPath(installDir, PackageFileName::ConfigurationManipulator));
     operations.Add<RegisterUninstaller>(siteName, siteName + L" " + std::wstring(ProductVersion) + L" (remove only)",
-                                        std::wstring(ProductName), std::wstring(ProductVersion), std::wstring());
+                                        std::wstring(ProductName), std::wstring(ProductVersion), std::wstring(),
+                                        static_cast<DWORD>((extraction.BytesWritten() + 1023) / 1024));
     operations.Add<SiteConfigurationRollback>(installDir, SelectedSite().ServiceName());
 
     UpgradePasswordCache();
@@ -244,12 +246,14 @@ void RunInstallation()
     if (state.interactive)
         TssInstallerState().startControlPanel = true;
     RequireAdministrator();
+    StartRunLog(InstallerLogName);
     CheckWindowsVersion();
     const ExistingInstallations installations = LoadExistingInstallations();
 
     ChooseSiteAndDirectory(installations);
     // Another process may have changed the site until the lock was ours: the installations are read again.
     const std::wstring siteName = SiteNameFromDirectory(state.installDir);
+    RunLogSite(siteName);
     const InstallerSiteLock siteLock(siteName);
     UndoInterruptedRun(siteName);
     InstallSite(LoadExistingInstallations());

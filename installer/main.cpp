@@ -1,4 +1,5 @@
 // Entry point of the installer.
+#include "core/RunLog.h"
 #include "foundation/StructuredException.h"
 #include "installer/InstallationRun.h"
 #include "installer/OutermostHandling.h"
@@ -8,5 +9,7 @@ int wmain()
 {
     Ravix::RestrictDllSearchToSystemFolder();
     InstallStructuredExceptionTranslator();
-    return static_cast<int>(RunWithOutermostHandling(RunInstallation));
+    const DWORD exitCode = RunWithOutermostHandling(RunInstallation);
+    EndRunLog(exitCode);
+    return static_cast<int>(exitCode);
 }

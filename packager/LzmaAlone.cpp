@@ -20,15 +20,28 @@ void SdkFree(void*, void* address)
 ISzAlloc sdkAllocator = {SdkAlloc, SdkFree};
 
 constexpr uint64_t SizeNotGiven = ~uint64_t(0);
+constexpr uint32_t MinDictionarySize = 1u << 12;
 
 } // namespace
+
+uint32_t DictionarySizeFor(uint64_t dataSize)
+{
+    for (uint32_t size = MinDictionarySize; size < MaxDictionarySize; size <<= 1)
+    {
+        if (dataSize <= size)
+            return size;
+        if (dataSize <= size + size / 2)
+            return size + size / 2;
+    }
+    return MaxDictionarySize;
+}
 
 Bytes CompressLzmaAlone(const Bytes& data)
 {
     CLzmaEncProps props;
     LzmaEncProps_Init(&props);
     props.level = 9;
-    props.dictSize = PackageDictionarySize;
+    props.dictSize = DictionarySizeFor(data.size());
     props.lc = 3;
     props.lp = 0;
     props.pb = 2;
@@ -46,7 +59,7 @@ Bytes CompressLzmaAlone(const Bytes& data)
     compressed.resize(compressedSize);
 
     Bytes stream(encodedProps, encodedProps + encodedPropsSize);
-    if (stream[0] != PackageLzmaProperties || ReadLittleEndian32(&stream[1]) != PackageDictionarySize)
+    if (stream[0] != PackageLzmaProperties || ReadLittleEndian32(&stream[1]) != props.dictSize)
         throw std::runtime_error("the encoder did not keep the package's properties");
     AppendLittleEndian64(stream, data.size());
     stream.insert(stream.end(), compressed.begin(), compressed.end());

@@ -14,9 +14,15 @@ struct LzmaAloneHeader
 
 constexpr size_t LzmaAloneHeaderSize = 13;
 constexpr uint8_t PackageLzmaProperties = 0x5D; // lc 3, lp 0, pb 2
-constexpr uint32_t PackageDictionarySize = 32u << 20;
+// The dictionary never exceeds this; the decoder takes the size from the header.
+constexpr uint32_t MaxDictionarySize = 32u << 20;
 
-// Compresses with the package's settings; the header carries the true size, the data no end marker.
+// The smallest dictionary the encoder can write (2^n or 3 * 2^n bytes, at least 4 KiB) that holds dataSize
+// bytes, at most MaxDictionarySize: a larger one would only cost the decoder memory.
+uint32_t DictionarySizeFor(uint64_t dataSize);
+
+// Compresses with the package's settings and the dictionary for the data's size; the header carries the
+// true size, the data no end marker.
 Bytes CompressLzmaAlone(const Bytes& data);
 
 LzmaAloneHeader ReadLzmaAloneHeader(const Bytes& stream);

@@ -39,12 +39,20 @@ std::string IntegrityPathFor(const std::string& output)
     return output + ".integrity";
 }
 
+// A stream made by an earlier rule for the dictionary is made again.
+bool HasDictionaryFor(const std::string& streamPath, const Bytes& container)
+{
+    const Bytes stream = ReadWholeFile(streamPath);
+    return stream.size() >= LzmaAloneHeaderSize &&
+           ReadLzmaAloneHeader(stream).dictionarySize == DictionarySizeFor(container.size());
+}
+
 int Build(const std::string& manifest, const std::string& output)
 {
     const std::vector<PackageEntry> entries = ReadPackageManifest(manifest);
     const Bytes container = WriteContainer(entries);
     const std::string containerPath = ContainerPathFor(output);
-    if (!FileHasContent(containerPath, container) || !IsNonEmptyFile(output))
+    if (!FileHasContent(containerPath, container) || !IsNonEmptyFile(output) || !HasDictionaryFor(output, container))
     {
         WriteWholeFile(output, CompressLzmaAlone(container));
         WriteWholeFile(containerPath, container);

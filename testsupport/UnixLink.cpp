@@ -52,8 +52,8 @@ bool RunHostUntil(const wchar_t* program, std::wstring arguments, bool (*done)(c
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(program, arguments.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    // For a Unix program Wine fills the process record with stale stack values, not handles: closing them
+    // closed other handles of this process (its standard output among them), so they are left alone.
     for (DWORD waited = 0; waited < HostProgramTimeoutMs; waited += PollMs)
     {
         if (done(path))

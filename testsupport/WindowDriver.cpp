@@ -7,6 +7,7 @@
 
 #include "testsupport/MachineRead.h"
 #include "testsupport/ProcessRunner.h"
+#include "testsupport/ScreenPixels.h"
 #include "testsupport/TempDir.h"
 
 namespace testsupport {
@@ -451,6 +452,28 @@ void ResizeWindow(HWND window, int width, int height)
     SendAndWait(window, WM_NULL, 0, 0);
 }
 
+void MaximiseWindow(HWND window)
+{
+    SendAndWait(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+}
+
+void RestoreWindow(HWND window)
+{
+    SendAndWait(window, WM_SYSCOMMAND, SC_RESTORE, 0);
+}
+
+RECT ListRowScreenRect(HWND list, int row)
+{
+    RECT rect = ListRowRect(list, row);
+    MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+int ListColumnWidth(HWND list, int column)
+{
+    return static_cast<int>(SendAndWait(list, LVM_GETCOLUMNWIDTH, column, 0));
+}
+
 std::vector<ListRow> ListRows(HWND list)
 {
     std::vector<ListRow> rows;
@@ -478,21 +501,12 @@ bool IsRowPaintedHighlighted(HWND list, int row)
 {
     RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     SendAndWait(list, WM_NULL, 0, 0);
+    // Inside the row's edges, where a focus rectangle is drawn: mostly background, the rest text.
     RECT rect = ListRowRect(list, row);
     MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&rect), 2);
-    HDC screen = GetDC(nullptr);
-    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
-    int matching = 0;
-    int sampled = 0;
-    const int y = (rect.top + rect.bottom) / 2;
-    for (int x = rect.left + 1; x < rect.left + 4; ++x, ++sampled)
-        if (GetPixel(screen, x, y) == highlight)
-            ++matching;
-    for (int yy = rect.top + 1; yy < rect.top + 3; ++yy, ++sampled)
-        if (GetPixel(screen, rect.left + 2, yy) == highlight)
-            ++matching;
-    ReleaseDC(nullptr, screen);
-    return matching * 2 > sampled;
+    InflateRect(&rect, -2, -2);
+    const ScreenPixels shown = ScreenPixels::Capture(rect);
+    return shown.Count(GetSysColor(COLOR_HIGHLIGHT), rect) * 2 > static_cast<size_t>(shown.Width()) * shown.Height();
 }
 
 std::vector<std::wstring> ButtonTexts(HWND dialog)

@@ -85,6 +85,9 @@ void PressKey(HWND dialog, WORD virtualKey);
 // The close box (WM_SYSCOMMAND SC_CLOSE), posted.
 void PressCloseBox(HWND window);
 void ResizeWindow(HWND window, int width, int height);
+// The caption's maximise and restore buttons (WM_SYSCOMMAND SC_MAXIMIZE / SC_RESTORE), handled on return.
+void MaximiseWindow(HWND window);
+void RestoreWindow(HWND window);
 
 // A list-view control of another process.
 struct ListRow
@@ -98,6 +101,9 @@ std::vector<ListRow> ListRows(HWND list);
 void ClickListRow(HWND list, int row);
 // Whether the row is painted in the system's highlight colour, as a person sees it on the screen.
 bool IsRowPaintedHighlighted(HWND list, int row);
+// The row's rectangle in screen coordinates, and the width of a column.
+RECT ListRowScreenRect(HWND list, int row);
+int ListColumnWidth(HWND list, int column);
 
 // A message box or dialog of the process with that caption; clicks the button whose text, without the '&'
 // of its access key, is buttonText. Throws std::runtime_error when the box or the button is not there.

@@ -579,17 +579,19 @@ void SetClassIcons(HWND window)
                          LoadImageW(module, MAKEINTRESOURCEW(IDI_INSTALLER_SMALL), IMAGE_ICON, 0, 0, LR_SHARED)));
 }
 
-// Taller than the template by up to 80 dialog units, within seven ninths of the work area.
+// Taller than the template by up to 80 dialog units, within seven ninths of the work area; never larger than
+// the work area, so that the buttons stay on the screen even where the template itself does not fit.
 void GrowToWorkArea(const Window& window)
 {
     RECT rect;
     RECT workArea;
     if (!GetWindowRect(window, &rect) || !WorkArea(workArea))
         return;
-    const int width = Width(rect);
+    const int width = std::min(Width(rect), Width(workArea));
     const int height = Height(rect);
     const int wanted = std::max(height, std::min(Height(workArea) * 7 / 9, height + window.Y(ExtraHeightUnits)));
-    SetWindowPos(window, nullptr, 0, 0, width, wanted, SWP_NOMOVE | SWP_NOZORDER | SWP_NOOWNERZORDER);
+    SetWindowPos(window, nullptr, 0, 0, width, std::min(wanted, Height(workArea)),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOOWNERZORDER);
 }
 
 void AddAnchor(const Window& window, const AnchorRow& row, int listHeight)
@@ -694,6 +696,41 @@ int SetUpSiteList(const Window& window)
     return height;
 }
 
+// The width of a control's text in its font, in pixels (0 when it cannot be measured).
+int TextWidth(HWND control)
+{
+    std::wstring text;
+    AutoGetDC dc(control);
+    if (!dc || !GetWindowTextOf(control, text))
+        return 0;
+    AutoSelectObject font(dc.Get(), ControlFont(control));
+    SIZE extent{};
+    GetTextExtentPoint32W(dc.Get(), text.c_str(), static_cast<int>(text.size()), &extent);
+    return extent.cx;
+}
+
+// Where the dialog font draws the fixed part of a named site's name wider than its box, the box grows to the
+// right and the name's edit, anchored on the left, starts that much later.
+void FitNamedSitePrefix(const Window& window)
+{
+    HWND prefix = window.Item(IDC_NAMED_SITE_PREFIX);
+    HWND name = window.Item(IDC_NAMED_SITE_NAME);
+    RECT prefixRect;
+    RECT nameRect;
+    if (!GetWindowRect(prefix, &prefixRect) || !GetWindowRect(name, &nameRect))
+        return;
+    prefixRect = ScreenToClientRect(window, prefixRect);
+    nameRect = ScreenToClientRect(window, nameRect);
+    const int missing = TextWidth(prefix) + window.X(1) - Width(prefixRect);
+    if (missing <= 0 || missing >= Width(nameRect) / 2)
+        return;
+    SetWindowPos(prefix, nullptr, 0, 0, Width(prefixRect) + missing, Height(prefixRect),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(name, nullptr, nameRect.left + missing, nameRect.top, Width(nameRect) - missing, Height(nameRect),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    State().anchors->AnchorOf(static_cast<WORD>(IDC_NAMED_SITE_NAME)).left = nameRect.left + missing;
+}
+
 // The installed default site cannot be installed anew.
 void LockDefaultSiteChoice(const Window& window)
 {
@@ -748,6 +785,7 @@ void OnInitDialog(const Window& window, InstallerWindowData* data)
     state.anchors = RefPtr<SubWnd_AnchorCtrl>(new SubWnd_AnchorCtrl);
     for (const AnchorRow& row : BottomAnchors)
         AddAnchor(window, row, 0);
+    FitNamedSitePrefix(window);
     LockDefaultSiteChoice(window);
     const int listHeight = SetUpSiteList(window);
     if (!data->installations.empty())
@@ -759,7 +797,9 @@ void OnInitDialog(const Window& window, InstallerWindowData* data)
 
     state.packageTemplate = PackageContentsTemplate();
     ApplyAcceptState(window, window.DialogFont());
-    SetFocus(window.Item(data->acceptEULA ? IDC_LOCATION : IDC_LICENCE_TEXT));
+    // The licence view never shows the focus: the accept box, the first thing to do, has it instead.
+    SetFocus(window.Item(data->acceptEULA ? IDC_LOCATION : IDC_ACCEPT_LICENCE));
+    SendMessageW(window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
     SetLocationText(window, state.initialLocation);
 }
 
@@ -774,6 +814,7 @@ void OnSize(const Window& window, LPARAM lParam)
     InvalidateRect(window, nullptr, FALSE);
 }
 
+// At least 240 x 240 dialog units of client area, as far as the work area holds them.
 void OnGetMinMaxInfo(const Window& window, MINMAXINFO* info)
 {
     NONCLIENTMETRICSW metrics;
@@ -781,6 +822,12 @@ void OnGetMinMaxInfo(const Window& window, MINMAXINFO* info)
         return;
     info->ptMinTrackSize.x = window.X(MinTrackUnits) + 2 * metrics.iBorderWidth + 6;
     info->ptMinTrackSize.y = window.Y(MinTrackUnits) + metrics.iCaptionHeight + 2 * metrics.iBorderWidth + 7;
+    RECT workArea;
+    if (WorkArea(workArea))
+    {
+        info->ptMinTrackSize.x = std::min<LONG>(info->ptMinTrackSize.x, Width(workArea));
+        info->ptMinTrackSize.y = std::min<LONG>(info->ptMinTrackSize.y, Height(workArea));
+    }
 }
 
 INT_PTR HandleMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)

@@ -16,6 +16,7 @@
 #include "ui/SubWnd.h"
 #include "ui/SubWnd_AnchorCtrl.h"
 #include "ui/SubWnd_RichView.h"
+#include "winsys/UniqueHandle.h"
 
 namespace {
 constexpr DWORD WindowStyle = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_SETFOREGROUND;
@@ -25,6 +26,45 @@ constexpr int MinWidthUnits = 150;
 constexpr int MinHeightUnits = 100;
 constexpr DWORD TextStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_READONLY | ES_MULTILINE;
 constexpr const wchar_t* DialogFontName = L"MS Shell Dlg";
+
+void Unhook(HHOOK hook)
+{
+    UnhookWindowsHookEx(hook);
+}
+using UniqueHook = Ravix::UniqueAny<Ravix::HandlePolicy::Simple<HHOOK, nullptr, Unhook>>;
+
+// The window is modeless under the installer window's modal loop, which gives only its own dialog the
+// dialog keys; that loop passes every message to the thread's message filter first, which gives this
+// window its keys (Escape closes it).
+struct KeyRoute
+{
+    HWND window = nullptr;
+    UniqueHook hook;
+    bool routing = false;
+};
+
+KeyRoute& Route()
+{
+    static KeyRoute route;
+    return route;
+}
+
+LRESULT CALLBACK MessageFilter(int code, WPARAM wParam, LPARAM lParam)
+{
+    KeyRoute& route = Route();
+    MSG* message = reinterpret_cast<MSG*>(lParam);
+    // IsDialogMessageW calls the filter again.
+    if (code == MSGF_DIALOGBOX && !route.routing && route.window && message &&
+        (message->hwnd == route.window || IsChild(route.window, message->hwnd)))
+    {
+        route.routing = true;
+        const BOOL handled = IsDialogMessageW(route.window, message);
+        route.routing = false;
+        if (handled)
+            return TRUE;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
 
 void OnInitDialog(HWND window)
 {
@@ -46,6 +86,8 @@ void OnInitDialog(HWND window)
     fill.left = fill.top = fill.right = fill.bottom = 0;
     fill.repaint = Anchor::None;
     AttachSubWnd(window, RefPtr<SubWnd>(anchors));
+    Route().window = window;
+    Route().hook.reset(SetWindowsHookExW(WH_MSGFILTER, MessageFilter, nullptr, GetCurrentThreadId()));
 }
 
 void OnGetMinMaxInfo(HWND window, MINMAXINFO* info)
@@ -78,7 +120,15 @@ INT_PTR CALLBACK PackageContentsProc(HWND window, UINT message, WPARAM wParam, L
             return FALSE;
         DestroyWindow(window);
         return TRUE;
+    case WM_COMMAND:
+        // Escape (the text view closes its dialog) and the dialog keys' Cancel.
+        if (LOWORD(wParam) != IDCANCEL)
+            return FALSE;
+        DestroyWindow(window);
+        return TRUE;
     case WM_DESTROY:
+        Route().hook.reset();
+        Route().window = nullptr;
         SendMessageW(GetParent(window), PackageContentsClosed, 0, 0);
         return FALSE;
     default:

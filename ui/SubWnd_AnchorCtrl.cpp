@@ -10,7 +10,10 @@ void Move(HWND dialog, HWND control, const Anchor& anchor, int clientWidth, int 
     RECT current{};
     GetWindowRect(control, &current);
     const RECT moved = AnchoredRect(anchor, ScreenToClientRect(dialog, current), clientWidth, clientHeight);
-    MoveWindow(control, moved.left, moved.top, Width(moved), Height(moved), TRUE);
+    // Controls move one after another: the pixels at a control's former place may already show another
+    // control moved there, so the control is drawn afresh instead of having its former pixels copied.
+    SetWindowPos(control, nullptr, moved.left, moved.top, Width(moved), Height(moved),
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
     if (anchor.repaint >= 0)
         InvalidateRect(control, nullptr, anchor.repaint > 0);
 }

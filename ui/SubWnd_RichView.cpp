@@ -4,16 +4,20 @@
 #include <windowsx.h>
 
 namespace {
+// Reads the format through the selection; the view keeps the place it is scrolled to.
 bool IsLinkAt(HWND view, POINT client)
 {
     POINTL point{client.x, client.y};
     const auto character = static_cast<LONG>(SendMessageW(view, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&point)));
+    POINT scrolled{};
+    SendMessageW(view, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scrolled));
     SendMessageW(view, EM_SETSEL, character, character + 1);
     CHARFORMATW format{};
     format.cbSize = sizeof format;
     format.dwMask = CFM_LINK;
     SendMessageW(view, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
     SendMessageW(view, EM_SETSEL, 0, 0);
+    SendMessageW(view, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scrolled));
     return (format.dwEffects & CFE_LINK) != 0;
 }
 } // namespace
@@ -24,6 +28,10 @@ LRESULT SubWnd_RichView::WndProc(HWND window, UINT message, WPARAM wParam, LPARA
     {
     case WM_SETFOCUS:
         return 0;
+    case WM_GETDLGCODE:
+        // A dialog selects the whole text of a control it gives the focus that claims the selection, and the
+        // view would scroll to its end.
+        return CallPrevProc(window, message, wParam, lParam) & ~DLGC_HASSETSEL;
     case WM_MOUSEWHEEL:
         if (GET_KEYSTATE_WPARAM(wParam) == MK_CONTROL)
             return 0;

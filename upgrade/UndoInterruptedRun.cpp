@@ -37,12 +37,11 @@ void UndoInterruptedRun(std::wstring_view siteName)
     try
     {
         const TempUninstaller copy = CopyUninstallerToTemp();
-        const std::wstring commandLine = QuoteArgument(copy.uninstallerPath, Quoting::Always) + L" " +
-                                         QuoteArgument(siteName, Quoting::Always) +
-                                         std::wstring(UninstallerSwitch::JournalOnly) + L" " +
-                                         QuoteArgument(std::wstring(UninstallerSwitch::SiteDir.substr(1)) +
-                                                           InstallerState().installDir,
-                                                       Quoting::Always);
+        const std::wstring commandLine =
+            QuoteArgument(copy.uninstallerPath, Quoting::Always) + L" " + QuoteArgument(siteName, Quoting::Always) +
+            std::wstring(UninstallerSwitch::JournalOnly) + L" " +
+            QuoteArgument(std::wstring(UninstallerSwitch::SiteDir.substr(1)) + InstallerState().installDir,
+                          Quoting::Always);
         PrintLine();
         const DWORD result = RunUninstaller(commandLine, journal->keepConfiguration, false);
         PrintLine();

@@ -91,7 +91,8 @@ bool LiesInSiteFolder(const std::wstring& path, const SiteBelongings& site)
     for (const std::wstring& folder : site.folders)
     {
         const std::wstring base = FullPath(folder);
-        if (base.empty() || full.size() < base.size() || !SameText(std::wstring_view(full).substr(0, base.size()), base))
+        if (base.empty() || full.size() < base.size() ||
+            !SameText(std::wstring_view(full).substr(0, base.size()), base))
             continue;
         if (full.size() > base.size() && full[base.size()] != L'\\')
             continue;
@@ -143,12 +144,10 @@ UninstallCommandList OwnedJournalCommands(const UninstallCommandList& journal, c
     keepIf(C::KillProc, journal.processesToEnd, owned.processesToEnd, inFolder);
     keepIf(C::ExecUninst, journal.uninstallPrograms, owned.uninstallPrograms, inFolder);
     keepIf(C::DelPelvarhDir, journal.markerFiles, owned.markerFiles, inFolder);
-    keepIf(C::DelDir, journal.directories, owned.directories, [&](const std::wstring& path) {
-        return inFolder(path) || IsSiteShortcutOrMenu(path, site, true);
-    });
-    keepIf(C::DelFile, journal.files, owned.files, [&](const std::wstring& path) {
-        return inFolder(path) || IsSiteShortcutOrMenu(path, site, false);
-    });
+    keepIf(C::DelDir, journal.directories, owned.directories,
+           [&](const std::wstring& path) { return inFolder(path) || IsSiteShortcutOrMenu(path, site, true); });
+    keepIf(C::DelFile, journal.files, owned.files,
+           [&](const std::wstring& path) { return inFolder(path) || IsSiteShortcutOrMenu(path, site, false); });
     keepIf(C::RestoreFile, journal.filesToRestore, owned.filesToRestore, [&](const std::wstring& value) {
         const size_t separator = value.find(UninstallCommand::RestoreFileSeparator);
         return separator != std::wstring::npos && inFolder(value.substr(0, separator)) &&

@@ -7,6 +7,7 @@
 
 #include <cwchar>
 #include <memory>
+#include <functional>
 
 #include "foundation/WException.h"
 #include "winsys/UniqueHandle.h"
@@ -28,30 +29,46 @@ bool SamePath(const std::wstring& a, const std::wstring& b)
     return a.size() == b.size() && _wcsicmp(a.c_str(), b.c_str()) == 0;
 }
 
-} // namespace
-
-unsigned EndProcessesOf(const std::wstring& path)
+// Calls use for every other process whose executable is the file at path.
+void ForEachProcessOf(const std::wstring& path, DWORD access, const std::function<void(HANDLE)>& use)
 {
     const HANDLE snapshotHandle = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshotHandle == INVALID_HANDLE_VALUE)
         throw SystemError(L"CreateToolhelp32Snapshot()", GetLastError());
     const Ravix::UniqueHandle snapshot(snapshotHandle);
-    unsigned ended = 0;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
     {
         if (entry.th32ProcessID == GetCurrentProcessId())
             continue;
-        const Ravix::UniqueHandle process(OpenProcess(
-            PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
-        if (!process || !SamePath(ExecutableOf(process.get()), path))
-            continue;
-        if (TerminateProcess(process.get(), EndedByUninstaller))
+        const Ravix::UniqueHandle process(
+            OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | access, FALSE, entry.th32ProcessID));
+        if (process && SamePath(ExecutableOf(process.get()), path))
+            use(process.get());
+    }
+}
+
+} // namespace
+
+unsigned EndProcessesOf(const std::wstring& path)
+{
+    unsigned ended = 0;
+    ForEachProcessOf(path, PROCESS_TERMINATE | SYNCHRONIZE, [&](HANDLE process) {
+        if (TerminateProcess(process, EndedByUninstaller))
         {
-            WaitForSingleObject(process.get(), EndWaitMs);
+            WaitForSingleObject(process, EndWaitMs);
             ++ended;
         }
-    }
+    });
     return ended;
+}
+
+void WaitForProcessesOf(const std::wstring& path, DWORD timeoutMs)
+{
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    ForEachProcessOf(path, SYNCHRONIZE, [&](HANDLE process) {
+        const ULONGLONG now = GetTickCount64();
+        WaitForSingleObject(process, now < deadline ? static_cast<DWORD>(deadline - now) : 0);
+    });
 }

@@ -6,8 +6,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include "core/UninstallResult.h"
 #include "foundation/WException.h"
 #include "programs/common/OwnExecutable.h"
 #include "programs/uninst/ResultChannel.h"
@@ -72,16 +74,32 @@ private:
 
 } // namespace
 
-void StartSelfCopy(const UninstallArguments& arguments)
+StartedCopy StartSelfCopy(const UninstallArguments& arguments)
 {
     const std::wstring mainFile = OwnExecutablePath();
+    StartedCopy started;
+    UninstallArguments copyArguments = arguments;
+    if (!arguments.HasResultChannel())
+    {
+        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+        started.resultMapping.reset(
+            CreateFileMappingW(INVALID_HANDLE_VALUE, &inherited, PAGE_READWRITE, 0, sizeof(DWORD), nullptr));
+        if (!started.resultMapping)
+            throw SystemError(L"CreateFileMappingW()", GetLastError());
+        started.doneEvent.reset(CreateEventW(&inherited, TRUE, FALSE, nullptr));
+        if (!started.doneEvent)
+            throw SystemError(L"CreateEventW()", GetLastError());
+        copyArguments.resultMapping = started.resultMapping.get();
+        copyArguments.doneEvent = started.doneEvent.get();
+        copyArguments.firstWaits = true;
+    }
     StagedCopy copy(mainFile);
     HANDLE self = nullptr;
     if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0))
         throw SystemError(L"DuplicateHandle()", GetLastError());
     const Ravix::UniqueHandle ownProcess(self);
     std::wstring commandLine =
-        QuoteArgument(copy.File(), Quoting::Always) + L" " + CopyArguments(arguments, self, mainFile);
+        QuoteArgument(copy.File(), Quoting::Always) + L" " + CopyArguments(copyArguments, self, mainFile);
     std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
     buffer.push_back(L'\0');
     // The copy works from its own folder, so that no folder of the site is its current one.
@@ -92,9 +110,27 @@ void StartSelfCopy(const UninstallArguments& arguments)
                         &startup, &process))
         throw SystemError(L"CreateProcessW()", GetLastError());
     copy.Started();
-    const Ravix::UniqueProcessInformation started(process);
+    Ravix::UniqueProcessInformation running(process);
     if (arguments.HasResultChannel())
-        HandOverCopy(arguments.resultMapping, started.process.get());
+        HandOverCopy(arguments.resultMapping, running.process.get());
+    started.process = std::move(running.process);
+    return started;
+}
+
+DWORD WaitForCopyResult(const StartedCopy& copy)
+{
+    const HANDLE either[] = {copy.doneEvent.get(), copy.process.get()};
+    // The event first: a copy that reported and ended at once has reported.
+    WaitForMultipleObjects(2, either, FALSE, INFINITE);
+    if (WaitForSingleObject(copy.doneEvent.get(), 0) != WAIT_OBJECT_0)
+        return UninstallResult::ExceptionCaught;
+    DWORD result = UninstallResult::ExceptionCaught;
+    if (const void* view = MapViewOfFile(copy.resultMapping.get(), FILE_MAP_READ, 0, 0, sizeof result))
+    {
+        std::memcpy(&result, view, sizeof result);
+        UnmapViewOfFile(view);
+    }
+    return result;
 }
 
 void WaitForMainProcess(const UninstallArguments& arguments)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "programs/uninst/UninstallArguments.h"
+#include "winsys/UniqueHandle.h"
 
 namespace SelfCopyText {
 inline constexpr std::wstring_view CopyFailed = L"Running the uninstaller from the temporary folder failed: ";
@@ -16,10 +17,24 @@ inline constexpr std::wstring_view FolderPrefix = L"Tandrel-uninst-";
 inline constexpr std::wstring_view CopyFileName = L"Tandrel-uninst.exe";
 } // namespace SelfCopyText
 
+// The started copy. Without the installer's result channel the copy reports to one of this process's own
+// (an unnamed mapping and event it inherits) once only this process's file is left, and removes that
+// file after this process has ended.
+struct StartedCopy
+{
+    Ravix::UniqueHandle process;
+    Ravix::UniqueHandle resultMapping; // this process's own channel; empty with the installer's
+    Ravix::UniqueHandle doneEvent;
+};
+
 // Copies the running executable into a new protected folder under the temporary folder (only its creator,
 // Administrators and LocalSystem may write there) and starts it there with the copy's arguments; it
 // inherits the result channel and a handle of this process. Raises WException; nothing is left behind then.
-void StartSelfCopy(const UninstallArguments& arguments);
+StartedCopy StartSelfCopy(const UninstallArguments& arguments);
+
+// In the first process, with its own channel: waits until the copy reports its result; ExceptionCaught
+// when the copy ended without one.
+DWORD WaitForCopyResult(const StartedCopy& copy);
 
 // In the copy: waits until the first process has ended (at most a minute).
 void WaitForMainProcess(const UninstallArguments& arguments);

@@ -19,6 +19,7 @@ constexpr std::wstring_view JournalOnly = SwitchName(UninstallerSwitch::JournalO
 constexpr std::wstring_view WaitFor = SwitchName(UninstallerSwitch::WaitFor);
 constexpr std::wstring_view MainFile = SwitchName(UninstallerSwitch::MainFile);
 constexpr std::wstring_view Caller = SwitchName(UninstallerSwitch::Caller);
+constexpr std::wstring_view FirstWaits = SwitchName(UninstallerSwitch::FirstWaits);
 constexpr std::wstring_view SiteDir = SwitchName(UninstallerSwitch::SiteDir);
 
 bool IsFlag(const ProgramSwitch& s, std::wstring_view name)
@@ -67,6 +68,10 @@ UninstallArguments ParseUninstallArguments(int argc, const wchar_t* const* argv)
         {
             arguments.journalOnly = true;
         }
+        else if (IsFlag(*s, FirstWaits))
+        {
+            arguments.firstWaits = true;
+        }
         else if (SwitchIs(*s, Result))
         {
             arguments.resultMapping = HandleValue(*s, argument);
@@ -104,6 +109,17 @@ UninstallArguments ParseUninstallArguments(int argc, const wchar_t* const* argv)
     return arguments;
 }
 
+bool NamesResultChannel(int argc, const wchar_t* const* argv)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::optional<ProgramSwitch> s = ParseSwitch(argv[i]);
+        if (s && (SwitchIs(*s, Result) || SwitchIs(*s, Done)))
+            return true;
+    }
+    return false;
+}
+
 std::wstring CopyArguments(const UninstallArguments& arguments, HANDLE mainProcess, const std::wstring& mainFile)
 {
     std::wstring text = QuoteArgument(arguments.keyName, Quoting::Always) + L" -unat";
@@ -116,8 +132,11 @@ std::wstring CopyArguments(const UninstallArguments& arguments, HANDLE mainProce
         text += L" -skipUnregSvc";
     if (arguments.journalOnly)
         text += UninstallerSwitch::JournalOnly;
+    if (arguments.firstWaits)
+        text += UninstallerSwitch::FirstWaits;
     if (!arguments.siteDir.empty())
-        text += L" " + QuoteArgument(std::wstring(UninstallerSwitch::SiteDir.substr(1)) + arguments.siteDir, Quoting::Always);
+        text += L" " +
+                QuoteArgument(std::wstring(UninstallerSwitch::SiteDir.substr(1)) + arguments.siteDir, Quoting::Always);
     if (arguments.callerProcess != 0)
         text += std::wstring(UninstallerSwitch::Caller) + std::to_wstring(arguments.callerProcess);
     text +=

@@ -5,7 +5,8 @@
 // only what belongs to the site (JournalOwnership.h); the installer runs the package's uninstaller so before
 // it installs the site again, naming the site's folder as it computes it with -siteDir.
 // Handle values are hexadecimal. The copy that runs from the temporary folder gets two more switches:
-// -waitFor=<handle of the first process> and "-mainFile=<path of the first process's executable>".
+// -waitFor=<handle of the first process> and "-mainFile=<path of the first process's executable>", and
+// -firstWaits when the channel it reports to is the first process's own.
 #pragma once
 
 #include <windows.h>
@@ -27,6 +28,7 @@ struct UninstallArguments
     HANDLE doneEvent = nullptr;
     // Set in the copy only.
     HANDLE mainProcess = nullptr;
+    bool firstWaits = false; // the channel is the first process's own, which waits for the result
     std::wstring mainFile;
     // The first process's parent, when it gave a result channel (an installer that may hold the site's
     // lock); 0 otherwise. Passed on to the copy.
@@ -55,6 +57,10 @@ public:
 
 // Raises UninstallUsageError.
 UninstallArguments ParseUninstallArguments(int argc, const wchar_t* const* argv);
+
+// Whether any argument is a -result or -done switch: such a caller reads the result protocol's exit codes,
+// whatever else the command line holds.
+bool NamesResultChannel(int argc, const wchar_t* const* argv);
 
 // The arguments of the copy: these arguments, -unat when the first process already asked, and the two
 // switches naming the first process.

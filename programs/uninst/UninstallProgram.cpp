@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -11,9 +12,11 @@
 #include "programs/uninst/JournalOwnership.h"
 #include "programs/uninst/ResultChannel.h"
 #include "programs/uninst/SelfCopy.h"
+#include "programs/uninst/ToolExitCode.h"
 #include "programs/uninst/Uninstallation.h"
 #include "programs/uninst/UninstallArguments.h"
 #include "programs/uninst/UninstallCommandList.h"
+#include "core/RunLog.h"
 #include "core/SiteNames.h"
 #include "core/SiteRunJournal.h"
 #include "core/UninstallResult.h"
@@ -63,10 +66,11 @@ LoadedCommands LoadCommandList(const UninstallArguments& arguments)
     LoadedCommands loaded;
     const std::optional<InterruptedRun> journal = ReadSiteRunJournal(arguments.keyName);
     loaded.journalFound = journal && journal->untrustedOwner.empty();
-    std::wstring text = loaded.journalFound ? FormatUninstallCommandList(OwnedJournalCommands(
-                                                  ParseUninstallCommandList(journal->commands),
-                                                  BelongingsOf(arguments), loaded.refused))
-                                            : std::wstring();
+    std::wstring text =
+        loaded.journalFound
+            ? FormatUninstallCommandList(OwnedJournalCommands(ParseUninstallCommandList(journal->commands),
+                                                              BelongingsOf(arguments), loaded.refused))
+            : std::wstring();
     if (journal && !loaded.journalFound)
         PrintLine(std::wstring(RunJournalText::Refusing) + arguments.keyName +
                   std::wstring(RunJournalText::RefusingReason) + journal->untrustedOwner);
@@ -88,9 +92,10 @@ LoadedCommands LoadCommandList(const UninstallArguments& arguments)
 void StoreCommandsLeft(const std::wstring& keyName, UninstallCommandList left)
 {
     const std::wstring ownKey = UninstallKeyPath(keyName);
-    left.registryKeys.erase(std::remove_if(left.registryKeys.begin(), left.registryKeys.end(),
-                                           [&](const std::wstring& key) { return _wcsicmp(key.c_str(), ownKey.c_str()) == 0; }),
-                            left.registryKeys.end());
+    left.registryKeys.erase(
+        std::remove_if(left.registryKeys.begin(), left.registryKeys.end(),
+                       [&](const std::wstring& key) { return _wcsicmp(key.c_str(), ownKey.c_str()) == 0; }),
+        left.registryKeys.end());
     left.registryKeys.push_back(ownKey);
     try
     {
@@ -117,8 +122,10 @@ std::wstring HexText(DWORD value)
     return digits;
 }
 
-// The work itself, in the copy (or, when no copy could be started, in the first process).
-DWORD Uninstall(const UninstallArguments& arguments, const LoadedCommands& loaded, const std::wstring& mainFile)
+// The work itself, in the copy (or, when no copy could be started, in the first process). With
+// sitePartDone, the first program's file is left until that has been told the site's result.
+DWORD Uninstall(const UninstallArguments& arguments, const LoadedCommands& loaded, const std::wstring& mainFile,
+                const std::function<void(DWORD)>& sitePartDone = nullptr)
 {
     PrintLine(std::wstring(Uninstalling) + arguments.keyName);
     const std::wstring site = ServiceNameOfAnyNaming(arguments.keyName);
@@ -128,9 +135,10 @@ DWORD Uninstall(const UninstallArguments& arguments, const LoadedCommands& loade
     options.skipUnregSvc = arguments.skipUnregSvc;
     // Undoing a journal deletes the uninstaller only when the journal names it.
     const auto& files = loaded.list.files;
-    options.mainFile = fromEntry || std::any_of(files.begin(), files.end(), [&](const std::wstring& file) {
-                           return _wcsicmp(file.c_str(), mainFile.c_str()) == 0;
-                       })
+    options.mainFile = fromEntry || std::any_of(files.begin(), files.end(),
+                                                [&](const std::wstring& file) {
+                                                    return _wcsicmp(file.c_str(), mainFile.c_str()) == 0;
+                                                })
                            ? mainFile
                            : std::wstring();
     options.shareHolder = site;
@@ -138,13 +146,15 @@ DWORD Uninstall(const UninstallArguments& arguments, const LoadedCommands& loade
     if (fromEntry)
     {
         options.ownEntryKey = UninstallKeyPath(arguments.keyName);
-        options.progress = [&arguments](const UninstallCommandList& left) { StoreCommandsLeft(arguments.keyName, left); };
+        options.progress = [&arguments](const UninstallCommandList& left) {
+            StoreCommandsLeft(arguments.keyName, left);
+        };
     }
-    DWORD result = UninstallResult::Success;
+    DWORD prepared = UninstallResult::Success;
     for (const std::wstring& line : loaded.refused)
         PrintLine(line);
     if (!loaded.refused.empty())
-        result |= UninstallResult::JournalEntriesRefused;
+        prepared |= UninstallResult::JournalEntriesRefused;
     if (loaded.unconfirmedShare)
     {
         try
@@ -154,25 +164,37 @@ DWORD Uninstall(const UninstallArguments& arguments, const LoadedCommands& loade
         catch (const WException& failure)
         {
             PrintLine(std::wstring(UninstallationText::Error) + std::wstring(failure.Description()));
-            result |= UninstallResult::ItemNotRemoved;
+            prepared |= UninstallResult::ItemNotRemoved;
         }
     }
     UninstallCommandList left;
-    result |= ExecuteUninstallCommands(loaded.list, options, left);
-    const bool workLeft = HasWorkLeft(left, options.ownEntryKey);
-    if (workLeft && fromEntry)
-    {
-        StoreCommandsLeft(arguments.keyName, left);
-        PrintLine(std::wstring(UninstallationText::KeepingEntry) + arguments.keyName + std::wstring(Close));
-    }
-    // Its changes are undone now (or, from the entry, left in the entry's list); an interrupted run's journal
-    // would otherwise be undone once more. Undoing a journal that could not finish keeps it.
-    if (!(workLeft && !fromEntry) && !DeleteSiteRunJournal(arguments.keyName))
-        result |= UninstallResult::ItemNotRemoved;
-    if (!workLeft && ReadTnLsaShare(site) == TnLsaShare::GivenBack && !DeleteTnLsaShare(site))
-        result |= UninstallResult::ItemNotRemoved;
-    PrintLine(std::wstring(ResultText) + HexText(result));
-    return result;
+    // What follows the commands, before the result is told.
+    auto conclude = [&](DWORD executed) {
+        DWORD result = prepared | executed;
+        const bool workLeft = HasWorkLeft(left, options.ownEntryKey);
+        if (workLeft && fromEntry)
+        {
+            StoreCommandsLeft(arguments.keyName, left);
+            PrintLine(std::wstring(UninstallationText::KeepingEntry) + arguments.keyName + std::wstring(Close));
+        }
+        // Its changes are undone now (or, from the entry, left in the entry's list); an interrupted run's journal
+        // would otherwise be undone once more. Undoing a journal that could not finish keeps it.
+        if (!(workLeft && !fromEntry) && !DeleteSiteRunJournal(arguments.keyName))
+            result |= UninstallResult::ItemNotRemoved;
+        if (!workLeft && ReadTnLsaShare(site) == TnLsaShare::GivenBack && !DeleteTnLsaShare(site))
+            result |= UninstallResult::ItemNotRemoved;
+        PrintLine(std::wstring(ResultText) + HexText(result));
+        return result;
+    };
+    if (!sitePartDone)
+        return conclude(ExecuteUninstallCommands(loaded.list, options, left));
+    DWORD reported = UninstallResult::Success;
+    options.sitePartDone = [&](DWORD sitePart) {
+        reported = conclude(sitePart);
+        sitePartDone(reported);
+    };
+    ExecuteUninstallCommands(loaded.list, options, left);
+    return reported;
 }
 
 // -journal without a journal: nothing of the site is touched.
@@ -189,17 +211,45 @@ DWORD Report(const UninstallArguments& arguments, DWORD result)
     return result;
 }
 
+// What a caller without a result channel reads (ToolExitCode.h).
+DWORD ToolCode(const UninstallArguments& arguments, DWORD result)
+{
+    return ToolExitCodeOf(result, !ReadUninstallValue(arguments.keyName, UninstallParamValue).empty());
+}
+
 DWORD RunCopy(const UninstallArguments& arguments)
 {
-    WaitForMainProcess(arguments);
+    // Without -firstWaits the first process has ended before the copy starts the work.
+    if (!arguments.firstWaits)
+        WaitForMainProcess(arguments);
+    bool reported = false;
+    // Before the result: the installer reads the pending operations once the event is set.
+    auto reportResult = [&](DWORD result) {
+        ScheduleOwnRemoval();
+        Report(arguments, result);
+        reported = true;
+    };
     DWORD result = UninstallResult::ExceptionCaught;
     try
     {
-        // The list is read under the lock: an uninstallation that ran meanwhile has removed it.
-        const std::unique_ptr<Ravix::CMutexLock> siteLock = LockSiteForUninstallation(arguments);
+        // The list is read under the lock: an uninstallation that ran meanwhile has removed it. The lock is
+        // held until the first program's file is gone too. A run that removes the site meanwhile ends this
+        // one's wait: there is nothing left to remove.
+        auto siteGone = [&] {
+            return !arguments.journalOnly && ReadUninstallValue(arguments.keyName, UninstallParamValue).empty();
+        };
+        const std::unique_ptr<Ravix::CMutexLock> siteLock = LockSiteForUninstallation(
+            arguments, siteGone, std::wstring(NoCommands) + arguments.keyName + std::wstring(Close));
         const LoadedCommands loaded = LoadCommandList(arguments);
-        result = arguments.journalOnly && !loaded.journalFound ? NothingToUndo(arguments)
-                                                                : Uninstall(arguments, loaded, arguments.mainFile);
+        if (arguments.journalOnly && !loaded.journalFound)
+            result = NothingToUndo(arguments);
+        else if (arguments.firstWaits)
+            result = Uninstall(arguments, loaded, arguments.mainFile, [&](DWORD sitePart) {
+                reportResult(sitePart);
+                WaitForMainProcess(arguments);
+            });
+        else
+            result = Uninstall(arguments, loaded, arguments.mainFile);
     }
     catch (const SiteBusyError& failure)
     {
@@ -211,14 +261,25 @@ DWORD RunCopy(const UninstallArguments& arguments)
         PrintLine(std::wstring(LoadingFailed) + std::wstring(failure.Description()));
         result = UninstallResult::LoadingFailed;
     }
+    catch (const SiteGoneError& failure)
+    {
+        PrintLine(std::wstring(LoadingFailed) + std::wstring(failure.Description()));
+        result = UninstallResult::LoadingFailed;
+    }
     catch (const WException& failure)
     {
         PrintLine(std::wstring(ExceptionCaught) + std::wstring(failure.Description()));
     }
-    // Before the result: the installer reads the pending operations once the event is set.
-    ScheduleOwnRemoval();
-    Report(arguments, result);
+    if (!reported)
+        reportResult(result);
     return result;
+}
+
+// The outcome in the first process: with the installer's channel the result protocol's value, otherwise
+// the deployment tools' code.
+DWORD FirstResult(const UninstallArguments& arguments, DWORD result)
+{
+    return arguments.HasResultChannel() ? result : ToolCode(arguments, result);
 }
 
 DWORD RunFirst(const UninstallArguments& arguments)
@@ -233,17 +294,19 @@ DWORD RunFirst(const UninstallArguments& arguments)
     catch (const UninstallCommandListError& failure)
     {
         PrintLine(std::wstring(LoadingFailed) + std::wstring(failure.Description()));
-        return UninstallResult::LoadingFailed;
+        return FirstResult(arguments, UninstallResult::LoadingFailed);
     }
     if (!arguments.unattended && !UserConfirms(arguments.keyName))
     {
         PrintLine(Cancelled);
-        return UninstallResult::Cancelled;
+        return FirstResult(arguments, UninstallResult::Cancelled);
     }
     try
     {
-        StartSelfCopy(arguments);
-        return UninstallResult::Pending;
+        const StartedCopy copy = StartSelfCopy(arguments);
+        if (arguments.HasResultChannel())
+            return UninstallResult::Pending;
+        return FirstResult(arguments, WaitForCopyResult(copy));
     }
     catch (const WException& failure)
     {
@@ -253,36 +316,27 @@ DWORD RunFirst(const UninstallArguments& arguments)
     {
         const std::unique_ptr<Ravix::CMutexLock> siteLock = LockSiteForUninstallation(arguments);
         const LoadedCommands loaded = LoadCommandList(arguments);
-        return arguments.journalOnly && !loaded.journalFound ? NothingToUndo(arguments)
-                                                              : Uninstall(arguments, loaded, OwnExecutablePath());
+        if (arguments.journalOnly && !loaded.journalFound)
+            return NothingToUndo(arguments);
+        // Without a channel this program's own file does not count: it goes at the next restart.
+        if (!arguments.HasResultChannel())
+            return FirstResult(arguments, Uninstall(arguments, loaded, OwnExecutablePath(), [](DWORD) {}));
+        return Uninstall(arguments, loaded, OwnExecutablePath());
     }
     catch (const SiteBusyError& failure)
     {
         PrintLine(failure.Description());
-        return UninstallResult::SiteBusy;
+        return FirstResult(arguments, UninstallResult::SiteBusy);
     }
     catch (const UninstallCommandListError& failure)
     {
         PrintLine(std::wstring(LoadingFailed) + std::wstring(failure.Description()));
-        return UninstallResult::LoadingFailed;
+        return FirstResult(arguments, UninstallResult::LoadingFailed);
     }
 }
 
-} // namespace
-
-DWORD RunUninstallProgram(int argc, const wchar_t* const* argv)
+DWORD RunParsed(UninstallArguments& arguments)
 {
-    UninstallArguments arguments;
-    try
-    {
-        arguments = ParseUninstallArguments(argc, argv);
-    }
-    catch (const UninstallUsageError& failure)
-    {
-        PrintLine(failure.Description());
-        PrintLine(UninstallArgumentsText::Usage);
-        return UninstallResult::UsageError;
-    }
     // Started with a result channel, by an installer: that installer may hold the site's lock for us.
     if (!arguments.IsCopy())
         arguments.callerProcess = arguments.HasResultChannel() ? ParentProcessId() : 0;
@@ -299,5 +353,33 @@ DWORD RunUninstallProgram(int argc, const wchar_t* const* argv)
         const std::string what = failure.what();
         PrintLine(std::wstring(ExceptionCaught) + std::wstring(what.begin(), what.end()));
     }
-    return Report(arguments, UninstallResult::ExceptionCaught);
+    const DWORD result = Report(arguments, UninstallResult::ExceptionCaught);
+    return arguments.IsCopy() ? result : FirstResult(arguments, result);
+}
+
+} // namespace
+
+DWORD RunUninstallProgram(int argc, const wchar_t* const* argv)
+{
+    UninstallArguments arguments;
+    try
+    {
+        arguments = ParseUninstallArguments(argc, argv);
+    }
+    catch (const UninstallUsageError& failure)
+    {
+        PrintLine(failure.Description());
+        PrintLine(UninstallArgumentsText::Usage);
+        // A caller that names a result channel reads the protocol's value; bit 0 stays clear.
+        return NamesResultChannel(argc, argv) ? UninstallResult::UsageError : ToolExitCode::UsageError;
+    }
+    // The working copy is the run an administrator cannot watch: it keeps a log.
+    if (arguments.IsCopy())
+    {
+        StartRunLog(UninstallerLogName, arguments.keyName);
+        const DWORD result = RunParsed(arguments);
+        EndRunLogWithResult(result);
+        return result;
+    }
+    return RunParsed(arguments);
 }

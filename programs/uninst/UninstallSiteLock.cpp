@@ -8,7 +8,14 @@
 
 using namespace UninstallSiteLockText;
 
-std::unique_ptr<Ravix::CMutexLock> LockSiteForUninstallation(const UninstallArguments& arguments)
+namespace {
+// How often a waiting uninstallation looks whether the site is still there.
+constexpr DWORD SiteGoneCheckMs = 250;
+} // namespace
+
+std::unique_ptr<Ravix::CMutexLock> LockSiteForUninstallation(const UninstallArguments& arguments,
+                                                             const std::function<bool()>& siteGone,
+                                                             const std::wstring& goneText)
 {
     if (arguments.callerProcess != 0)
     {
@@ -24,8 +31,18 @@ std::unique_ptr<Ravix::CMutexLock> LockSiteForUninstallation(const UninstallArgu
         if (!lock->Acquired())
         {
             PrintLine(std::wstring(Waiting) + arguments.keyName + std::wstring(WaitingEnd));
-            lock->Wait(SiteLockWaitMs);
+            for (DWORD waited = 0;
+                 !lock->Wait(siteGone ? SiteGoneCheckMs : SiteLockWaitMs) && siteGone && waited < SiteLockWaitMs;
+                 waited += SiteGoneCheckMs)
+            {
+                if (siteGone())
+                    throw SiteGoneError(goneText);
+            }
         }
+    }
+    catch (const SiteGoneError&)
+    {
+        throw;
     }
     catch (const WException& e)
     {

@@ -2,6 +2,7 @@
 // uninstallation and an installation, of one site never run at once.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,10 +25,20 @@ public:
     using WStrException::WStrException;
 };
 
+// The site was removed by the run that held its lock while this one waited.
+class SiteGoneError : public WStrException
+{
+public:
+    using WStrException::WStrException;
+};
+
 // Owns the lock of the site named by the uninstall key name, waiting SiteLockWaitMs (with a line saying
 // so); null when the caller (the installer that started the first process) holds it, as its
-// SiteLockHolderName event shows. Raises SiteBusyError.
-std::unique_ptr<Ravix::CMutexLock> LockSiteForUninstallation(const UninstallArguments& arguments);
+// SiteLockHolderName event shows. Raises SiteBusyError; while it waits, raises SiteGoneError(goneText) once
+// siteGone, when given, answers true.
+std::unique_ptr<Ravix::CMutexLock> LockSiteForUninstallation(const UninstallArguments& arguments,
+                                                             const std::function<bool()>& siteGone = nullptr,
+                                                             const std::wstring& goneText = {});
 
 // The process id of this process's parent; 0 when it cannot be found.
 DWORD ParentProcessId();

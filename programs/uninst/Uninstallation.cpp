@@ -21,6 +21,8 @@ using namespace UninstallationText;
 
 namespace {
 
+constexpr DWORD OtherFirstProcessWaitMs = 60000;
+
 bool SamePath(const std::wstring& a, const std::wstring& b)
 {
     return a.size() == b.size() && _wcsicmp(a.c_str(), b.c_str()) == 0;
@@ -30,6 +32,13 @@ bool FileExists(const std::wstring& path)
 {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Whether the path lies below the folder.
+bool HoldsPath(const std::wstring& folder, const std::wstring& path)
+{
+    return path.size() > folder.size() && path[folder.size()] == L'\\' &&
+           _wcsnicmp(path.c_str(), folder.c_str(), folder.size()) == 0;
 }
 
 size_t Depth(const std::wstring& path)
@@ -97,7 +106,8 @@ ULONGLONG FileSize(const std::wstring& path)
 
 bool Contains(const std::vector<std::wstring>& paths, const std::wstring& path)
 {
-    return std::any_of(paths.begin(), paths.end(), [&path](const std::wstring& known) { return SamePath(known, path); });
+    return std::any_of(paths.begin(), paths.end(),
+                       [&path](const std::wstring& known) { return SamePath(known, path); });
 }
 
 std::wstring Quoted(std::wstring_view prefix, const std::wstring& object)
@@ -134,9 +144,9 @@ DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const Uninstall
     left.uninstallPrograms.clear();
     for (const std::wstring& program : list.uninstallPrograms)
     {
-        if (FileExists(program) &&
-            !steps.Run(Quoted(RunningUninstallStep, program),
-                       [&] { RunAndWait(program, L" " + std::wstring(ControlPanelName::UninstallSwitch)); }))
+        if (FileExists(program) && !steps.Run(Quoted(RunningUninstallStep, program), [&] {
+                RunAndWait(program, L" " + std::wstring(ControlPanelName::UninstallSwitch));
+            }))
             left.uninstallPrograms.push_back(program);
     }
     reportProgress();
@@ -160,9 +170,8 @@ DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const Uninstall
     if (list.removeTnLsa)
     {
         TnLsaRemoval outcome = TnLsaRemoval::Decreased;
-        left.removeTnLsa = !steps.Run(std::wstring(RemovingTnLsa), [&] {
-            outcome = RemoveTnLsa(options.shareHolder, options.shareRecordRequired);
-        });
+        left.removeTnLsa = !steps.Run(std::wstring(RemovingTnLsa),
+                                      [&] { outcome = RemoveTnLsa(options.shareHolder, options.shareRecordRequired); });
         if (!left.removeTnLsa && outcome != TnLsaRemoval::Decreased)
             PrintLine(outcome == TnLsaRemoval::GivenBackBefore ? ShareGivenBackBefore : ShareNotHeld);
         reportProgress();
@@ -205,6 +214,9 @@ DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const Uninstall
             left.filesToRestore.push_back(value);
         }
     }
+    // With sitePartDone the first program still runs its file: the file and the folders holding it wait.
+    const bool mainFileLater = static_cast<bool>(options.sitePartDone) && !options.mainFile.empty() && !stepsLeft;
+    std::vector<std::wstring> holdingMainFile;
     if (stepsLeft)
     {
         if (!options.mainFile.empty())
@@ -216,15 +228,20 @@ DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const Uninstall
         for (const std::wstring& marker : list.markerFiles)
             if (removal.RemoveFile(marker) == RemovalOutcome::Failed)
                 left.markerFiles.push_back(marker);
-        if (!options.mainFile.empty() && removal.RemoveFile(options.mainFile) == RemovalOutcome::Failed)
+        if (!mainFileLater && !options.mainFile.empty() &&
+            removal.RemoveFile(options.mainFile) == RemovalOutcome::Failed)
         {
             steps.result |= UninstallResult::MainFileNotDeleted;
             left.files.push_back(options.mainFile);
         }
         left.directories.clear();
         for (const std::wstring& folder : FoldersInRemovalOrder(list))
-            if (removal.RemoveFolder(folder) == RemovalOutcome::Failed && Contains(list.directories, folder))
+        {
+            if (mainFileLater && HoldsPath(folder, options.mainFile))
+                holdingMainFile.push_back(folder);
+            else if (removal.RemoveFolder(folder) == RemovalOutcome::Failed && Contains(list.directories, folder))
                 left.directories.push_back(folder);
+        }
         if (!options.reinstall)
             for (const std::wstring& service : list.servicesToStop)
                 if (!DeleteMachineKey(SiteKeyPath(service)))
@@ -253,6 +270,15 @@ DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const Uninstall
                 left.registryKeys.push_back(key);
         }
     }
+    // A kept entry runs the uninstaller again: its file and the folders holding it stay, and stay listed.
+    const bool removeMainFileLater = mainFileLater && !workLeft && !ownEntryKept;
+    if (mainFileLater && !removeMainFileLater)
+    {
+        left.files.push_back(options.mainFile);
+        for (const std::wstring& folder : holdingMainFile)
+            if (Contains(list.directories, folder))
+                left.directories.push_back(folder);
+    }
     if (ownEntryKept)
         left.registryKeys.push_back(options.ownEntryKey);
 
@@ -260,7 +286,21 @@ DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const Uninstall
         steps.result |= UninstallResult::RestartRequired;
     if (removal.AnythingFailed() || workLeft)
         steps.result |= UninstallResult::ItemNotRemoved;
-    return steps.result;
+    if (!options.sitePartDone)
+        return steps.result;
+
+    // The uninstaller's own file and its folders do not count: the site is gone.
+    const DWORD sitePart = steps.result;
+    options.sitePartDone(sitePart);
+    if (removeMainFileLater)
+    {
+        // Another uninstallation's first process may run the same file, waiting for its copy.
+        steps.Run({}, [&] { WaitForProcessesOf(options.mainFile, OtherFirstProcessWaitMs); });
+        removal.RemoveFile(options.mainFile);
+        for (const std::wstring& folder : holdingMainFile)
+            removal.RemoveFolder(folder);
+    }
+    return sitePart;
 }
 
 bool HasWorkLeft(const UninstallCommandList& left, const std::wstring& ownEntryKey)
@@ -268,6 +308,6 @@ bool HasWorkLeft(const UninstallCommandList& left, const std::wstring& ownEntryK
     const bool otherKeys = std::any_of(left.registryKeys.begin(), left.registryKeys.end(),
                                        [&](const std::wstring& key) { return !SamePath(key, ownEntryKey); });
     return !left.uninstallPrograms.empty() || !left.serverFiles.empty() || !left.serviceExecutables.empty() ||
-           left.removeTnLsa || !left.files.empty() || !left.filesToRestore.empty() || !left.markerFiles.empty() || !left.directories.empty() ||
-           otherKeys;
+           left.removeTnLsa || !left.files.empty() || !left.filesToRestore.empty() || !left.markerFiles.empty() ||
+           !left.directories.empty() || otherKeys;
 }

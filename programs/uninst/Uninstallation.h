@@ -1,6 +1,7 @@
 // Carrying out a command list in an order that is safe whatever the order of the list: the service is
 // stopped and the site's programs ended first, then the programs unregister themselves while their files
-// still exist, then files go before their folders, and the uninstall entry goes last.
+// still exist, then files go before their folders, and the uninstall entry goes last (or, when the
+// uninstaller's own first file must wait, just before that file and the folders holding it).
 #pragma once
 
 #include <windows.h>
@@ -40,9 +41,14 @@ struct UninstallationOptions
     std::wstring ownEntryKey; // the site's uninstall entry (below HKLM): deleted only when nothing is left to do
     // Called with what is left to do after each step that must not run twice (empty: not called).
     std::function<void(const UninstallCommandList&)> progress;
+    // When set, mainFile still runs: unless work is left, the file and the folders of the list that hold it
+    // wait until everything else, the uninstall entry included, is done; then this is called with the result
+    // bits so far and returns once mainFile can go.
+    std::function<void(DWORD)> sitePartDone;
 };
 
-// Executes the list; returns the result bits (restart and failure bits of UninstallResult). left receives
+// Executes the list; returns the result bits (restart and failure bits of UninstallResult; with sitePartDone
+// those it was called with). left receives
 // what could not be done (a command whose step failed and whose object is still there), with the context
 // commands (feedback, folder, service) and, when anything is left, the own entry's key last; it holds no
 // work when the uninstallation is complete.

@@ -209,6 +209,46 @@ class OtherTools(unittest.TestCase):
         self.assertIn(RESTART_REQUIRED, packages[0]["expected_return_code"])
 
 
+def uninstaller_codes():
+    """{name: code} of the uninstaller's codes for deployment tools, as the program defines them."""
+    text = read("programs", "uninst", "ToolExitCode.h")
+    return {name: int(code) for name, code in re.findall(r"constexpr DWORD (\w+) = (\d+);", text)}
+
+
+class Uninstallation(unittest.TestCase):
+    """The quiet uninstallation's codes and the entry's publisher, as the guide and the examples give them."""
+
+    @classmethod
+    def setUpClass(cls):
+        tables = markdown_tables(read("docs", "deployment.md"))
+        cls.rows = table_with_header(tables, "uninstaller code", "outcome", "what to do")
+        cls.codes = uninstaller_codes()
+
+    def test_the_guide_lists_exactly_the_uninstallers_codes(self):
+        self.assertEqual(sorted(int(row[0]) for row in self.rows), sorted(self.codes.values()))
+
+    def test_the_examples_accept_only_removal_and_absence(self):
+        accepted = {self.codes["Removed"], self.codes["RemovedRestartFinishes"], self.codes["NoSuchSite"]}
+        script = read("docs", "deploy", "chocolatey", "tools", "chocolateyUninstall.ps1")
+        listed = re.search(r"validExitCodes\s*=\s*@\(([^)]*)\)", script).group(1)
+        self.assertEqual({int(c) for c in listed.split(",")}, accepted)
+        self.assertIn('"`"$keyName`" -unat"', script)
+        with open(os.path.join(ARGS.source, "docs", "deploy", "ansible", "tandrel-sshserver-remove.yml"),
+                  encoding="utf-8") as f:
+            package = yaml.safe_load(f)[0]["tasks"][0]["ansible.windows.win_package"]
+        self.assertTrue(set(package["expected_return_code"]) <= accepted)
+        self.assertEqual(package["state"], "absent")
+
+    def test_the_entry_names_the_manifests_publisher(self):
+        product = read("core", "ProductInfo.h")
+        publisher = re.search(r'ProductPublisher = L"([^"]*)"', product).group(1)
+        locale = yaml.safe_load(read("docs", "deploy", "winget", "Tandrel.SshServer.locale.en-US.yaml"))
+        installer = yaml.safe_load(read("docs", "deploy", "winget", "Tandrel.SshServer.installer.yaml"))
+        self.assertEqual(locale["Publisher"], publisher)
+        self.assertEqual(installer["AppsAndFeaturesEntries"][0]["Publisher"], publisher)
+        self.assertEqual(installer["AppsAndFeaturesEntries"][0]["DisplayVersion"], "6.31")
+
+
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--installer", required=True)

@@ -21,7 +21,7 @@ export WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d LC_ALL=C
 template=$root/template-$arch
 ready=$template.ready
 # What the template was made by: a template of another Wine or of an earlier form of this script is made again.
-made_by="$(wine --version), unmanaged windows, shared files read-only"
+made_by="$(wine --version), unmanaged windows, shared files read-only, Wine's fonts"
 scripts=$(dirname "$0")
 
 copy_template() {  # destination
@@ -45,6 +45,9 @@ case $action in
     WINEPREFIX=$template wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
       </dev/null >>"$root/template-$arch.log" 2>&1
     WINEPREFIX=$template wineserver -w
+    # Windows has its fonts in its Fonts folder; this Wine finds its own (fonts-wine: Tahoma, the dialog font,
+    # and Marlett, the caption buttons' symbols) only there.
+    cp /usr/share/wine/fonts/*.ttf "$template/drive_c/windows/Fonts/"
     python3 "$scripts/wine-own-files.py" "$template" > "$template.shared"
     (cd "$template" && xargs -d '\n' -a "$template.shared" chmod a-w)
     (cd "$template" && find . -type f -printf '%P\n' | sort | comm -23 - "$template.shared") > "$template.copied"

@@ -1,5 +1,6 @@
 # A private virtual display for a test's windows, sourced by run-test.sh and prefix.sh.
-#   xvfb_start DIR   start an Xvfb on a free display, record it in DIR and export DISPLAY
+#   xvfb_start DIR   start an Xvfb on a free display, record it in DIR and export DISPLAY; its screen is
+#                    TN_XVFB_SCREEN (WIDTHxHEIGHTxDEPTH, default 1280x1024x24)
 #   xvfb_use DIR     export DISPLAY of the Xvfb recorded in DIR
 #   xvfb_stop DIR    stop the Xvfb recorded in DIR (stop the prefix's wineserver first)
 xvfb_start() {
@@ -8,7 +9,7 @@ xvfb_start() {
   mkdir -p "$dir"
   # -displayfd picks a free display number and writes it once the server accepts connections.
   # setsid and no inherited descriptors: the server outlives a prefix.sh call without holding ctest's pipes.
-  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+  setsid Xvfb -displayfd 3 -screen 0 "${TN_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp \
     3>"$dir/display" </dev/null >"$dir/xvfb.log" 2>&1 &
   echo $! >"$dir/pid"
   for i in $(seq 200); do

@@ -145,14 +145,16 @@ TEST_F(RollbackOnRebootTest, DirectoryNotEmptyIsQueuedForDeletion)
 
 namespace {
 
-decltype(&::RegSetValueExW) realSetValue = nullptr;
-// The pending file operations cannot be written, as when the Session Manager key denies the edit.
-LSTATUS WINAPI PendingOperationsDenied(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data,
-                                       DWORD size)
+decltype(&::MoveFileExW) realMove = nullptr;
+// A deletion at restart cannot be recorded, as when the Session Manager key denies the edit.
+BOOL WINAPI RestartDeletionDenied(LPCWSTR from, LPCWSTR to, DWORD flags)
 {
-    if (name && _wcsicmp(name, L"PendingFileRenameOperations") == 0)
-        return ERROR_ACCESS_DENIED;
-    return realSetValue(key, name, reserved, type, data, size);
+    if (!to && (flags & MOVEFILE_DELAY_UNTIL_REBOOT))
+    {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return realMove(from, to, flags);
 }
 
 } // namespace
@@ -165,8 +167,8 @@ TEST_F(RollbackOnRebootTest, ASchedulingThatFailsIsReported)
     testsupport::ConsoleCapture console;
     std::unique_ptr<HeldOpen> held;
     {
-        testsupport::ImportHook<decltype(&::RegSetValueExW)> hook("RegSetValueExW", &PendingOperationsDenied);
-        realSetValue = hook.Original();
+        testsupport::ImportHook<decltype(&::MoveFileExW)> hook("MoveFileExW", &RestartDeletionDenied);
+        realMove = hook.Original();
         WriteFileFromBuffer operation;
         operation.Write(path, "x", 1);
         held = std::make_unique<HeldOpen>(path);

@@ -33,6 +33,11 @@ inline constexpr DWORD SiteLockWaitMs = 30000;
 inline constexpr DWORD SiteBusyResult = 0x400000;
 inline constexpr DWORD LoadingFailedResult = 0x80000;
 inline constexpr DWORD RestartRequiredResult = 0x2;
+// The first process's exit code without a result channel, as a deployment tool reads it.
+inline constexpr DWORD RemovedCode = 0;
+inline constexpr DWORD RemovedRestartFinishesCode = 3010;
+inline constexpr DWORD NoSuchSiteCode = 1605;
+inline constexpr DWORD SiteBusyCode = 1618;
 
 // tn-mutex-holder owning a named mutex until Release() or the end of the scope, whichever comes first.
 class LockHolder
@@ -112,18 +117,18 @@ inline std::vector<DWORD> WaitForWorkingCopies()
     return results;
 }
 
-// The site's "UninstallString" with -unat, as an administrator removes a site: the first process hands
-// the work to its working copy and exits (1), or ends at once with a result of its own.
+// The site's "QuietUninstallString", as an administrator or a deployment tool removes a site: the first
+// process hands the work to its working copy and ends once the copy reports, with the code a tool reads.
 inline ProcessResult StartUninstallAsAdministrator(const std::wstring& site)
 {
-    const std::optional<std::wstring> command = UninstallValue(site, L"UninstallString");
+    const std::optional<std::wstring> command = UninstallValue(site, L"QuietUninstallString");
     if (!command)
     {
         ProcessResult none;
-        none.exitCode = LoadingFailedResult;
+        none.exitCode = NoSuchSiteCode;
         return none;
     }
-    return RunProgram(*command + L" -unat");
+    return RunProgram(*command);
 }
 
 // What every installed site shares, as it must be with exactly these sites installed.

@@ -11,8 +11,10 @@ for drive in t u; do
   case $action in
   start)
     mkdir -p "$disk"
-    options=size=3m
-    [ $drive = u ] && options=size=1m,ro
+    # Not writable by every user (a tmpfs root is 1777 by default): like a drive root, the folders above an
+    # installation must not let others delete or rename what is in them.
+    options=size=3m,mode=0755
+    [ $drive = u ] && options=size=1m,mode=0755,ro
     if mount -t tmpfs -o "$options" "tn-disk-$drive" "$disk" 2>/dev/null; then
       ln -sfn "../disk-$drive" "$prefix/dosdevices/$drive:"
     else

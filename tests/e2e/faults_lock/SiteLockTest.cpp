@@ -67,7 +67,8 @@ TEST(SiteLock, AnInstallationWaitsForTheSitesLockAndEndsWith107WhenItStaysHeld)
 }
 
 // The uninstallation an administrator starts: its working copy waits for the lock, and when it stays held
-// reports 0x400000 and removes nothing; once the lock is free the same command removes the site.
+// reports 0x400000 and removes nothing, and the first process ends with 1618; once the lock is free the same
+// command removes the site.
 TEST(SiteLock, AnUninstallationLeavesTheSiteAloneWhileAnotherProcessHoldsItsLock)
 {
     ASSERT_EQ(InstallSite(L"-site=Lab").exitCode, RestartRecommended);
@@ -77,10 +78,12 @@ TEST(SiteLock, AnUninstallationLeavesTheSiteAloneWhileAnotherProcessHoldsItsLock
     {
         const LockHolder holder(LabSiteLock);
         const ProcessResult first = StartUninstallAsAdministrator(LabSite);
-        EXPECT_EQ(first.exitCode, ResultFollows) << Printable(first);
+        EXPECT_EQ(first.exitCode, SiteBusyCode) << Printable(first);
         results = WaitForWorkingCopies();
     }
-    EXPECT_EQ(results, std::vector<DWORD>{SiteBusyResult});
+    // The copy reported before the first process ended; one still ending ends with the same result.
+    for (DWORD result : results)
+        EXPECT_EQ(result, SiteBusyResult);
     const testsupport::MachineSnapshot after =
         testsupport::MachineSnapshot::Take(testsupport::SnapshotAreas::Default());
     // The refused copy schedules only its own deletion.
@@ -88,10 +91,13 @@ TEST(SiteLock, AnUninstallationLeavesTheSiteAloneWhileAnotherProcessHoldsItsLock
     ExpectSharedStateFor({LabSite});
 
     const std::wstring installDir = UninstallValue(LabSite, L"InstallDir").value_or(L"");
-    EXPECT_EQ(StartUninstallAsAdministrator(LabSite).exitCode, ResultFollows);
+    const ProcessResult removal = StartUninstallAsAdministrator(LabSite);
+    EXPECT_EQ(removal.exitCode, RemovedCode) << Printable(removal);
+    EXPECT_FALSE(UninstallEntryExists(LabSite)) << "gone when the first process ends";
+    // The copy may still be removing uninst.exe and the folder.
     results = WaitForWorkingCopies();
-    ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results[0] & ~RestartRequiredResult, 0u);
+    for (DWORD result : results)
+        EXPECT_EQ(result & ~RestartRequiredResult, 0u);
     EXPECT_TRUE(WaitUntilGone(installDir));
     ExpectSharedStateFor({});
 }

@@ -16,13 +16,22 @@ namespace {
 
 constexpr int Rounds = 6;
 
-// One removal of the site as an administrator starts it (no result channel: the working copies end on
-// their own), or as an installer runs an uninstaller (with the result channel, as RunUninstallEntry does).
+// One removal of the site as an administrator starts it (no result channel: the first process ends with a
+// deployment tool's code once its working copy has reported), or as an installer runs an uninstaller (with
+// the result channel, as RunUninstallEntry does).
 struct Removal
 {
-    DWORD result = 0; // the first process's own result, or the working copy's
+    DWORD result = 0; // the result, in the protocol's values (a tool's code translated back)
     std::string text;
 };
+
+// A first process's code as the protocol's value: removed, or the site no longer there.
+DWORD AsResult(DWORD toolCode)
+{
+    if (toolCode == RemovedCode || toolCode == RemovedRestartFinishesCode)
+        return toolCode == RemovedCode ? 0 : RestartRequiredResult;
+    return toolCode == NoSuchSiteCode ? LoadingFailedResult : toolCode;
+}
 
 std::vector<Removal> RemoveTwiceAtOnce(bool withResultChannel)
 {
@@ -40,11 +49,9 @@ std::vector<Removal> RemoveTwiceAtOnce(bool withResultChannel)
                                               [] { return StartUninstallAsAdministrator(LabSite); });
     // The working copies write to the first processes' output.
     const std::string output = Printable(firsts.first) + "\n" + Printable(firsts.second);
-    for (DWORD result : WaitForWorkingCopies())
-        removals.push_back({result, "(working copy) " + output});
     for (const ProcessResult* first : {&firsts.first, &firsts.second})
-        if (first->exitCode != ResultFollows) // the entry was gone when this one looked
-            removals.push_back({first->exitCode, Printable(*first)});
+        removals.push_back({AsResult(first->exitCode), std::to_string(first->exitCode) + ": " + output});
+    WaitForWorkingCopies();
     return removals;
 }
 

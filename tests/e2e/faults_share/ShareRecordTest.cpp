@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <future>
 #include <string>
 
 #include "core/TnLsaMutex.h"
@@ -104,11 +105,14 @@ protected:
 TEST_F(ShareRecord2Sites, AWorkingCopyKilledAfterGivingBackItsShareGivesNothingBackWhenRunAgain)
 {
     KeyWatch watch;
-    const ProcessResult first = StartUninstallAsAdministrator(LabSite);
-    ASSERT_EQ(first.exitCode, ResultFollows) << Printable(first);
+    // The first process waits for its working copy: it runs beside the test until the copy is killed.
+    std::future<ProcessResult> first =
+        std::async(std::launch::async, [] { return StartUninstallAsAdministrator(LabSite); });
     ASSERT_TRUE(watch.WaitUntil([] { return ShareRecord(LabSite) == 0u && RefCount() == 1u; }))
         << "the share was never given back";
     KillWorkingCopies();
+    const ProcessResult ended = first.get();
+    EXPECT_EQ(ended.exitCode, 1603u) << "a copy that ends without its result is a failure\n" << Printable(ended);
     ASSERT_TRUE(UninstallEntryExists(LabSite)) << "the working copy ended before it was killed";
     EXPECT_EQ(RefCount(), 1u);
 

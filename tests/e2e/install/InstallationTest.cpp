@@ -205,8 +205,10 @@ TEST_P(FreshInstallation, InstallsAndRegistersTheSite)
     const std::wstring entry = UninstallRoot + c.siteName;
     const std::wstring uninstaller = installDir + L"\\uninst.exe";
     // The registry lists values sorted: the order of writing is a unit test's matter.
-    EXPECT_EQ(MachineValueNames(entry), (Lines{L"DisplayIcon", L"DisplayName", L"InstallDir", L"ProductName",
-                                               L"UninstallParam", L"UninstallString", L"Version"}));
+    EXPECT_EQ(MachineValueNames(entry),
+              (Lines{L"DisplayIcon", L"DisplayName", L"DisplayVersion", L"EstimatedSize", L"InstallDate", L"InstallDir",
+                     L"NoModify", L"NoRepair", L"ProductName", L"Publisher", L"QuietUninstallString", L"UninstallParam",
+                     L"UninstallString", L"Version"}));
     EXPECT_EQ(MachineString(entry, L"DisplayName"), c.siteName + L" 6.31 (remove only)");
     EXPECT_EQ(MachineString(entry, L"DisplayIcon"), uninstaller);
     EXPECT_EQ(MachineString(entry, L"UninstallString"), L"\"" + uninstaller + L"\" \"" + c.siteName + L"\"");

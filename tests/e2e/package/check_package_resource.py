@@ -150,6 +150,13 @@ def pe_machine(content):
     return struct.unpack("<H", content[pe + 4:pe + 6])[0]
 
 
+def dictionary_for(size):
+    """The smallest dictionary an LZMA header can give (2^n or 3 * 2^n bytes, 4 KiB at least) that holds size
+    bytes, 32 MiB at most."""
+    sizes = sorted(f << n for n in range(11, 24) for f in (2, 3))
+    return min([d for d in sizes if d >= size and d <= 32 << 20] or [32 << 20])
+
+
 class PackageStream(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -165,7 +172,7 @@ class PackageStream(unittest.TestCase):
     def test_header_has_package_properties_and_true_size(self):
         properties, dictionary, size = struct.unpack("<BIQ", self.stream[:13])
         self.assertEqual(properties, 0x5D)
-        self.assertEqual(dictionary, 32 * 1024 * 1024)
+        self.assertEqual(dictionary, dictionary_for(len(self.container)))
         self.assertNotEqual(size, 0xFFFFFFFFFFFFFFFF)
         self.assertEqual(size, len(self.container))
 
@@ -217,7 +224,8 @@ class PackageStream(unittest.TestCase):
             with open(path, "wb") as f:
                 f.write(self.stream)
             lines = run(ARGS.packager, "list", path).decode("utf-8").splitlines()
-        self.assertEqual(lines[0], "properties 0x5D dictionary 33554432 size %d" % len(self.container))
+        self.assertEqual(lines[0], "properties 0x5D dictionary %d size %d"
+                         % (dictionary_for(len(self.container)), len(self.container)))
         self.assertEqual(lines[1:], ["%s\t%d\t%s\t%d" % (e["name"], e["group"], e["platform"], len(e["data"]))
                                      for e in self.entries])
 
@@ -250,7 +258,7 @@ class Packager(unittest.TestCase):
             data = f.read()
         container = subprocess.run(["xz", "--format=lzma", "-d", "-c"], input=data, check=True,
                                    stdout=subprocess.PIPE).stdout
-        self.assertEqual(struct.unpack("<BIQ", data[:13]), (0x5D, 32 * 1024 * 1024, len(container)))
+        self.assertEqual(struct.unpack("<BIQ", data[:13]), (0x5D, dictionary_for(len(container)), len(container)))
         entries = parse_container(container)
         self.assertEqual([(e["name"], e["group"], e["platform"], e["data"]) for e in entries],
                          [("a\\b.bin", 2, "0x02", bytes(range(256)) * 40), ("empty", 16, "both", b"")])

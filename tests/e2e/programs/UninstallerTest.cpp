@@ -11,8 +11,10 @@
 #include <sstream>
 
 #include <shlwapi.h>
+#include <tlhelp32.h>
 
 #include "core/ResultChannelLayout.h"
+#include "core/SiteNames.h"
 #include "core/UninstallCommands.h"
 #include "ProgramsFixture.h"
 #include "testsupport/MachineRead.h"
@@ -20,6 +22,7 @@
 #include "testsupport/ProcessRunner.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TestEnv.h"
+#include "testsupport/WindowDriver.h"
 
 using testsupport::MachineSnapshot;
 using testsupport::SnapshotAreas;
@@ -33,6 +36,12 @@ constexpr DWORD ResultPending = 0x1;
 constexpr DWORD RestartRequired = 0x2;
 constexpr DWORD UsageError = 0x40000;
 constexpr DWORD LoadingFailed = 0x80000;
+// What a deployment tool reads without a result channel.
+constexpr DWORD ToolUsageError = 87;
+constexpr DWORD InstallFailure = 1603;
+constexpr DWORD NoSuchSite = 1605;
+constexpr DWORD SiteBusy = 1618;
+constexpr DWORD RemovedRestartFinishes = 3010;
 
 std::wstring Command(const UninstallCommandForm& form, const std::wstring& value = {})
 {
@@ -267,6 +276,21 @@ size_t CopyRemovalsPending()
     return count;
 }
 
+// Waits for every working copy of the uninstaller (Tandrel-uninst.exe) running now to end.
+void WaitForWorkingCopies()
+{
+    std::vector<testsupport::ScopedHandle> copies;
+    const testsupport::ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
+        if (_wcsicmp(entry.szExeFile, L"Tandrel-uninst.exe") == 0)
+            copies.emplace_back(OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID));
+    for (const testsupport::ScopedHandle& copy : copies)
+        if (copy)
+            WaitForSingleObject(copy.get(), 120000);
+}
+
 class Uninstaller : public testing::Test
 {
 protected:
@@ -404,14 +428,22 @@ TEST_F(Uninstaller, BadArgumentsAndUnreadableListsEndAtOnceWithTheirBits)
         const wchar_t* list; // nullptr: no uninstall entry
         DWORD exitCode;
     };
+    const std::wstring key = L"\"" + site.KeyName() + L"\"";
+    // Without a result channel the deployment tools' codes; a line naming -result or -done anywhere (an
+    // installer's, perhaps with a switch this version does not know) gets the protocol's, bit 0 clear.
     const Case cases[] = {
-        {L"", nullptr, UsageError},
-        {L"\"" + site.KeyName() + L"\" -bogus", nullptr, UsageError},
-        {L"\"" + site.KeyName() + L"\" -unat -result=zz -done=1", nullptr, UsageError},
-        {L"\"" + site.KeyName() + L"\" -unat -result=4", nullptr, UsageError},
-        {L"\"" + site.KeyName() + L"\" -unat", nullptr, LoadingFailed},
-        {L"\"" + site.KeyName() + L"\" -unat", unknownList.c_str(), LoadingFailed},
+        {L"", nullptr, ToolUsageError},
+        {key + L" -bogus", nullptr, ToolUsageError},
+        {key + L" -unat -result=zz -done=1", nullptr, UsageError},
+        {key + L" -unat -result=4", nullptr, UsageError},
+        {key + L" -unat -future -result=10 -done=14", nullptr, UsageError},
+        {key + L" -unat -done=14 /later", nullptr, UsageError},
+        {key + L" -unat", nullptr, NoSuchSite},
+        {key + L" -unat", unknownList.c_str(), InstallFailure},
+        // -journal without a journal: nothing to do, nothing changed.
+        {key + L" -unat -journal", unknownList.c_str(), 0},
     };
+    const size_t copiesBefore = CopyRemovalsPending();
     for (const Case& c : cases)
     {
         if (c.list)
@@ -421,23 +453,85 @@ TEST_F(Uninstaller, BadArgumentsAndUnreadableListsEndAtOnceWithTheirBits)
         EXPECT_TRUE(FileExists(site.Path(L"TssStat.exe"))) << "nothing is removed";
         EXPECT_TRUE(FileExists(site.Path(L"uninst.exe")));
     }
+    EXPECT_EQ(CopyRemovalsPending(), copiesBefore) << "no working copy ran";
     SHDeleteKeyW(HKEY_LOCAL_MACHINE, site.EntryKey().c_str());
     site.Run(L"TnSshServer.exe", L"/unregserver");
     site.Run(L"TssCfgManip.exe", L"/UnregServer");
     testsupport::RemoveTree(site.Root());
 }
 
-TEST_F(Uninstaller, WithoutAChannelTheCopyStillRemovesTheSite)
+// A deployment tool runs the quiet uninstallation and waits for that process alone: when it ends, the site
+// and its entry are gone and the code says so; the working copy, still holding the site's lock, then removes
+// uninst.exe and the folder.
+TEST_F(Uninstaller, WithoutAChannelTheFirstProcessEndsWhenTheSiteIsGoneWithItsCode)
 {
     InstalledSite site(L"Plain");
     site.WriteEntry(site.InstallerOrder());
     std::string output;
-    EXPECT_EQ(site.Run(L"uninst.exe", L"\"" + site.KeyName() + L"\" -unat", &output), ResultPending) << output;
-    for (int i = 0; i < 600 && KeyExists(HKEY_LOCAL_MACHINE, site.EntryKey()); ++i)
-        Sleep(100);
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, site.EntryKey()));
-    EXPECT_FALSE(FolderExists(site.Root()));
+    EXPECT_EQ(site.Run(L"uninst.exe", L"\"" + site.KeyName() + L"\" -unat", &output), 0u) << output;
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, site.EntryKey())) << output;
     EXPECT_EQ(ServiceState(site.ServiceName()), 0u);
+    EXPECT_FALSE(FileExists(site.Path(L"TnSshServer.exe")));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L"TssCfgManip.TssCfg"));
+    WaitForWorkingCopies();
+    EXPECT_FALSE(FolderExists(site.Root()));
+    EXPECT_TRUE(PendingOperationsBelow(site.Root()).empty()) << "uninst.exe is deleted, not scheduled";
+}
+
+// The outcomes a tool tells apart, without a result channel: a site file held open (3010, the site is gone
+// but a restart finishes it), the site's lock held by another run (1618, nothing removed), and an
+// interactive run cancelled (1602, tested with the confirmation).
+TEST_F(Uninstaller, WithoutAChannelAFileHeldOpenIs3010AndAHeldLockIs1618)
+{
+    {
+        InstalledSite site(L"HeldQuiet");
+        site.WriteEntry(site.InstallerOrder());
+        const testsupport::ScopedHandle file(CreateFileW(site.Path(L"TermInfo\\vt100").c_str(), GENERIC_READ,
+                                                         FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(file);
+        std::string output;
+        EXPECT_EQ(site.Run(L"uninst.exe", L"\"" + site.KeyName() + L"\" -unat", &output), RemovedRestartFinishes)
+            << output;
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, site.EntryKey()));
+        WaitForWorkingCopies();
+        EXPECT_FALSE(FileExists(site.Path(L"uninst.exe")));
+    }
+    {
+        InstalledSite site(L"Locked");
+        site.WriteEntry(site.InstallerOrder());
+        const testsupport::ScopedHandle lock(CreateMutexW(nullptr, TRUE, SiteLockName(site.KeyName()).c_str()));
+        ASSERT_TRUE(lock);
+        std::string output;
+        EXPECT_EQ(site.Run(L"uninst.exe", L"\"" + site.KeyName() + L"\" -unat", &output), SiteBusy) << output;
+        EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, site.EntryKey()));
+        EXPECT_TRUE(FileExists(site.Path(L"TnSshServer.exe")));
+        ReleaseMutex(lock.get());
+        WaitForWorkingCopies();
+        EXPECT_EQ(site.Run(L"uninst.exe", L"\"" + site.KeyName() + L"\" -unat", &output), 0u) << output;
+        WaitForWorkingCopies();
+    }
+}
+
+// Run as the installed-programs list runs it (the "UninstallString", no -unat): the question is answered as a
+// person would; No is 1602 with nothing removed, Yes ends once the site is gone, with 0.
+TEST_F(Uninstaller, AnInteractiveRunEndsWithTheSameCodes)
+{
+    InstalledSite site(L"Asked");
+    site.WriteEntry(site.InstallerOrder());
+    const std::wstring command = L"\"" + site.Path(L"uninst.exe") + L"\" \"" + site.KeyName() + L"\"";
+    {
+        testsupport::InteractiveProgram declined(command);
+        testsupport::AnswerMessageBox(declined.ProcessId(), L"Uninstall", L"No");
+        EXPECT_EQ(declined.Wait(), 1602u) << declined.Output();
+        EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, site.EntryKey()));
+        EXPECT_TRUE(FileExists(site.Path(L"TnSshServer.exe")));
+    }
+    testsupport::InteractiveProgram accepted(command);
+    testsupport::AnswerMessageBox(accepted.ProcessId(), L"Uninstall", L"Yes");
+    EXPECT_EQ(accepted.Wait(), 0u) << accepted.Output();
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, site.EntryKey()));
+    WaitForWorkingCopies();
+    EXPECT_FALSE(FolderExists(site.Root()));
 }
 
 TEST_F(Uninstaller, ARealInstallationIsRemovedByItsOwnUninstaller)

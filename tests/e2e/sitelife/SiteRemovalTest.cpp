@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <shlobj.h>
 #include <tlhelp32.h>
 
 #include <sstream>
@@ -115,6 +117,15 @@ TEST(SiteRemoval, UninstallEntryLeavesTheMachineAsBeforeTheInstallation)
     EXPECT_FALSE(PathExists(InstalledTnLsaPath()));
     EXPECT_EQ(TnLsaListings(), 0u);
     EXPECT_EQ(RefCount(), std::optional<DWORD>(0));
+    // The log folder stays, with the installation's and the removal's logs, as the product key does.
+    wchar_t common[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, common);
+    const std::wstring logs = std::wstring(common) + L"\\Tandrel\\Logs";
+    WIN32_FIND_DATAW found{};
+    const HANDLE find = FindFirstFileW((logs + L"\\Tandrel SSH Server uninstaller *.log").c_str(), &found);
+    EXPECT_NE(find, INVALID_HANDLE_VALUE) << "no log of the removal in the log folder";
+    if (find != INVALID_HANDLE_VALUE)
+        FindClose(find);
 
     const testsupport::MachineSnapshot after =
         testsupport::MachineSnapshot::Take(testsupport::SnapshotAreas::Default());

@@ -1,6 +1,7 @@
 // The uninstaller's own command line: the key name, the installer's additions and the copy's switches.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "programs/common/ProgramSwitch.h"
@@ -70,6 +71,44 @@ TEST(UninstallArguments, BadOrMissingArgumentsAreUsageErrors)
     };
     for (const auto& arguments : cases)
         EXPECT_THROW(Parse(arguments), UninstallUsageError) << arguments.size();
+}
+
+// A caller naming a result channel anywhere, even after a switch this version does not know, reads the
+// protocol's codes: an installer waiting on bit 0 would wait for ever.
+TEST(UninstallArguments, AResultChannelIsNamedAnywhereOnTheLine)
+{
+    const std::vector<std::pair<std::vector<const wchar_t*>, bool>> cases = {
+        {{L"Site", L"-unat", L"-result=10", L"-done=14"}, true},
+        {{L"Site", L"-unknown", L"-result=10"}, true},
+        {{L"Site", L"-bogus", L"/DONE=zz"}, true},
+        {{L"-result="}, true},
+        {{L"Site", L"-unat"}, false},
+        {{L"Site", L"-unat", L"-resultx=1"}, false},
+        {{L"result=1", L"done"}, false},
+        {{}, false},
+    };
+    for (const auto& [arguments, named] : cases)
+    {
+        std::vector<const wchar_t*> argv = arguments;
+        argv.insert(argv.begin(), L"uninst.exe");
+        EXPECT_EQ(NamesResultChannel(static_cast<int>(argv.size()), argv.data()), named) << argv.size();
+    }
+}
+
+// The copy of a first process that waits gets the first process's own channel and is told so.
+TEST(UninstallArguments, TheCopyOfAWaitingFirstProcessIsToldSo)
+{
+    UninstallArguments first = Parse({L"Site", L"-unat"});
+    first.resultMapping = reinterpret_cast<HANDLE>(0x30);
+    first.doneEvent = reinterpret_cast<HANDLE>(0x34);
+    first.firstWaits = true;
+    EXPECT_EQ(CopyArguments(first, reinterpret_cast<HANDLE>(0x2C), L"C:\\S\\uninst.exe"),
+              L"\"Site\" -unat -result=30 -done=34 -firstWaits -waitFor=2C \"-mainFile=C:\\S\\uninst.exe\"");
+    const UninstallArguments copy = Parse({L"Site", L"-unat", L"-result=30", L"-done=34", L"-firstWaits",
+                                           L"-waitFor=2C", L"-mainFile=C:\\S\\uninst.exe"});
+    EXPECT_TRUE(copy.firstWaits);
+    EXPECT_TRUE(copy.IsCopy());
+    EXPECT_FALSE(Parse({L"Site", L"-unat"}).firstWaits);
 }
 
 TEST(ProgramSwitch, HandleValuesRoundTrip)

@@ -5,6 +5,8 @@
 
 #include <shlwapi.h>
 
+#include <cwchar>
+
 #include "programs/uninst/UninstallProgram.h"
 #include "core/UninstallResult.h"
 #include "testsupport/ConsoleCapture.h"
@@ -38,6 +40,7 @@ private:
 
 } // namespace
 
+// Declined without a result channel: the deployment tools' "cancelled" (1602).
 TEST(UninstallConfirmation, DecliningRemovesNothing)
 {
     ConfirmationEntry entry;
@@ -45,7 +48,7 @@ TEST(UninstallConfirmation, DecliningRemovesNothing)
     testsupport::MessageBoxSeam boxes(IDNO);
     const wchar_t* argv[] = {L"uninst.exe", entry.KeyName().c_str()};
 
-    EXPECT_EQ(RunUninstallProgram(2, argv), UninstallResult::Cancelled);
+    EXPECT_EQ(RunUninstallProgram(2, argv), 1602u);
 
     ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_EQ(boxes.Calls()[0].text, L"Do you want to remove " + entry.KeyName() + L" and all of its components?");
@@ -60,6 +63,17 @@ TEST(UninstallConfirmation, AListThatCannotBeReadEndsBeforeTheQuestion)
     testsupport::MessageBoxSeam boxes(IDNO);
     const std::wstring missing = L"TnTest-programs-missing-" + std::to_wstring(GetCurrentProcessId());
     const wchar_t* argv[] = {L"uninst.exe", missing.c_str()};
-    EXPECT_EQ(RunUninstallProgram(2, argv), UninstallResult::LoadingFailed);
+    // No such site (1605); with a result channel the protocol's value, bit 0 clear.
+    EXPECT_EQ(RunUninstallProgram(2, argv), 1605u);
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    const HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, &inherited, PAGE_READWRITE, 0, 4, nullptr);
+    const HANDLE event = CreateEventW(&inherited, TRUE, FALSE, nullptr);
+    wchar_t result[32], done[32];
+    swprintf(result, 32, L"-result=%lX", static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(mapping)));
+    swprintf(done, 32, L"-done=%lX", static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(event)));
+    const wchar_t* withChannel[] = {L"uninst.exe", missing.c_str(), result, done};
+    EXPECT_EQ(RunUninstallProgram(4, withChannel), UninstallResult::LoadingFailed);
+    CloseHandle(event);
+    CloseHandle(mapping);
     EXPECT_TRUE(boxes.Calls().empty());
 }

@@ -11,6 +11,7 @@ namespace {
 constexpr wchar_t UninstallRoot[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 std::vector<std::wstring> writtenNames;
+std::vector<DWORD> writtenTypes;
 const wchar_t* failingName = nullptr;
 decltype(&::RegSetValueExW) realSetValue = nullptr;
 LSTATUS WINAPI RecordingRegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size)
@@ -18,7 +19,7 @@ LSTATUS WINAPI RecordingRegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, D
     if (failingName && name && std::wstring(name) == failingName)
         return ERROR_ACCESS_DENIED;
     writtenNames.push_back(name ? name : L"");
-    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ)) << name;
+    writtenTypes.push_back(type);
     return realSetValue(key, name, reserved, type, data, size);
 }
 
@@ -34,6 +35,7 @@ protected:
         State().uninstallerPath = dir.Join(L"uninst.exe");
         State().uninstallCommands = L" -feedback=0";
         writtenNames.clear();
+        writtenTypes.clear();
         failingName = nullptr;
     }
     void TearDown() override
@@ -49,7 +51,7 @@ protected:
         realSetValue = hook.Original();
         return ExitCodeOf([&] {
             RegisterUninstaller operation(keyName, keyName + L" 6.31 (remove only)", L"Tandrel SSH Server", L"6.31",
-                                          versionInfo);
+                                          versionInfo, 5123);
             if (keep)
                 operation.Commit();
         });
@@ -64,7 +66,11 @@ TEST_F(RegisterUninstallerTest, WritesTheValuesInOrderWithTheWholeCommandList)
 {
     ASSERT_EQ(Register(L"", true), 0u);
     EXPECT_EQ(writtenNames, (Lines{L"DisplayName", L"DisplayIcon", L"UninstallString", L"UninstallParam", L"InstallDir",
-                                   L"ProductName", L"Version"}));
+                                   L"ProductName", L"Version", L"DisplayVersion", L"Publisher", L"NoModify",
+                                   L"NoRepair", L"EstimatedSize", L"InstallDate", L"QuietUninstallString"}));
+    const std::vector<DWORD> types{REG_SZ, REG_SZ, REG_SZ,    REG_SZ,    REG_SZ,    REG_SZ, REG_SZ,
+                                   REG_SZ, REG_SZ, REG_DWORD, REG_DWORD, REG_DWORD, REG_SZ, REG_SZ};
+    EXPECT_EQ(writtenTypes, types);
     EXPECT_EQ(MachineString(keyPath, L"DisplayName"), keyName + L" 6.31 (remove only)");
     EXPECT_EQ(MachineString(keyPath, L"DisplayIcon"), dir.Join(L"uninst.exe"));
     EXPECT_EQ(MachineString(keyPath, L"UninstallString"), L"\"" + dir.Join(L"uninst.exe") + L"\" \"" + keyName + L"\"");
@@ -74,6 +80,34 @@ TEST_F(RegisterUninstallerTest, WritesTheValuesInOrderWithTheWholeCommandList)
     EXPECT_EQ(MachineString(keyPath, L"Version"), L"6.31");
     EXPECT_EQ(State().uninstallCommands, L" -feedback=0" + DelRegKeyCommand());
     EXPECT_EQ(console.Lines(), Lines{L"Registering uninstaller"});
+}
+
+TEST_F(RegisterUninstallerTest, NamesVersionPublisherSizeDateAndTheQuietUninstallation)
+{
+    SYSTEMTIME before{};
+    GetLocalTime(&before);
+    ASSERT_EQ(Register(L"", true), 0u);
+    SYSTEMTIME after{};
+    GetLocalTime(&after);
+    EXPECT_EQ(MachineString(keyPath, L"DisplayVersion"), L"6.31");
+    EXPECT_EQ(MachineString(keyPath, L"Publisher"), L"Tandrel");
+    EXPECT_EQ(MachineNumber(keyPath, L"NoModify"), 1u);
+    EXPECT_EQ(MachineNumber(keyPath, L"NoRepair"), 1u);
+    EXPECT_EQ(MachineNumber(keyPath, L"EstimatedSize"), 5123u);
+    const std::wstring date = MachineString(keyPath, L"InstallDate");
+    auto yyyymmdd = [](const SYSTEMTIME& t) {
+        wchar_t text[16];
+        swprintf(text, 16, L"%04u%02u%02u", t.wYear, t.wMonth, t.wDay);
+        return std::wstring(text);
+    };
+    EXPECT_TRUE(date == yyyymmdd(before) || date == yyyymmdd(after));
+    EXPECT_EQ(MachineString(keyPath, L"QuietUninstallString"),
+              L"\"" + dir.Join(L"uninst.exe") + L"\" \"" + keyName + L"\" -unat");
+    // The entry goes as a whole: the new values with it.
+    DeleteMachineTree(keyPath);
+    ASSERT_EQ(Register(L"", false), 0u);
+    EXPECT_FALSE(MachineKeyExists(keyPath));
+    DeleteMachineTree(keyPath);
 }
 
 TEST_F(RegisterUninstallerTest, ReplacesAnOldEntryAndWritesVersionInfoOnlyWhenGiven)
