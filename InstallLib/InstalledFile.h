@@ -1,6 +1,8 @@
 #pragma once
 // The steps shared by every file the installation writes: announcement, overwrite confirmation,
 // uninstall command, and the failures that end the run.
+#include <windows.h>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,7 +26,17 @@ inline constexpr std::wstring_view WriteFileCall = L"WriteFile()";
 // overwritten (unless null: the operation wrote that file itself), records the " \"-delFile=" command and
 // withdraws a pending deletion of the path. Ends the run with 104 when overwriting is refused, with 109 when
 // the existing file cannot be moved aside.
-void PrepareInstalledFile(const std::wstring& path, OverwrittenFiles* overwritten);
+// An existing file of newSize bytes may be the very file being written: it is moved aside unconfirmed and
+// the result is true; once the new file is complete, ConfirmOverwriteUnlessIdentical decides.
+bool PrepareInstalledFile(const std::wstring& path, OverwrittenFiles* overwritten,
+                          std::optional<ULONGLONG> newSize = std::nullopt);
+
+// Whether the file at path holds exactly these bytes (false when it cannot be read).
+bool FileHolds(const std::wstring& path, const void* data, size_t size);
+
+// After PrepareInstalledFile returned true and the new file at path is written and closed: a file that
+// differs from the one moved aside is a conflict (ConfirmOverwrite); an identical one is none.
+void ConfirmOverwriteUnlessIdentical(const std::wstring& path, const OverwrittenFiles& overwritten);
 
 // End the run with 109.
 [[noreturn]] void FailCreatingInstalledFile(const std::wstring& path, const SystemError& error);

@@ -11,6 +11,30 @@
 #include "winsys/DeleteOnReboot.h"
 #include "winsys/Path.h"
 
+namespace {
+// Every aside copy of the process's operations (the run is single-threaded).
+std::vector<std::wstring>& LiveAsideCopies()
+{
+    static std::vector<std::wstring> copies;
+    return copies;
+}
+
+void Forget(const std::wstring& aside)
+{
+    std::vector<std::wstring>& copies = LiveAsideCopies();
+    copies.erase(std::remove_if(copies.begin(), copies.end(),
+                                [&](const std::wstring& copy) { return _wcsicmp(copy.c_str(), aside.c_str()) == 0; }),
+                 copies.end());
+}
+} // namespace
+
+bool OverwrittenFiles::IsAsideCopy(const std::wstring& path)
+{
+    const std::vector<std::wstring>& copies = LiveAsideCopies();
+    return std::any_of(copies.begin(), copies.end(),
+                       [&](const std::wstring& copy) { return _wcsicmp(copy.c_str(), path.c_str()) == 0; });
+}
+
 DWORD OverwrittenFiles::MoveAside(const std::wstring& path)
 {
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -38,6 +62,7 @@ DWORD OverwrittenFiles::MoveAside(const std::wstring& path)
         return error;
     }
     moved_.emplace_back(path, aside);
+    LiveAsideCopies().push_back(aside);
     return 0;
 }
 
@@ -47,12 +72,21 @@ bool OverwrittenFiles::WasMovedAside(const std::wstring& path) const
                        [&](const auto& entry) { return _wcsicmp(entry.first.c_str(), path.c_str()) == 0; });
 }
 
+std::wstring OverwrittenFiles::AsidePathOf(const std::wstring& path) const
+{
+    for (const auto& [original, aside] : moved_)
+        if (_wcsicmp(original.c_str(), path.c_str()) == 0)
+            return aside;
+    return {};
+}
+
 void OverwrittenFiles::RestoreAll() noexcept
 {
     for (auto entry = moved_.rbegin(); entry != moved_.rend(); ++entry)
     {
         try
         {
+            Forget(entry->second);
             PrintLine(std::wstring(OverwrittenFilesText::Restoring) + entry->first + L"'");
             if (MoveFileExW(entry->second.c_str(), entry->first.c_str(), MOVEFILE_REPLACE_EXISTING))
                 continue;
@@ -75,6 +109,7 @@ void OverwrittenFiles::Discard() noexcept
     {
         try
         {
+            Forget(aside);
             if (!DeleteFileW(aside.c_str()))
                 ScheduleRollbackDeletion(aside);
         }

@@ -26,6 +26,10 @@ public:
     // Windows error code of the failed move (the file then stays where it is).
     DWORD MoveAside(const std::wstring& path);
     bool WasMovedAside(const std::wstring& path) const;
+    // Where the file at path was moved; empty when it was not.
+    std::wstring AsidePathOf(const std::wstring& path) const;
+    // Whether path is where some operation of this process moved a file aside, not yet restored or deleted.
+    static bool IsAsideCopy(const std::wstring& path);
 
     // Puts every file moved aside back, newest first; call once the new files have been removed. Reports and
     // keeps a moved-aside copy when that fails. Never raises.

@@ -23,11 +23,18 @@ void WriteFileFromBuffer::Write(const std::wstring& targetPath, const void* data
 {
     done = false;
     path = targetPath;
-    PrepareInstalledFile(path, &overwritten);
-    OutputFile file;
-    if (DWORD error = file.Create(path))
-        FailCreatingInstalledFile(path, SystemError(std::wstring(InstalledFileText::CreateFileCall), error));
-    done = true;
-    if (DWORD error = file.Write(data, size))
-        FailWritingInstalledFile(path, SystemError(std::wstring(InstalledFileText::WriteFileCall), error));
+    // The data is at hand: only a file that already holds it is no conflict, and that is known before writing.
+    const bool identical = FileHolds(path, data, size);
+    const bool compareWhenWritten =
+        PrepareInstalledFile(path, &overwritten, identical ? std::optional<ULONGLONG>(size) : std::nullopt);
+    {
+        OutputFile file;
+        if (DWORD error = file.Create(path))
+            FailCreatingInstalledFile(path, SystemError(std::wstring(InstalledFileText::CreateFileCall), error));
+        done = true;
+        if (DWORD error = file.Write(data, size))
+            FailWritingInstalledFile(path, SystemError(std::wstring(InstalledFileText::WriteFileCall), error));
+    }
+    if (compareWhenWritten)
+        ConfirmOverwriteUnlessIdentical(path, overwritten);
 }

@@ -55,6 +55,17 @@ void WriteFilesFromLzmaStream::Extract(const InstallTargets& extractTargets, DWO
     ExtractFromMemory(package.address, package.size, extractTargets, groups, &*integrity);
 }
 
+ULONGLONG WriteFilesFromLzmaStream::UnpackedBytes(DWORD groups, DWORD clusterBytes)
+{
+    const ResourceData package = LoadResourceData(MAKEINTRESOURCEW(PackageResourceId), PackageResourceType);
+    WriteFilesFromLzmaStream measure;
+    measure.measureCluster = clusterBytes == 0 ? 1 : clusterBytes;
+    // Measuring opens no file: nothing is announced or recorded, whatever the groups.
+    measure.ExtractFromMemory(package.address, package.size, InstallTargets{}, groups);
+    measure.Commit();
+    return measure.measuredBytes;
+}
+
 void WriteFilesFromLzmaStream::CheckIntegrity(const BYTE* stream, size_t size, const PackageIntegrity& integrity) const
 {
     if (Sha256::Of(stream, size) != integrity.streamDigest)
@@ -96,6 +107,7 @@ void WriteFilesFromLzmaStream::BeginContainer(const InstallTargets& extractTarge
     state = 0;
     phase = Phase::None;
     stopRequested = false;
+    compareWhenWritten = false;
     completedGroups = 0;
     entryCount = 0;
     bytesWritten = 0;
@@ -169,6 +181,12 @@ void WriteFilesFromLzmaStream::ProcessOutBytes(const BYTE* bytes, size_t count)
                 state = 0;
                 if (output.IsOpen())
                     completedGroups |= entryGroup;
+                if (compareWhenWritten)
+                {
+                    compareWhenWritten = false;
+                    output.Close();
+                    ConfirmOverwriteUnlessIdentical(entryPath, overwritten);
+                }
                 if (!InstallationModeOn() && completedGroups == requestedGroups)
                     stopRequested = true;
             }
@@ -242,7 +260,10 @@ void WriteFilesFromLzmaStream::ProcessData(const BYTE* bytes, size_t count)
         const BYTE machinePlatform = NativeMachineIs64Bit() ? Platform64 : Platform32;
         phase = Phase::Data;
         ++entryCount;
-        if ((entryPlatform & machinePlatform) != 0 && (entryGroup & requestedGroups) != 0)
+        const bool selected = (entryPlatform & machinePlatform) != 0 && (entryGroup & requestedGroups) != 0;
+        if (selected && measureCluster != 0)
+            measuredBytes += (static_cast<ULONGLONG>(length) + measureCluster - 1) / measureCluster * measureCluster;
+        else if (selected)
             OpenEntryFile(EntryPath());
     }
     if (!output.IsOpen())
@@ -265,7 +286,7 @@ void WriteFilesFromLzmaStream::OpenEntryFile(const std::wstring& path)
     // An entry without its own name rewrites the file of the entry before it, which is this operation's own.
     const bool ownFile = std::find(createdFiles.begin(), createdFiles.end(), entryPath) != createdFiles.end();
     if (InstallationModeOn())
-        PrepareInstalledFile(entryPath, ownFile ? nullptr : &overwritten);
+        compareWhenWritten = PrepareInstalledFile(entryPath, ownFile ? nullptr : &overwritten, length);
     if (const DWORD code = output.Create(entryPath))
     {
         const SystemError error(std::wstring(InstalledFileText::CreateFileCall), code);

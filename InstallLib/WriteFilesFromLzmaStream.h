@@ -81,6 +81,10 @@ public:
     void ExtractFromMemory(const BYTE* stream, size_t size, const InstallTargets& targets, DWORD requestedGroups,
                            const PackageIntegrity* integrity = nullptr);
 
+    // The disk space the entries of the requested groups for this machine's platform take: each file's
+    // size rounded up to whole clusters of clusterBytes. Writes nothing; raises InstallError as Extract.
+    static ULONGLONG UnpackedBytes(DWORD requestedGroups, DWORD clusterBytes);
+
     // The container parser on its own, fed with decoded bytes in pieces of any size.
     void BeginContainer(const InstallTargets& targets, DWORD requestedGroups);
     void ProcessOutBytes(const BYTE* bytes, size_t count);
@@ -131,6 +135,8 @@ private:
     DWORD entryGroup = InstallationMode;
     BYTE entryPlatform = 3;
     std::wstring entryPath;
+    // The entry's file replaced a file of its size, to be compared once the entry is complete.
+    bool compareWhenWritten = false;
     OutputFile output;
     std::wstring keepName;
     bool keeping = false;
@@ -143,4 +149,7 @@ private:
     DWORD entryCount = 0;
     unsigned long long bytesWritten = 0;
     InstallTargets targets;
+    // Measuring instead of writing (UnpackedBytes): the cluster size, and the bytes counted.
+    DWORD measureCluster = 0;
+    ULONGLONG measuredBytes = 0;
 };

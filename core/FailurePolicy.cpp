@@ -31,8 +31,16 @@ void PrintOutcome(bool abort, std::wstring_view consoleText)
     PrintLine(line);
 }
 
+std::wstring& Note()
+{
+    static std::wstring note;
+    return note;
+}
+
 [[noreturn]] void Abort(DWORD exitCode)
 {
+    if (!Note().empty())
+        PrintLine(Note());
     PrintLine(AbortingLine);
     PrintLine();
     throw SilentExit{exitCode};
@@ -82,4 +90,14 @@ void HandleWarning(DWORD warningBit, std::wstring_view title, std::wstring_view 
     if (abort)
         Abort(ExitCode::AbortedOnWarningBase + warningBit);
     state.warnings |= warningBit;
+}
+
+void SetAbortNote(std::wstring_view note)
+{
+    Note() = std::wstring(note);
+}
+
+std::wstring_view AbortNote()
+{
+    return Note();
 }

@@ -20,3 +20,8 @@ void HandleOverridableError(DWORD exitCode, std::wstring_view title, std::wstrin
 // An empty informText means no box when the warning does not abort.
 void HandleWarning(DWORD warningBit, std::wstring_view title, std::wstring_view askText, std::wstring_view informText,
                    std::wstring_view consoleText);
+
+// A line every abort from now on prints before "Aborting..." (the previous installation is gone, say);
+// empty: none.
+void SetAbortNote(std::wstring_view note);
+std::wstring_view AbortNote();

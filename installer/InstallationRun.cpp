@@ -22,6 +22,7 @@
 #include "InstallLib/MakeInstallDir.h"
 #include "InstallLib/OperationList.h"
 #include "InstallLib/ProductKey.h"
+#include "InstallLib/ProductLeftover.h"
 #include "InstallLib/RegisterServer.h"
 #include "InstallLib/RegisterService.h"
 #include "InstallLib/RegisterUninstaller.h"
@@ -41,6 +42,10 @@
 #include "core/SiteDirectory.h"
 #include "core/TargetFolderCheck.h"
 #include "upgrade/UninstallExisting.h"
+#include "upgrade/CheckBeforeRemoval.h"
+#include "upgrade/JournalledMove.h"
+#include "upgrade/SiteConfigurationAside.h"
+#include "InstallLib/KeptServiceRemoval.h"
 #include "ui/InstallerWindow.h"
 #include "ui/RenamePromptBox.h"
 #include "upgrade/RenamePrompt.h"
@@ -186,17 +191,23 @@ void InstallSite(const ExistingInstallations& installations)
 
     const std::wstring siteName = SiteNameFromDirectory(state.installDir);
     SelectSite(siteName);
-    UninstallExisting(registeredSiteName, siteName);
+    CheckBeforeRemoval(registeredSiteName);
+    SiteConfigurationAside configurationAside = KeepConfigurationForMove(RunJournalName(siteName));
+    const PreviousRemoval removal = UninstallExisting(registeredSiteName, siteName);
     DeleteContinuationValue(InstallerRunValueName(SelectedSite().FormerName()));
     DeleteContinuationValue(InstallerRunValueName(siteName));
     ScheduleContinuationCopyRemoval();
-    MoveExistingInstallationDir(siteName);
     // From here on every change is journalled before it is made; the journal goes when the run ends.
     const RunJournal journal(RunJournalName(siteName), MachineKeyExists(SelectedSite().ProductKeyPath()));
+    if (!state.renameExistingDir.empty())
+        RecordMoveInJournal(RunJournalName(siteName), state.renameExistingDir, state.installDir);
+    MoveExistingInstallationDir(siteName);
     RecordRunUninstallCommands(SelectedSite().ServiceName());
 
     const std::wstring& installDir = state.installDir;
     OperationList operations;
+    if (removal.serviceKept)
+        operations.Add<KeptServiceRemoval>(SelectedSite().ServiceName(), installDir);
     operations.Adopt(secureInstallDir.MakeSecuredDir());
     operations.Add<MakeInstallDir>(JoinPath(installDir, PackageFileName::TermInfoDir), nullptr, TermInfoDirFlags);
     WriteFilesFromLzmaStream& extraction = operations.Add<WriteFilesFromLzmaStream>();
@@ -206,6 +217,7 @@ void InstallSite(const ExistingInstallations& installations)
     const std::wstring programMenuFolder = JoinPath(ProgramsFolder(), siteName);
     operations.Add<MakeInstallDir>(programMenuFolder, nullptr, ProgramMenuDirFlags);
     operations.Add<SiteShortcuts>(programMenuFolder, siteName);
+    RecordLeftoverFolders({JoinPath(installDir, PackageFileName::TermInfoDir), installDir, programMenuFolder});
     operations.Add<RegisterService>(JoinPath(installDir, PackageFileName::Server));
     operations.Add<SetupTnLsa>(extraction.KeptEntry(), ServiceNameOfAnyNaming(siteName));
     operations.Add<RegisterServer>(JoinPath(installDir, PackageFileName::ConfigurationManipulator));
@@ -214,6 +226,7 @@ void InstallSite(const ExistingInstallations& installations)
                                         static_cast<DWORD>((extraction.BytesWritten() + 1023) / 1024));
     operations.Add<SiteConfigurationRollback>(installDir, SelectedSite().ServiceName());
 
+    configurationAside.RestoreIntoNewFolder();
     UpgradePasswordCache();
     MarkFirstRun();
     RunConfigurationTool();
@@ -227,6 +240,7 @@ void InstallSite(const ExistingInstallations& installations)
         ShowCompletionBox(restartNoticeApplies);
 
     operations.Commit();
+    configurationAside.Commit();
 
     if (tssState.startControlPanel)
         StartControlPanel(tssState.controlPanelWasRunning);

@@ -8,6 +8,9 @@
 #include "core/ExistingInstallation.h"
 #include "core/SiteDirectory.h"
 #include "installer/InstallDirCheck.h"
+#include "foundation/Console.h"
+#include "upgrade/JournalledMove.h"
+#include "upgrade/SiteConfigurationAside.h"
 #include "winsys/Path.h"
 #include "winsys/PathMakeAbs.h"
 
@@ -47,7 +50,7 @@ void ReadAbortOnWarningMask(CmdLine& cmdLine, InstallerStateRecord& state)
     }
 }
 
-// Empty, or the trimmed directory, which must exist.
+// Empty, or the trimmed directory, which must exist (CheckRenameExistingDir).
 std::wstring ReadRenameExistingDir(CmdLine& cmdLine)
 {
     std::wstring value;
@@ -56,9 +59,38 @@ std::wstring ReadRenameExistingDir(CmdLine& cmdLine)
     std::wstring directory(Trim(value));
     if (!directory.empty() && directory.back() == L'\\')
         directory.pop_back();
-    if (!IsExistingDirectory(directory))
+    if (directory.empty())
         throw CmdLine::Err(std::wstring(RenameExistingDirNotDirectoryText));
     return directory;
+}
+
+// A -renameExistingDir folder that is gone is accepted only when the site's journal, or the record a move
+// keeps from before the previous uninstaller runs, names exactly this move to installDir: an interrupted or
+// failed run of the same command removed or moved the folder, and the run goes on without a move.
+void CheckRenameExistingDir(CmdLine& cmdLine, InstallerStateRecord& state)
+{
+    if (state.renameExistingDir.empty() || IsExistingDirectory(state.renameExistingDir))
+        return;
+    std::wstring installDir;
+    if (cmdLine.GetValue(L"installDir", installDir) && !installDir.empty())
+    {
+        try
+        {
+            installDir = CheckedInstallDir(installDir);
+        }
+        catch (const CmdLine::Err&)
+        {
+            installDir.clear(); // reported later, after this refusal
+        }
+    }
+    const std::wstring journalName =
+        installDir.empty() ? std::wstring() : RunJournalName(SiteNameFromDirectory(installDir));
+    if (installDir.empty() || (!JournalRecordsCompletedMove(journalName, state.renameExistingDir, installDir) &&
+                               !RecordNamesMove(journalName, state.renameExistingDir, installDir)))
+        throw CmdLine::Err(std::wstring(RenameExistingDirNotDirectoryText));
+    PrintLine(std::wstring(MoveCompletedText) + state.renameExistingDir + std::wstring(MoveCompletedToText) +
+              installDir);
+    state.renameExistingDir.clear();
 }
 
 // The site name of -site or -defaultSite in the current naming; empty when neither was given.
@@ -162,6 +194,7 @@ void ReadInstallerOptions(CmdLine& cmdLine)
     state.noRollback = cmdLine.IsSet(L"noRollback");
     state.acceptEULA = cmdLine.IsSet(L"acceptEULA");
     state.renameExistingDir = ReadRenameExistingDir(cmdLine);
+    CheckRenameExistingDir(cmdLine, state);
 
     if (state.force && state.abortOnWarningMask != 0)
         throw CmdLine::Err(std::wstring(ForceWithAbortOnWarningText));

@@ -5,6 +5,8 @@
 #include "installer/CmdLine.h"
 #include "core/SiteRules.h"
 
+inline constexpr std::wstring_view MoveCompletedText = L"The interrupted run of this command moved the installation directory from: ";
+inline constexpr std::wstring_view MoveCompletedToText = L" to: ";
 inline constexpr std::wstring_view RenameExistingDirNotDirectoryText =
     L"The '-renameExistingDir' parameter must specify an existing directory.";
 inline constexpr std::wstring_view ForceWithAbortOnWarningText =

@@ -147,4 +147,14 @@ void RequestRestartAndRerun()
     ExitProcess(failed ? RestartRequestedAfterFailuresExitCode : RestartRequestedExitCode);
 }
 
+void RequestPowerCutAndRerun()
+{
+    const bool failed = ::testing::Test::HasFailure() || ::testing::UnitTest::GetInstance()->failed_test_count() > 0;
+    if (failed)
+        RequestRestartAndRerun();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ExitProcess(PowerCutRequestedExitCode);
+}
+
 } // namespace testsupport

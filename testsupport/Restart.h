@@ -22,6 +22,10 @@ namespace testsupport {
 // that tests had failed already, so that the run fails whatever the later phases find.
 constexpr DWORD RestartRequestedExitCode = 75;
 constexpr DWORD RestartRequestedAfterFailuresExitCode = 76;
+// A power cut before the restart: run-test.sh kills the prefix's wineserver with -k9, which loses every
+// registry change since Wine last saved its registry (every 30 s, and when its server ends normally), flushed
+// or not. Windows keeps what RegFlushKey flushed: these rows model a worse machine than Windows.
+constexpr DWORD PowerCutRequestedExitCode = 77;
 
 struct RestartResult
 {
@@ -44,5 +48,8 @@ int RestartPhase();
 // flushed first; the program's later phases must check RestartPhase() to go on where this one stopped.
 // Failures of this phase (earlier tests, or the current one) make the whole run fail.
 [[noreturn]] void RequestRestartAndRerun();
+
+// The same after a power cut (PowerCutRequestedExitCode); after failures, an ordinary restart that fails the run.
+[[noreturn]] void RequestPowerCutAndRerun();
 
 } // namespace testsupport

@@ -1,13 +1,16 @@
 #pragma once
 // The last lines of a run that the upgrade steps end themselves.
 #include <string_view>
+#include "core/FailurePolicy.h"
 #include "foundation/Console.h"
 
 inline constexpr std::wstring_view AbortingLine = L"Aborting...";
 
-// "Aborting..." and an empty line.
+// The abort note when there is one, "Aborting..." and an empty line.
 inline void PrintAbortLines()
 {
+    if (!AbortNote().empty())
+        PrintLine(AbortNote());
     PrintLine(AbortingLine);
     PrintLine();
 }

@@ -94,6 +94,9 @@ void MoveExistingInstallationDir(std::wstring_view siteName)
     const std::wstring to = state.installDir;
     if (from.empty())
         return;
+    // The previous uninstaller removed the folder, which held nothing it did not create: nothing to move.
+    if (GetFileAttributesW(from.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND)
+        return;
     PrintLine(std::wstring(MovingFrom) + from);
     PrintLine(std::wstring(MovingTo) + to + std::wstring(MovingToEnd));
 

@@ -64,12 +64,13 @@ std::wstring UninstallerFailureText(DWORD result)
     return text;
 }
 
-void UninstallExisting(std::wstring_view existingKeyName, std::wstring_view siteName)
+PreviousRemoval UninstallExisting(std::wstring_view existingKeyName, std::wstring_view siteName)
 {
+    SetAbortNote({});
     const std::wstring version = ReadUninstallValue(existingKeyName, L"Version");
     if (ReadUninstallValue(existingKeyName, L"UninstallString").empty() ||
         ReadUninstallValue(existingKeyName, L"UninstallParam").empty())
-        return;
+        return {};
     PrintLine(std::wstring(UninstallExistingText::Uninstalling) + std::wstring(existingKeyName) + L" " + version +
               std::wstring(UninstallExistingText::UninstallingEnd));
     const bool reinstall = IsReinstall(existingKeyName, siteName, version);
@@ -103,5 +104,8 @@ void UninstallExisting(std::wstring_view existingKeyName, std::wstring_view site
                                failureText, ContinueAnywayQuestion, true);
     if (restart)
         RestartAndExit(siteName);
+    SetAbortNote(std::wstring(UninstallExistingText::RemovedNote) + std::wstring(existingKeyName) + L" " + version +
+                 std::wstring(UninstallExistingText::RemovedNoteMiddle) + GetCommandLineW());
     Sleep(AfterUninstallDelayMs);
+    return {true, reinstall};
 }

@@ -12,6 +12,9 @@ inline constexpr std::wstring_view UninstallingEnd = L" installation";
 inline constexpr std::wstring_view LaunchFailed = L"Launching uninstaller failed: ";
 inline constexpr std::wstring_view ResultFailed = L"Uninstaller failed with error code 0x";
 inline constexpr std::wstring_view FailureCaption = L"Uninstallation failure";
+inline constexpr std::wstring_view RemovedNote = L"Note: the existing ";
+inline constexpr std::wstring_view RemovedNoteMiddle =
+    L" installation has been removed; to install the site again, run: ";
 } // namespace UninstallExistingText
 
 // Versions whose uninstaller knows -reinstall and -skipUnregSvc are greater than this one.
@@ -21,6 +24,13 @@ inline constexpr std::wstring_view LastVersionWithoutReinstall = L"5.26";
 // result (at most 0xFFFF) is no failure.
 std::wstring UninstallerFailureText(DWORD result);
 
+struct PreviousRemoval
+{
+    bool removed = false; // an uninstaller ran and the run goes on
+    bool serviceKept = false; // it was told to leave the service registered (-skipUnregSvc)
+};
+
 // Runs the uninstaller of the installation registered under existingKeyName, when it has one. A failure is
 // an overridable error (107); a result asking for a restart ends the run through RestartAndExit (300).
-void UninstallExisting(std::wstring_view existingKeyName, std::wstring_view siteName);
+// Once it ran, every later abort says that the installation was removed and which command installs it.
+PreviousRemoval UninstallExisting(std::wstring_view existingKeyName, std::wstring_view siteName);

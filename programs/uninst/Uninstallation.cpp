@@ -11,6 +11,7 @@
 #include "programs/uninst/PathRemoval.h"
 #include "programs/uninst/ProcessEnd.h"
 #include "programs/uninst/ProgramUnregistration.h"
+#include "core/SiteServiceDeletion.h"
 #include "programs/uninst/ServiceStop.h"
 #include "programs/uninst/SiteConfigRemoval.h"
 #include "core/UninstallCommands.h"
@@ -70,8 +71,9 @@ std::vector<std::wstring> FoldersInRemovalOrder(const UninstallCommandList& list
 class Steps
 {
 public:
-    // Runs one step; a failure is printed and remembered, and the uninstallation goes on. Whether it succeeded.
-    bool Run(const std::wstring& announcement, const std::function<void()>& step)
+    // Runs one step; a failure is printed and (unless the caller has another way) remembered, and the
+    // uninstallation goes on. Whether it succeeded.
+    bool Run(const std::wstring& announcement, const std::function<void()>& step, bool remember = true)
     {
         if (!announcement.empty())
             PrintLine(announcement);
@@ -89,7 +91,8 @@ public:
             const std::string what = failure.what();
             PrintLine(std::wstring(Error) + std::wstring(what.begin(), what.end()));
         }
-        result |= UninstallResult::ExceptionCaught;
+        if (remember)
+            result |= UninstallResult::ExceptionCaught;
         return false;
     }
 
@@ -158,14 +161,31 @@ DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const Uninstall
     }
     reportProgress();
     left.serviceExecutables.clear();
+    bool serviceRemains = false;
     for (const std::wstring& service : list.serviceExecutables)
     {
         if (options.skipUnregSvc)
+        {
             PrintLine(Quoted(KeepingService, service));
-        else if (FileExists(service) &&
-                 !steps.Run(Quoted(UnregisteringService, service), [&] { UnregisterService(service); }))
+            continue;
+        }
+        if (FileExists(service) &&
+            steps.Run(
+                Quoted(UnregisteringService, service), [&] { UnregisterService(service); }, false))
+            continue;
+        // The program is missing, cannot run or failed: the service goes through the service control
+        // manager, when it is this site's; only a service that remains is a failure, and left to do.
+        const std::wstring siteFolder = list.workDir.empty() ? SplitPath(service).parent : list.workDir;
+        bool remains = false;
+        for (const std::wstring& name : list.servicesToStop)
+            if (ServiceExists(name) && DeleteSiteService(name, siteFolder) == ServiceDeletionOutcome::Remains)
+                remains = true;
+        if (remains)
             left.serviceExecutables.push_back(service);
+        serviceRemains = serviceRemains || remains;
     }
+    if (serviceRemains)
+        steps.result |= UninstallResult::ItemNotRemoved;
     reportProgress();
     if (list.removeTnLsa)
     {
@@ -184,7 +204,7 @@ DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const Uninstall
 
     // A step that could not be done, and that the files' removal does not make moot, keeps what runs the
     // entry again: the uninstaller itself, the marker and the folders; the rest of the files go.
-    const bool stepsLeft = left.removeTnLsa || SurvivesFiles(left.uninstallPrograms, list.files) ||
+    const bool stepsLeft = left.removeTnLsa || serviceRemains || SurvivesFiles(left.uninstallPrograms, list.files) ||
                            SurvivesFiles(left.serverFiles, list.files) ||
                            SurvivesFiles(left.serviceExecutables, list.files);
     left.files.clear();
@@ -247,8 +267,9 @@ DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const Uninstall
                 if (!DeleteMachineKey(SiteKeyPath(service)))
                     steps.result |= UninstallResult::ItemNotRemoved;
     }
-    // A program whose step failed and whose file is gone now has nothing left to run.
-    for (std::vector<std::wstring>* programs : {&left.uninstallPrograms, &left.serverFiles, &left.serviceExecutables})
+    // A program whose step failed and whose file is gone now has nothing left to run; a service that remains
+    // is deleted through the service control manager when the entry runs again.
+    for (std::vector<std::wstring>* programs : {&left.uninstallPrograms, &left.serverFiles})
         programs->erase(std::remove_if(programs->begin(), programs->end(),
                                        [](const std::wstring& program) { return !FileExists(program); }),
                         programs->end());

@@ -8,6 +8,10 @@
 # In private mode a program that exits with 75 asks for a restart: the prefix is restarted (restart.sh)
 # and the program runs again with TN_RESTART_PHASE one higher (0 on the first run; at most 5 restarts).
 # 76 asks the same after tests had failed: the run then fails whatever the later phases find.
+# 77 asks for a power cut first: the prefix's wineserver is killed (-k9) so that every registry change since
+# its last save is lost, as a hive that was never flushed; then the restart as for 75. Wine saves the
+# registry every 30 s and when its server ends normally, and RegFlushKey does nothing: this loses more than
+# a power cut on Windows, where flushed keys survive.
 # TN_PREFIX_SETUP (private mode): a script run as `SCRIPT start PREFIX` once the prefix is made and as
 # `SCRIPT stop PREFIX` before it is removed (an e2e folder's prefix-setup.sh, e.g. a small drive).
 # Windows appear on a virtual display (xvfb.sh): the shared prefix's own (prefix.sh), or in private mode one
@@ -47,7 +51,11 @@ while :; do
   TN_RESTART_PHASE=$phase wine "$@"
   rc=$?
   [ "$rc" = 76 ] && failed_before=1
-  [ "$mode" = private ] && { [ "$rc" = 75 ] || [ "$rc" = 76 ]; } && [ "$phase" -lt 5 ] || break
+  [ "$mode" = private ] && { [ "$rc" = 75 ] || [ "$rc" = 76 ] || [ "$rc" = 77 ]; } && [ "$phase" -lt 5 ] || break
+  if [ "$rc" = 77 ]; then
+    echo "run-test.sh: power cut requested (phase $phase)"
+    wineserver -k9 >/dev/null 2>&1 || true
+  fi
   echo "run-test.sh: restart requested (phase $phase)"
   bash "$(dirname "$0")/restart.sh" "$WINEPREFIX" "$testbin" || { echo "run-test.sh: restart failed"; rc=1; break; }
   phase=$((phase + 1))

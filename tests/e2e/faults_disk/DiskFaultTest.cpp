@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "testsupport/TempDir.h"
 #include "tests/e2e/faults/FaultMachine.h"
 
 using namespace faults;
@@ -62,4 +63,54 @@ TEST(DiskFaults, AFullOrReadOnlyTargetDriveEndsTheRunAndLeavesNothing)
         EXPECT_EQ(FreeBytes(c.root), freeBefore);
         ExpectSharedStateFor({DefaultSite});
     }
+}
+
+// An upgrade of a site on a drive too small for the new files, once the previous installation's files are
+// counted as freed: refused with 109 before the previous uninstaller runs, so the site stays registered.
+TEST(DiskFaults, AnUpgradeThatCannotFitIsRefusedBeforeThePreviousInstallationIsRemoved)
+{
+    const wchar_t* const root = L"T:\\";
+    if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR)
+        GTEST_SKIP() << "no drive T: here (prefix-setup.sh could not mount it)";
+    if (!UninstallEntryExists(DefaultSite))
+    {
+        ASSERT_EQ(InstallSite(L"-defaultSite").exitCode, RestartRecommended);
+    }
+    // An installation of an older version on the drive: a small file, its own entry.
+    const std::wstring site = L"Tandrel SSH Server - Disk";
+    const std::wstring folder = std::wstring(root) + site;
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring file = folder + L"\\TssCtrl.exe";
+    testsupport::WriteFileBytes(file, std::string(64 * 1024, 'x'));
+    const std::wstring entry = UninstallKeyPath(site);
+    HKEY raw = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, entry.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_32KEY,
+                              nullptr, &raw, nullptr),
+              ERROR_SUCCESS);
+    const auto set = [raw](const wchar_t* name, const std::wstring& value) {
+        RegSetValueExW(raw, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    };
+    set(L"Version", L"6.30");
+    set(L"InstallDir", folder);
+    set(L"UninstallString", L"\"" + folder + L"\\uninst.exe\"");
+    set(L"UninstallParam", L" \"-delFile=" + file + L"\" \"-delRegKey=HKEY_LOCAL_MACHINE\\" + entry + L"\"");
+    RegCloseKey(raw);
+
+    testsupport::SnapshotAreas areas = testsupport::SnapshotAreas::Default();
+    areas.Add(testsupport::FileArea{root, true, false});
+    const testsupport::MachineSnapshot before = testsupport::MachineSnapshot::Take(areas);
+    const ProcessResult run = InstallSite(L"\"-installDir=" + folder + L"\"");
+    EXPECT_EQ(run.exitCode, 109u) << Printable(run);
+    bool reported = false;
+    for (const std::wstring& line : Lines(run))
+        reported = reported || line.rfind(L"ERROR: Not enough free space on 'T:\\': the installation needs ", 0) == 0;
+    EXPECT_TRUE(reported) << Printable(run);
+    EXPECT_FALSE(HasLine(run, L"Uninstalling the existing " + site + L" 6.30 installation")) << Printable(run);
+    EXPECT_EQ(before.Diff(testsupport::MachineSnapshot::Take(areas)), "");
+    EXPECT_TRUE(UninstallEntryExists(site));
+
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, entry.c_str(), KEY_WOW64_32KEY, 0);
+    DeleteFileW(file.c_str());
+    RemoveDirectoryW(folder.c_str());
 }

@@ -138,3 +138,48 @@ TEST_F(OverwriteQuestion, YesOverwritesAndCompletesWithTheForcedWarning)
 }
 
 } // namespace
+
+namespace {
+
+// The window's reason line (under the location), as RefusedChoiceTest reads it.
+constexpr int ReasonLineId = 1018;
+
+// Replace from the window towards a folder that cannot be made: the Install click says why and installs
+// nothing, before the previous uninstaller could run, so the installed site stays whole.
+TEST(InstallFromWindow, ReplaceTowardsAFolderThatCannotBeMadeLeavesTheInstalledSite)
+{
+    const std::wstring site = L"Tandrel SSH Server - Lab";
+    const testsupport::ProcessResult install = sitelife::InstallSite(L"-site=Lab");
+    ASSERT_EQ(install.exitCode, RestartRecommended) << sitelife::Printable(install);
+    const std::wstring installDir = sitelife::UninstallValue(site, L"InstallDir").value_or(L"");
+    struct Target
+    {
+        std::wstring folder;
+        std::wstring reasonStart;
+    };
+    const Target targets[] = {
+        {L"Q:\\nowhere\\" + site, L"The drive of the installation folder does not exist: "},
+        {L"\\\\tn-missing-server\\share\\" + site,
+         L"The server or share of the installation folder cannot be reached: "},
+    };
+    for (const Target& target : targets)
+    {
+        SCOPED_TRACE(std::string(target.folder.begin(), target.folder.end()));
+        WindowSession session;
+        session.Accept();
+        session.TypeLocation(target.folder);
+        EXPECT_EQ(session.Choice().caption, L"Replace") << Describe(session.Choice());
+        session.Click(IDOK);
+        const std::wstring reason = testsupport::TextOf(session.Window(), ReasonLineId);
+        EXPECT_EQ(reason.rfind(target.reasonStart, 0), 0u) << std::string(reason.begin(), reason.end());
+        testsupport::PostClick(session.Window(), IDCANCEL);
+        EXPECT_EQ(session.Finish(), 220u) << session.Output();
+        EXPECT_EQ(session.Output().find("Uninstalling the existing"), std::string::npos) << session.Output();
+        EXPECT_TRUE(sitelife::UninstallEntryExists(site));
+        EXPECT_TRUE(sitelife::PathExists(installDir + L"\\TnSshServer.exe"));
+        EXPECT_NE(sitelife::ServiceState(sitelife::ServiceNameOf(site)), 0u);
+    }
+    RemoveSite(site);
+}
+
+} // namespace

@@ -15,6 +15,7 @@
 #include "testsupport/MachineRead.h"
 #include "testsupport/ProcessRunner.h"
 #include "testsupport/Restart.h"
+#include "testsupport/TempDir.h"
 #include "testsupport/TestEnv.h"
 #include "testsupport/WindowDriver.h"
 
@@ -207,6 +208,37 @@ TEST_F(RenamePrompt, AbortEndsWith116AndLeavesTheFolder)
     EXPECT_TRUE(Exists(oldDir));
     EXPECT_FALSE(Exists(newDir));
     EXPECT_EQ(RunValue(site + L" Installer"), L"(absent)");
+}
+
+// A real site whose folder keeps a file of the user's: its previous uninstaller removes the installation, the
+// move fails on the held folder, and Abort puts the site's settings and host keys back where they were.
+TEST_F(RenamePrompt, AbortPutsTheSettingsAndHostKeysBackIntoTheOldFolder)
+{
+    Name(L"Keys");
+    CreateDirectories(L"C:\\TnOld");
+    CreateDirectories(L"C:\\TnNew");
+    const ProcessResult install = sitelife::RunInstaller(L"-acceptEULA " + QuoteArgument(L"-installDir=" + oldDir));
+    ASSERT_EQ(install.exitCode, RestartRecommended) << sitelife::Printable(install);
+    const std::wstring hostKeys = oldDir + L"\\Config\\TnSshServer-HostKeys.wst";
+    const std::wstring settings = oldDir + L"\\Config\\TnSshServer-Settings.wst";
+    const std::string keysBefore = ContentOf(hostKeys), settingsBefore = ContentOf(settings);
+    ASSERT_FALSE(keysBefore.empty());
+    WriteFileBytes(oldDir + L"\\notes.txt", "the user's own");
+    held = CreateFileW(oldDir.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    installer = std::make_unique<InteractiveProgram>(
+        QuoteArgument(TestEnv::InstallerPath()) + L" -interactive -acceptEULA " +
+        QuoteArgument(L"-installDir=" + newDir) + L" " + QuoteArgument(L"-renameExistingDir=" + oldDir));
+
+    ASSERT_NE(Prompt(), nullptr);
+    Answer(L"Abort");
+    EXPECT_EQ(installer->Wait(), RenameRejected) << installer->Output();
+    Release();
+    EXPECT_EQ(ContentOf(hostKeys), keysBefore) << installer->Output();
+    EXPECT_EQ(ContentOf(settings), settingsBefore);
+    EXPECT_FALSE(Exists(newDir));
+    EXPECT_FALSE(sitelife::MachineKeyExists(L"SOFTWARE\\Tandrel\\ConfigurationAside"));
 }
 
 TEST_F(RenamePrompt, RetryAfterTheFolderIsLetGoMovesItAndInstalls)
