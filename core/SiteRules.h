@@ -39,6 +39,9 @@ inline constexpr std::wstring_view InstallDirIsProgramFilesText =
 // The service manager keeps the service's program path as REG_EXPAND_SZ: a '%' in it would be expanded.
 inline constexpr std::wstring_view InstallDirHoldsPercentText =
     L"The '-installDir' parameter holds a '%', which Windows would expand in the service's program path: ";
+// The same for the folder of an installed site that -site or -renameExistingDir leads to.
+inline constexpr std::wstring_view SiteFolderHoldsPercentText =
+    L"The site's folder holds a '%', which Windows would expand in the service's program path: ";
 
 // Where a refused value was given.
 enum class Entrance

@@ -218,6 +218,8 @@ void ReadInstallerOptions(CmdLine& cmdLine)
         throw CmdLine::Err(std::wstring(MismatchingInstallDirAndSiteText));
 
     SettleInstallDir(state, siteName, installDirGiven);
+    if (state.installDir.find(L'%') != std::wstring::npos)
+        throw CmdLine::Err(std::wstring(SiteFolderHoldsPercentText) + state.installDir);
 }
 
 void ReadProductOptions(CmdLine& cmdLine)

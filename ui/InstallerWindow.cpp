@@ -41,7 +41,9 @@ namespace {
 // The line beside the location that says why Install is disabled, or where a relative location installs;
 // the window creates it (dialog resource 103 stays as it is).
 constexpr int IDC_REASON_LINE = 1018;
-constexpr int ReasonLineUnits = 10;
+// Two lines of text: the rules' texts are long.
+constexpr int ReasonLineUnits = 18;
+constexpr int ReasonLineHeightUnits = 16;
 constexpr std::wstring_view InstallsIntoText = L"Installs into: ";
 constexpr std::wstring_view RenameRejectedCaption = L"Unable to re-use an existing directory";
 constexpr std::wstring_view FolderPickerTitle = L"Please Select Tandrel SSH Server Install Directory";
@@ -87,7 +89,7 @@ constexpr AnchorRow BottomAnchors[] = {
     {IDCANCEL, Free, Free, Free, 7, 0, Inv},
     {IDC_SEPARATOR_BUTTONS, 1, Free, 1, 27, 0, Erase},
     {IDC_START_CONTROL_PANEL, Free, Free, Free, 32, 0, Inv},
-    {IDC_REASON_LINE, 50, Free, 7, 45, 0, Inv},
+    {IDC_REASON_LINE, 50, Free, 7, 44, 0, Inv},
     // The controls from the location up stand ReasonLineUnits higher than the template has them.
     {IDC_LOCATION_LINK, Free, Free, Free, 47 + ReasonLineUnits, 0, Inv},
     {IDC_LOCATION, 50, Free, 7, 47 + ReasonLineUnits, 0, Inv},
@@ -748,10 +750,10 @@ void CreateReasonLine(const Window& window)
     if (!GetWindowRect(window.Item(IDC_LOCATION), &location))
         return;
     MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&location), 2);
-    HWND line = CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS,
-                                location.left, location.bottom, location.right - location.left, window.Y(8), window,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_REASON_LINE)),
-                                GetModuleHandleW(nullptr), nullptr);
+    HWND line = CreateWindowExW(
+        0, L"Static", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, location.left,
+        location.bottom, location.right - location.left, window.Y(ReasonLineHeightUnits), window,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_REASON_LINE)), GetModuleHandleW(nullptr), nullptr);
     if (line)
         SendMessageW(line, WM_SETFONT, reinterpret_cast<WPARAM>(window.DialogFont()), FALSE);
 }

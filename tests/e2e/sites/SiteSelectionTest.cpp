@@ -22,6 +22,7 @@ const std::wstring GoneDir = L"C:\\TnGone\\Tandrel SSH Server - Gone";
 const std::wstring MySiteDir = L"C:\\TnSites\\Tandrel SSH Server - mysite";
 const std::wstring CyrillicDir = L"C:\\TnSites\\Tandrel SSH Server - \u0421\u0430\u0439\u04429";
 const std::wstring UnregisteredDir = L"C:\\TnUnregistered\\Tandrel SSH Server - Gone";
+const std::wstring PercentDir = L"C:\\TnSites\\a%SystemRoot%b\\Tandrel SSH Server - Pct";
 
 void SetString(HKEY key, const wchar_t* name, const std::wstring& value)
 {
@@ -64,14 +65,16 @@ protected:
         WriteUninstallEntry(L"Tandrel SSH Server - Gone", L"6.0", GoneDir);
         WriteUninstallEntry(L"Tandrel SSH Server - mysite", L"6.31", MySiteDir);
         WriteUninstallEntry(L"Tandrel SSH Server - \u0421\u0430\u0439\u04429", L"6.31", CyrillicDir);
+        WriteUninstallEntry(L"Tandrel SSH Server - Pct", L"6.31", PercentDir);
         CreateDirectories(LabDir);
         CreateDirectories(OldDir);
         CreateDirectories(UnregisteredDir);
     }
     static void TearDownTestSuite()
     {
-        for (const wchar_t* name : {L"Tandrel SSH Server - Lab", L"Halvern-Old", L"Tandrel SSH Server - Gone",
-                                    L"Tandrel SSH Server - mysite", L"Tandrel SSH Server - \u0421\u0430\u0439\u04429"})
+        for (const wchar_t* name :
+             {L"Tandrel SSH Server - Lab", L"Halvern-Old", L"Tandrel SSH Server - Gone", L"Tandrel SSH Server - mysite",
+              L"Tandrel SSH Server - \u0421\u0430\u0439\u04429", L"Tandrel SSH Server - Pct"})
             DeleteUninstallEntry(name);
     }
 
@@ -130,6 +133,10 @@ TEST_F(SiteSelection, RejectsDirectoriesAndSitesThatClash)
          L"-site=a%SystemRoot%b",
          210,
          {L"The '-site' parameter may not hold control characters or any of \\ / : * ? \" < > | %, begin or end"}},
+        {"an installed site's folder holding a '%'",
+         L"-site=Pct",
+         210,
+         {L"The site's folder holds a '%', which Windows would expand in the service's program path: " + PercentDir}},
         {"a folder holding a '%'",
          Option(L"installDir", L"C:\\a%SystemRoot%b\\Tandrel SSH Server"),
          210,

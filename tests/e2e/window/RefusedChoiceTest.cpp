@@ -41,14 +41,11 @@ void TypeNamedSite(WindowSession& session, const std::wstring& location, const s
     session.TypeSiteName(typed);
 }
 
-// The reason shown and Install disabled. Enter reaches the default button even while it is disabled: it is
-// posted before the Cancel of InstallNothing, so an install it started would end the run with another code.
 void ExpectRefused(WindowSession& session, const wchar_t* reasonStart)
 {
     const std::wstring reason = testsupport::TextOf(session.Window(), ReasonLineId);
     EXPECT_EQ(reason.rfind(reasonStart, 0), 0u) << Narrow(reason);
     EXPECT_FALSE(testsupport::IsEnabled(session.Window(), IDOK)) << Describe(session.Choice());
-    testsupport::PressKey(session.Window(), VK_RETURN);
 }
 
 // Cancel ends the run, which installed nothing.
@@ -57,6 +54,15 @@ void InstallNothing(WindowSession& session)
     testsupport::PostClick(session.Window(), IDCANCEL);
     EXPECT_EQ(session.Finish(), UserAborted) << session.Output();
     EXPECT_EQ(session.Output().find("Creating directory"), std::string::npos) << session.Output();
+}
+
+// Enter reaches the default button even while it is disabled. It is posted, and a message sent later is
+// handled before it: only the Cancel posted behind it may follow, so that it meets the refused choice (an
+// install it started would end the run with another code).
+void PressEnterThenInstallNothing(WindowSession& session)
+{
+    testsupport::PressKey(session.Window(), VK_RETURN);
+    InstallNothing(session);
 }
 
 TEST(RefusedChoice, TheTablesWindowRowsAreRefusedBeforeTheClick)
@@ -79,7 +85,7 @@ TEST(RefusedChoice, TheTablesWindowRowsAreRefusedBeforeTheClick)
                 session.TypeLocation(c.location);
             EXPECT_EQ(testsupport::TextOf(session.Window(), IDC_LOCATION), c.location);
             ExpectRefused(session, c.reasonStart);
-            InstallNothing(session);
+            PressEnterThenInstallNothing(session);
         }
         EXPECT_EQ(before.Diff(MachineSnapshot::Take(areas)), "");
     }

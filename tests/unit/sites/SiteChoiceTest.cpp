@@ -5,8 +5,10 @@
 
 #include <string>
 
+#include "core/PackageFileNames.h"
 #include "core/SiteChoice.h"
 #include "core/TargetFolderCheck.h"
+#include "tests/e2e/ExpectedPackage.h"
 #include "testsupport/TempDir.h"
 #include "tests/e2e/SiteChoiceCases.h"
 
@@ -134,6 +136,15 @@ TEST(TargetFolderRefusal, AnswersWhatTheInstallationWouldMeet)
 // The longest folder leaves room for the longest path below it and for the control panel's command line.
 TEST(TargetFolderRefusal, TheLongestFolderFitsEveryPathBelowIt)
 {
+    // The package's entries (the end-to-end tests hold the package to this table).
+    bool found = false;
+    for (const expected_package::File& file : expected_package::Files())
+    {
+        EXPECT_LE(std::wstring_view(file.name).size(), PackageFileName::LongestEntryName.size()) << file.name;
+        found = found || PackageFileName::LongestEntryName == file.name;
+    }
+    EXPECT_TRUE(found);
+    // The configuration tool's "Config\TnSshServer-HostKeys.wst" is longer still.
     EXPECT_EQ(LongestTargetFolder(), static_cast<size_t>(MAX_PATH - 1 - 1 - 31));
 }
 
