@@ -54,7 +54,7 @@ Ravix::UniqueHandle HoldUnchanged(const std::wstring& source, const std::vector<
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!held)
         throw WStrException(std::wstring(SourceNotHeld) + source + L"': " +
-                            std::wstring(SystemError(L"CreateFileW()", GetLastError()).Description()));
+                            std::wstring(SystemError(L"CreateFile()", GetLastError()).Description()));
     std::vector<BYTE> bytes(unpacked.size() + 1);
     DWORD read = 0;
     if (!ReadFile(held.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
@@ -69,7 +69,7 @@ void WriteNewCopy(const std::vector<BYTE>& bytes, const std::wstring& target)
     Ravix::UniqueHandle file(
         CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
-        throw SystemError(L"CreateFileW()", GetLastError());
+        throw SystemError(L"CreateFile()", GetLastError());
     DWORD written = 0;
     const BOOL wrote = WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     if (wrote && written == bytes.size())

@@ -1,5 +1,7 @@
 #include "core/ProtectedKey.h"
 
+#include <vector>
+
 #include <string>
 
 #include "core/SiteKey.h"
@@ -72,4 +74,27 @@ void DeleteEmptyMachineKey(std::wstring_view path)
         return;
     key.reset();
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, full.c_str());
+}
+
+std::optional<std::wstring> ReadKeyString(HKEY key, std::wstring_view name)
+{
+    const std::wstring valueName(name);
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(key, valueName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ)
+        return std::nullopt;
+    std::vector<wchar_t> data(size / sizeof(wchar_t) + 1, L'\0');
+    if (RegQueryValueExW(key, valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()), &size) !=
+        ERROR_SUCCESS)
+        return std::nullopt;
+    return std::wstring(data.data(), wcsnlen(data.data(), data.size()));
+}
+
+void WriteKeyString(HKEY key, std::wstring_view name, std::wstring_view value)
+{
+    const std::wstring text(value);
+    const LSTATUS status =
+        RegSetValueExW(key, std::wstring(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    if (status != ERROR_SUCCESS)
+        throw SystemError(L"RegSetValueEx()", static_cast<DWORD>(status));
 }

@@ -40,17 +40,6 @@ void Check(LSTATUS status, const wchar_t* function)
                      std::wstring(RunJournalText::ConsoleFailed) + description);
 }
 
-std::optional<std::wstring> ReadString(HKEY key, const std::wstring& name)
-{
-    DWORD type = 0, size = 0;
-    if (RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ)
-        return std::nullopt;
-    std::vector<wchar_t> data(size / sizeof(wchar_t) + 1, L'\0');
-    if (RegQueryValueExW(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()), &size) !=
-        ERROR_SUCCESS)
-        return std::nullopt;
-    return std::wstring(data.data(), wcsnlen(data.data(), data.size()));
-}
 } // namespace
 
 std::wstring RunJournalKeyPath(std::wstring_view serviceName)
@@ -126,7 +115,7 @@ void RunJournal::Confirm(DWORD failureCode, size_t entry)
 {
     if (!active)
         return;
-    const std::optional<std::wstring> text = ReadString(active->key.get(), EntryName(entry));
+    const std::optional<std::wstring> text = ReadKeyString(active->key.get(), EntryName(entry));
     try
     {
         if (text && !text->empty() && text->front() == UnconfirmedMark)
@@ -142,7 +131,7 @@ void RunJournal::Withdraw(size_t entry)
 {
     if (!active)
         return;
-    const std::optional<std::wstring> text = ReadString(active->key.get(), EntryName(entry));
+    const std::optional<std::wstring> text = ReadKeyString(active->key.get(), EntryName(entry));
     if (text && !text->empty() && text->front() != UnconfirmedMark)
         active->Write(entry, std::wstring(1, UnconfirmedMark) + *text);
 }
@@ -164,7 +153,7 @@ std::optional<InterruptedRun> ReadRunJournal(std::wstring_view serviceName)
     // Entries are numbered without gaps: the first missing number ends the journal.
     for (size_t entry = 0;; ++entry)
     {
-        const std::optional<std::wstring> text = ReadString(key.get(), EntryName(entry));
+        const std::optional<std::wstring> text = ReadKeyString(key.get(), EntryName(entry));
         if (!text)
             break;
         if (!text->empty() && text->front() != UnconfirmedMark)

@@ -3,30 +3,31 @@
 #include "winsys/WinSecurity.h"
 #include "foundation/WException.h"
 #include "winsys/Path.h"
+#include "winsys/UniqueHandle.h"
 
 namespace {
 constexpr std::wstring_view CreateCallPrefix = L"RegCreateKeyEx() for ";
 
-HKEY CreateKey(const std::wstring& path, SECURITY_ATTRIBUTES* attributes)
+Ravix::UniqueHKey CreateKey(const std::wstring& path, SECURITY_ATTRIBUTES* attributes)
 {
-    HKEY key = nullptr;
+    Ravix::UniqueHKey key;
     DWORD disposition = 0;
-    LONG result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, attributes, &key,
-                                  &disposition);
+    LONG result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, attributes,
+                                  key.put(), &disposition);
     if (result != ERROR_SUCCESS)
         throw SystemError(std::wstring(CreateCallPrefix) + path, static_cast<DWORD>(result));
     return key;
 }
 } // namespace
 
-HKEY OpenSiteKey(std::wstring_view name)
+Ravix::UniqueHKey OpenSiteKey(std::wstring_view name)
 {
     const std::wstring path = JoinPath(ProductRegistryKey, name);
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) == ERROR_SUCCESS)
+    Ravix::UniqueHKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.put()) == ERROR_SUCCESS)
         return key;
 
-    RegCloseKey(CreateKey(std::wstring(ProductRegistryKey), nullptr));
+    CreateKey(std::wstring(ProductRegistryKey), nullptr);
 
     ExplicitAccessList entries;
     entries.Add(LocalSystemSid(), KEY_ALL_ACCESS);

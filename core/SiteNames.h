@@ -20,7 +20,7 @@ private:
     DefaultSiteNamesRecord() = default;
 };
 
-// The process-wide naming scheme; the first call fills it.
+// The process-wide naming scheme, the former naming's constants included; the first call fills it.
 inline DefaultSiteNamesRecord& DefaultSiteNames()
 {
     return LazySingleton<DefaultSiteNamesRecord>::Instance();

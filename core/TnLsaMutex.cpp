@@ -2,18 +2,8 @@
 
 #include <string>
 
-#include "winsys/Wait.h"
-
-TnLsaMutex::TnLsaMutex() : mutex(std::wstring(Name))
+TnLsaMutex::TnLsaMutex() : lock(std::wstring(Name))
 {
-    if (mutex.mutexState != Ravix::MutexAlreadyExisted)
-        return;
-    const Ravix::CWait<1> wait(mutex.handle, AcquireTimeoutMs);
-    if (wait.waitResult == WAIT_TIMEOUT)
+    if (!lock.Wait(AcquireTimeoutMs))
         throw MutexAcquireTimeout();
-}
-
-TnLsaMutex::~TnLsaMutex()
-{
-    const Ravix::CMutexRelease<0> release(mutex);
 }

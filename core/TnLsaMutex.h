@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "foundation/WException.h"
-#include "winsys/Mutex.h"
+#include "winsys/MutexLock.h"
 
 // Known to the installer as SetupTnLsa::Mutex.
 class TnLsaMutex
@@ -20,14 +20,10 @@ public:
         MutexAcquireTimeout() : WLitException(Text) {}
     };
 
-    // Owns the mutex: created owned, or waited for up to AcquireTimeoutMs (an abandoned mutex counts as
-    // acquired). Raises MutexAcquireTimeout, Ravix::MutexException or Ravix::WaitException.
+    // Owns the mutex until destroyed: created owned, or waited for up to AcquireTimeoutMs (an abandoned
+    // mutex counts as acquired). Raises MutexAcquireTimeout, Ravix::MutexException or Ravix::WaitException.
     TnLsaMutex();
-    // Releases and closes the mutex.
-    ~TnLsaMutex();
-    TnLsaMutex(const TnLsaMutex&) = delete;
-    TnLsaMutex& operator=(const TnLsaMutex&) = delete;
 
 private:
-    Ravix::CMutexCreate<1> mutex;
+    Ravix::CMutexLock lock;
 };

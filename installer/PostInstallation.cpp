@@ -51,7 +51,7 @@ void UpgradePasswordCache()
     if (!formerKey.isOpen || siteKey.isOpen)
         return;
 
-    const Ravix::UniqueHKey destination(OpenSiteKey(site.ServiceName()));
+    const Ravix::UniqueHKey destination = OpenSiteKey(site.ServiceName());
     const LSTATUS result = SHCopyKeyW(formerKey.key, nullptr, destination.get(), 0);
     if (result == ERROR_SUCCESS)
         return;
@@ -69,7 +69,7 @@ void MarkFirstRun()
     const std::wstring& settingsFile = TssInstallerState().settingsFile;
     if (!settingsFile.empty() && IsExistingFile(settingsFile))
         return;
-    const Ravix::UniqueHKey key(OpenSiteKey(SelectedSite().ServiceName()));
+    const Ravix::UniqueHKey key = OpenSiteKey(SelectedSite().ServiceName());
     const Ravix::CRegWrite<0, 0> flag(key.get(), FirstRunFlagName, DWORD(1));
 }
 

@@ -9,6 +9,7 @@
 #include "winsys/UniqueHandle.h"
 
 namespace {
+// Also the call named when OpenServiceW fails: the service manager's failure text is the one given for both.
 constexpr std::wstring_view OpenManagerCall = L"OpenSCManager()";
 constexpr std::wstring_view QueryStatusCall = L"QueryServiceStatus()";
 constexpr std::wstring_view StartServiceCall = L"StartService()";

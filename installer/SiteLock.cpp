@@ -18,7 +18,8 @@ InstallerSiteLock::InstallerSiteLock(std::wstring_view siteName)
     {
         names.emplace();
         lock.emplace(names->ObjectName(SiteLockName(siteName)));
-        if (!lock->Acquired())
+        // Said only when the lock is really held elsewhere, not when its last holder has just let go.
+        if (!lock->Acquired() && !lock->Wait(0))
         {
             PrintLine(std::wstring(Waiting) + site + std::wstring(WaitingEnd));
             if (!lock->Wait(SiteLockWaitMs))

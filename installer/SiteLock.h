@@ -4,16 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/SiteLockText.h"
 #include "winsys/AdministratorsNamespace.h"
 #include "winsys/MutexLock.h"
 #include "winsys/UniqueHandle.h"
 
 namespace SiteLockText {
-inline constexpr std::wstring_view Waiting = L"Waiting for another installation or uninstallation of '";
-inline constexpr std::wstring_view WaitingEnd = L"' to end";
 inline constexpr std::wstring_view Caption = L"Installation failure";
-inline constexpr std::wstring_view Busy = L"Another installation or uninstallation of '";
-inline constexpr std::wstring_view BusyEnd = L"' is still running. Try again when it has ended.";
 inline constexpr std::wstring_view Failed = L"Unable to lock site '";
 inline constexpr std::wstring_view FailedEnd = L"': ";
 } // namespace SiteLockText

@@ -500,12 +500,13 @@ void ClickListRow(HWND list, int row)
 bool IsRowPaintedHighlighted(HWND list, int row)
 {
     RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    SendAndWait(list, WM_NULL, 0, 0);
     // Inside the row's edges, where a focus rectangle is drawn: mostly background, the rest text.
     RECT rect = ListRowRect(list, row);
     MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&rect), 2);
     InflateRect(&rect, -2, -2);
-    const ScreenPixels shown = ScreenPixels::Capture(rect);
+    // Read once the screen shows what the list painted (the target's drawing reaches the display after it
+    // answers, and can still be on its way at a first read).
+    const ScreenPixels shown = CaptureSettled(list, rect);
     return shown.Count(GetSysColor(COLOR_HIGHLIGHT), rect) * 2 > static_cast<size_t>(shown.Width()) * shown.Height();
 }
 

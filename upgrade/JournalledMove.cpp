@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "core/ProtectedKey.h"
 #include "core/RunJournal.h"
 #include "foundation/WException.h"
 #include "winsys/PathMakeAbs.h"
@@ -12,26 +13,6 @@ using namespace JournalledMoveFormat;
 namespace {
 // The journal lives in the 32-bit view.
 constexpr REGSAM View = KEY_WOW64_32KEY;
-
-void SetString(HKEY key, std::wstring_view name, const std::wstring& value)
-{
-    const LSTATUS status =
-        RegSetValueExW(key, std::wstring(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-    if (status != ERROR_SUCCESS)
-        throw SystemError(L"RegSetValueEx()", static_cast<DWORD>(status));
-}
-
-std::wstring GetString(HKEY key, std::wstring_view name)
-{
-    wchar_t data[1024] = {};
-    DWORD size = sizeof data - sizeof(wchar_t), type = 0;
-    if (RegQueryValueExW(key, std::wstring(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data), &size) !=
-            ERROR_SUCCESS ||
-        type != REG_SZ)
-        return {};
-    return data;
-}
 
 std::wstring Absolute(const std::wstring& path)
 {
@@ -57,8 +38,8 @@ void RecordMoveInJournal(std::wstring_view journalName, const std::wstring& from
         RegOpenKeyExW(HKEY_LOCAL_MACHINE, RunJournalKeyPath(journalName).c_str(), 0, KEY_SET_VALUE | View, key.put());
     if (status != ERROR_SUCCESS)
         throw SystemError(L"RegOpenKeyEx()", static_cast<DWORD>(status));
-    SetString(key.get(), FromValue, Absolute(from));
-    SetString(key.get(), ToValue, Absolute(to));
+    WriteKeyString(key.get(), FromValue, Absolute(from));
+    WriteKeyString(key.get(), ToValue, Absolute(to));
     RegFlushKey(key.get());
 }
 
@@ -70,6 +51,7 @@ bool JournalRecordsCompletedMove(std::wstring_view journalName, const std::wstri
         return false;
     const DWORD toAttributes = GetFileAttributesW(to.c_str());
     const bool toIsFile = toAttributes != INVALID_FILE_ATTRIBUTES && (toAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-    return SamePath(GetString(key.get(), FromValue), from) && SamePath(GetString(key.get(), ToValue), to) &&
+    return SamePath(ReadKeyString(key.get(), FromValue).value_or(L""), from) &&
+           SamePath(ReadKeyString(key.get(), ToValue).value_or(L""), to) &&
            GetFileAttributesW(from.c_str()) == INVALID_FILE_ATTRIBUTES && !toIsFile;
 }

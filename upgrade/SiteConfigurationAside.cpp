@@ -14,6 +14,7 @@
 #include "foundation/WException.h"
 #include "winsys/DeleteOnReboot.h"
 #include "winsys/Path.h"
+#include "core/ProtectedKey.h"
 #include "winsys/ProtectedTempFolder.h"
 #include "winsys/UniqueHandle.h"
 
@@ -51,38 +52,26 @@ bool IsFolder(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-void SetString(HKEY key, std::wstring_view name, const std::wstring& value)
-{
-    const LSTATUS status =
-        RegSetValueExW(key, std::wstring(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-    if (status != ERROR_SUCCESS)
-        throw SystemError(L"RegSetValueEx()", static_cast<DWORD>(status));
-}
-
-std::wstring GetString(HKEY key, std::wstring_view name)
-{
-    wchar_t data[1024] = {};
-    DWORD size = sizeof data - sizeof(wchar_t), type = 0;
-    if (RegQueryValueExW(key, std::wstring(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data), &size) !=
-            ERROR_SUCCESS ||
-        type != REG_SZ)
-        return {};
-    return std::wstring(data);
-}
-
 void WriteRecord(std::wstring_view serviceName, const std::wstring& aside, const std::wstring& from,
                  const std::wstring& to)
 {
+    // Read back and acted on by a later elevated run: only Administrators and SYSTEM may change it.
+    const Ravix::UniqueHKey key = CreateProtectedMachineKey(RecordPath(serviceName));
+    WriteKeyString(key.get(), AsideValue, aside);
+    WriteKeyString(key.get(), OldFolderValue, from);
+    WriteKeyString(key.get(), NewFolderValue, to);
+    FlushProtectedKey(key.get());
+}
+
+// The site's record, when there is one whose owner is trusted; a record someone else made is not acted on.
+Ravix::UniqueHKey OpenTrustedRecord(std::wstring_view serviceName)
+{
     Ravix::UniqueHKey key;
-    const LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, RecordPath(serviceName).c_str(), 0, nullptr, 0,
-                                           KEY_SET_VALUE | View, nullptr, key.put(), nullptr);
-    if (status != ERROR_SUCCESS)
-        throw SystemError(L"RegCreateKeyEx()", static_cast<DWORD>(status));
-    SetString(key.get(), AsideValue, aside);
-    SetString(key.get(), OldFolderValue, from);
-    SetString(key.get(), NewFolderValue, to);
-    RegFlushKey(key.get());
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, RecordPath(serviceName).c_str(), 0, KEY_QUERY_VALUE | READ_CONTROL | View,
+                      key.put()) != ERROR_SUCCESS ||
+        !UntrustedKeyOwner(key.get()).empty())
+        return {};
+    return key;
 }
 
 void DeleteRecord(std::wstring_view serviceName)
@@ -253,14 +242,13 @@ SiteConfigurationAside KeepConfigurationForMove(std::wstring serviceName)
     const std::wstring& from = state.renameExistingDir;
     const std::wstring& to = state.installDir;
     {
-        Ravix::UniqueHKey key;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, RecordPath(serviceName).c_str(), 0, KEY_QUERY_VALUE | View, key.put()) ==
-            ERROR_SUCCESS)
+        Ravix::UniqueHKey key = OpenTrustedRecord(serviceName);
+        if (key)
         {
             SiteConfigurationAside left;
             left.serviceName = serviceName;
-            left.aside = GetString(key.get(), AsideValue);
-            left.oldFolder = GetString(key.get(), OldFolderValue);
+            left.aside = ReadKeyString(key.get(), AsideValue).value_or(L"");
+            left.oldFolder = ReadKeyString(key.get(), OldFolderValue).value_or(L"");
             left.newFolder = to;
             left.recorded = true;
             if (left.aside.empty() || !IsFolder(left.aside))
@@ -288,12 +276,12 @@ SiteConfigurationAside KeepConfigurationForMove(std::wstring serviceName)
 
 bool RecordNamesMove(std::wstring_view serviceName, const std::wstring& from, const std::wstring& to)
 {
-    Ravix::UniqueHKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, RecordPath(serviceName).c_str(), 0, KEY_QUERY_VALUE | View, key.put()) !=
-        ERROR_SUCCESS)
+    const Ravix::UniqueHKey key = OpenTrustedRecord(serviceName);
+    if (!key)
         return false;
     const auto same = [](const std::wstring& a, const std::wstring& b) {
         return !a.empty() && a.size() == b.size() && _wcsicmp(a.c_str(), b.c_str()) == 0;
     };
-    return same(GetString(key.get(), OldFolderValue), from) && same(GetString(key.get(), NewFolderValue), to);
+    return same(ReadKeyString(key.get(), OldFolderValue).value_or(L""), from) &&
+           same(ReadKeyString(key.get(), NewFolderValue).value_or(L""), to);
 }

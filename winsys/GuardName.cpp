@@ -14,7 +14,7 @@ public:
     CryptProvider()
     {
         if (!CryptAcquireContextW(&m_provider, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT))
-            throw SystemError(L"CryptAcquireContextW()", GetLastError());
+            throw SystemError(L"CryptAcquireContext()", GetLastError());
     }
     ~CryptProvider() { CryptReleaseContext(m_provider, 0); }
     CryptProvider(const CryptProvider&) = delete;

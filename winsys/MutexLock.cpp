@@ -16,8 +16,7 @@ bool CMutexLock::Wait(DWORD timeoutMs)
     if (acquired)
         return true;
     const CWait<1> wait(mutex.handle, timeoutMs);
-    abandoned = wait.waitResult == WAIT_ABANDONED;
-    acquired = wait.waitResult == WAIT_OBJECT_0 || abandoned;
+    acquired = wait.waitResult == WAIT_OBJECT_0 || wait.waitResult == WAIT_ABANDONED;
     return acquired;
 }
 } // namespace Ravix

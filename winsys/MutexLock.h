@@ -21,12 +21,9 @@ public:
     bool Wait(DWORD timeoutMs);
 
     bool Acquired() const { return acquired; }
-    // The previous owner ended without releasing it.
-    bool WasAbandoned() const { return abandoned; }
 
 private:
     CMutexCreate<1> mutex;
     bool acquired = false;
-    bool abandoned = false;
 };
 } // namespace Ravix

@@ -69,10 +69,10 @@ StartedCopy StartSelfCopy(const UninstallArguments& arguments)
         started.resultMapping.reset(
             CreateFileMappingW(INVALID_HANDLE_VALUE, &inherited, PAGE_READWRITE, 0, sizeof(DWORD), nullptr));
         if (!started.resultMapping)
-            throw SystemError(L"CreateFileMappingW()", GetLastError());
+            throw SystemError(L"CreateFileMapping()", GetLastError());
         started.doneEvent.reset(CreateEventW(&inherited, TRUE, FALSE, nullptr));
         if (!started.doneEvent)
-            throw SystemError(L"CreateEventW()", GetLastError());
+            throw SystemError(L"CreateEvent()", GetLastError());
         copyArguments.resultMapping = started.resultMapping.get();
         copyArguments.doneEvent = started.doneEvent.get();
         copyArguments.firstWaits = true;

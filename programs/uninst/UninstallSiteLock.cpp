@@ -5,9 +5,10 @@
 #include "foundation/Console.h"
 #include "winsys/NamedObjectTrust.h"
 #include "winsys/UniqueHandle.h"
+#include "core/SiteLockText.h"
 #include "core/SiteNames.h"
 
-using namespace UninstallSiteLockText;
+using namespace SiteLockText;
 
 namespace {
 // How often a waiting uninstallation looks whether the site is still there.
@@ -31,7 +32,8 @@ std::unique_ptr<UninstallSiteLock> LockSiteForUninstallation(const UninstallArgu
                 return nullptr;
         }
         held->lock.emplace(held->names->ObjectName(SiteLockName(arguments.keyName)));
-        if (!held->lock->Acquired())
+        // Said only when the lock is really held elsewhere, not when its last holder has just let go.
+        if (!held->lock->Acquired() && !held->lock->Wait(0))
         {
             PrintLine(std::wstring(Waiting) + arguments.keyName + std::wstring(WaitingEnd));
             for (DWORD waited = 0;

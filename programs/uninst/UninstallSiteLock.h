@@ -13,13 +13,6 @@
 #include "winsys/AdministratorsNamespace.h"
 #include "winsys/MutexLock.h"
 
-namespace UninstallSiteLockText {
-inline constexpr std::wstring_view Waiting = L"Waiting for another installation or uninstallation of '";
-inline constexpr std::wstring_view WaitingEnd = L"' to end";
-inline constexpr std::wstring_view Busy = L"Another installation or uninstallation of '";
-inline constexpr std::wstring_view BusyEnd = L"' is still running. Try again when it has ended.";
-} // namespace UninstallSiteLockText
-
 // The lock stayed busy for SiteLockWaitMs, or could not be made.
 class SiteBusyError : public WStrException
 {

@@ -227,7 +227,7 @@ TEST_F(SetupTnLsaFailureTest, OnAFreshMachineEveryFailureLeavesItAsBefore)
         std::wstring textStart;
         bool sourceWithoutVersion;
     } cases[] = {
-        {"copy fails", FailurePlan().Copy(), L"Installing new file to System32 failed: " + Denied(L"CreateFileW()"),
+        {"copy fails", FailurePlan().Copy(), L"Installing new file to System32 failed: " + Denied(L"CreateFile()"),
          L"", false},
         {"list update fails", FailurePlan().Value(L"Authentication Packages"), L"",
          L"Registering authentication package failed: ", false},
@@ -266,7 +266,7 @@ TEST_F(SetupTnLsaFailureTest, WithAnOlderCopyEveryFailurePutsItBack)
         FailurePlan failures;
         std::wstring text;
     } cases[] = {
-        {"copy fails", FailurePlan().Copy(), L"Installing new file to System32 failed: " + Denied(L"CreateFileW()")},
+        {"copy fails", FailurePlan().Copy(), L"Installing new file to System32 failed: " + Denied(L"CreateFile()")},
         {"no temporary name", FailurePlan().TempName(),
          L"Moving existing file from System32 failed: " + Denied(L"GetTempFileName()")},
         {"move aside fails", FailurePlan().MoveAside(),
@@ -315,7 +315,7 @@ TEST_F(SetupTnLsaFailureTest, AnOlderCopyThatCannotBePutBackIsReportedToo)
     const std::string older = ContentOf(NativeCopy());
     const Outcome outcome = SetUpFailing(FailurePlan().Copy().Restore());
     EXPECT_EQ(outcome.exitCode, 115u);
-    EXPECT_TRUE(ReportsError(outcome.console, L"Installing new file to System32 failed: " + Denied(L"CreateFileW()") +
+    EXPECT_TRUE(ReportsError(outcome.console, L"Installing new file to System32 failed: " + Denied(L"CreateFile()") +
                                                   L"\nRestoring existing file to System32 failed: " +
                                                   Denied(L"MoveFileExW()")))
         << Show(outcome.console);
@@ -459,7 +459,7 @@ TEST_F(SetupTnLsaFailureTest, TheBoxNamesTheFileAndGivesTheDescription)
     EXPECT_EQ(boxes.Calls()[0].caption, L"Setting up authentication package failed");
     EXPECT_EQ(boxes.Calls()[0].text, L"Setting up authentication package TnLsa.dll failed.\n"
                                      L"Installing new file to System32 failed: " +
-                                         Denied(L"CreateFileW()") +
+                                         Denied(L"CreateFile()") +
                                          L"\n\nDo you want to continue with the installation anyway?");
     EXPECT_EQ(boxes.Calls()[0].flags & MB_DEFMASK, static_cast<UINT>(MB_DEFBUTTON1)) << "Yes is the default";
 }

@@ -213,8 +213,8 @@ TEST(NamedObjects, ALockMadeByAnAccountThatIsNotTrustedIsRefusedAtOnce)
         EXPECT_EQ(PackageLockRefusal(owner), std::nullopt);
         std::vector<std::wstring> lines;
         EXPECT_EQ(SiteLockWithOwner(owner, lines), 0u);
-        EXPECT_EQ(lines, std::vector<std::wstring>{L"Waiting for another installation or uninstallation of '" + Site +
-                                                   L"' to end"});
+        // Free at once: nothing is said about waiting.
+        EXPECT_EQ(lines, std::vector<std::wstring>{});
         CloseHandle(package);
         CloseHandle(site);
     }

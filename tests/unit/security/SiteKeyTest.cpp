@@ -17,12 +17,13 @@ protected:
 
 TEST_F(SiteKeyTest, ANewSiteKeyIsUsableOnlyBySystemAndAdministrators)
 {
-    HKEY key = OpenSiteKey(L"TnSshServer-Test");
-    ASSERT_NE(key, nullptr);
-    const DWORD one = 1;
-    EXPECT_EQ(RegSetValueExW(key, L"Probe", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
+    {
+        const Ravix::UniqueHKey key = OpenSiteKey(L"TnSshServer-Test");
+        ASSERT_TRUE(key);
+        const DWORD one = 1;
+        EXPECT_EQ(RegSetValueExW(key.get(), L"Probe", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one),
+                  ERROR_SUCCESS);
+    }
 
     const auto& creates = redirect.CreateCalls();
     ASSERT_EQ(creates.size(), 2u);
@@ -45,9 +46,7 @@ TEST_F(SiteKeyTest, AnExistingSiteKeyIsOpenedAsItIs)
                               KEY_WRITE, nullptr, &existing, nullptr),
               ERROR_SUCCESS);
     RegCloseKey(existing);
-    HKEY key = OpenSiteKey(L"TnSshServer-Old");
-    ASSERT_NE(key, nullptr);
-    RegCloseKey(key);
+    EXPECT_TRUE(OpenSiteKey(L"TnSshServer-Old"));
     EXPECT_TRUE(redirect.CreateCalls().empty());
 }
 
