@@ -48,13 +48,12 @@ bool SecureFolder(const std::wstring& path)
         return false;
     PSID owner = nullptr;
     PACL dacl = nullptr;
-    PSECURITY_DESCRIPTOR read = nullptr;
+    Ravix::UniqueLocal read;
     if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                              &owner, nullptr, &dacl, nullptr, &read) != ERROR_SUCCESS)
+                              &owner, nullptr, &dacl, nullptr,
+                              reinterpret_cast<PSECURITY_DESCRIPTOR*>(read.put())) != ERROR_SUCCESS)
         return false;
-    const bool safe = JudgeObject(owner, dacl, TrustedPrincipals::OfThisProcess(), FolderUnsafeRights()).IsSafe();
-    LocalFree(read);
-    return safe;
+    return JudgeObject(owner, dacl, TrustedPrincipals::OfThisProcess(), FolderUnsafeRights()).IsSafe();
 }
 
 std::wstring SafeFileNamePart(std::wstring_view text)

@@ -52,6 +52,7 @@
 #include "winsys/ComResult.h"
 #include "winsys/Path.h"
 #include "winsys/UniqueHandle.h"
+#include "winsys/MachineKeyExists.h"
 #include "winsys/RegDeleteValue.h"
 #include "winsys/SystemDlls.h"
 #include "winsys/RichEditDll.h"
@@ -85,12 +86,6 @@ std::wstring InitialInstallDir(const ExistingInstallations& installations)
     return JoinPath(ProgramFilesDir(), defaultName);
 }
 
-// Loaded by full path from the system folder; it stays loaded until the process exits.
-void LoadRichEditLibrary()
-{
-    Ravix::LoadRichEditDll();
-}
-
 // The installer window, or the checks of an unattended choice.
 void ChooseSiteAndDirectory(const ExistingInstallations& installations)
 {
@@ -99,7 +94,8 @@ void ChooseSiteAndDirectory(const ExistingInstallations& installations)
     {
         if (state.installDir.empty())
             state.installDir = InitialInstallDir(installations);
-        LoadRichEditLibrary();
+        // Loaded by full path from the system folder; it stays loaded until the process exits.
+        Ravix::LoadRichEditDll();
         InstallerWindowData data{state.acceptEULA, state.installDir, TssInstallerState().startControlPanel,
                                  installations};
         if (ShowInstallerWindow(data) != IDOK)
@@ -135,13 +131,6 @@ bool ServiceWasRunning(const std::wstring& normalisedSiteName)
     {
         return false;
     }
-}
-
-// Whether HKLM\<subKey> exists (the installer's own view).
-bool MachineKeyExists(const std::wstring& subKey)
-{
-    Ravix::UniqueHKey key;
-    return RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, KEY_QUERY_VALUE, key.put()) == ERROR_SUCCESS;
 }
 
 // Removes one installer-continuation value of an earlier run; a missing value or any failure is ignored.
@@ -198,7 +187,7 @@ void InstallSite(const ExistingInstallations& installations)
     DeleteContinuationValue(InstallerRunValueName(siteName));
     ScheduleContinuationCopyRemoval();
     // From here on every change is journalled before it is made; the journal goes when the run ends.
-    const RunJournal journal(RunJournalName(siteName), MachineKeyExists(SelectedSite().ProductKeyPath()));
+    const RunJournal journal(RunJournalName(siteName), Ravix::MachineKeyExists(SelectedSite().ProductKeyPath()));
     if (!state.renameExistingDir.empty())
         RecordMoveInJournal(RunJournalName(siteName), state.renameExistingDir, state.installDir);
     MoveExistingInstallationDir(siteName);

@@ -71,15 +71,6 @@ std::vector<std::wstring> SubkeyNames(HKEY key)
     return names;
 }
 
-bool MachineKeyExists(const std::wstring& subKey)
-{
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS)
-        return false;
-    const ScopedKey key(opened);
-    return true;
-}
-
 std::wstring MachineString(const std::wstring& subKey, const wchar_t* name)
 {
     std::vector<wchar_t> buffer(32768);

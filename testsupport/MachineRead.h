@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "winsys/MachineKeyExists.h"
+
 namespace testsupport {
 
 // The whole content of a file; empty when it cannot be opened.
@@ -19,7 +21,8 @@ std::map<std::wstring, std::string> FilesBelow(const std::wstring& folder);
 // The names of the key's direct subkeys.
 std::vector<std::wstring> SubkeyNames(HKEY key);
 
-bool MachineKeyExists(const std::wstring& subKey);
+// The product's own test for a key of HKLM.
+using Ravix::MachineKeyExists;
 // A REG_SZ or REG_DWORD value of HKLM\subKey; empty / missing when it is not there.
 std::wstring MachineString(const std::wstring& subKey, const wchar_t* name);
 DWORD MachineNumber(const std::wstring& subKey, const wchar_t* name, DWORD missing = 0);

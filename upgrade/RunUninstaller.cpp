@@ -22,61 +22,51 @@ constexpr DWORD DeliveredLaterBit = 1;
 ResultChannel::ResultChannel()
 {
     SECURITY_ATTRIBUTES attributes = InheritableAttributes();
-    mapping =
-        CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0, sizeof(ResultChannelLayout), nullptr);
+    mapping.reset(
+        CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0, sizeof(ResultChannelLayout), nullptr));
     if (!mapping)
         RaiseChannelFailure(ResultChannelText::MappingFailed);
-    view = static_cast<volatile ResultChannelLayout*>(
-        MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(ResultChannelLayout)));
+    view.reset(MapViewOfFile(mapping.get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(ResultChannelLayout)));
     if (!view)
-    {
-        const DWORD code = GetLastError();
-        CloseHandle(mapping);
-        SetLastError(code);
         RaiseChannelFailure(ResultChannelText::ViewFailed);
-    }
-    event = CreateEventW(&attributes, TRUE, FALSE, nullptr);
+    event.reset(CreateEventW(&attributes, TRUE, FALSE, nullptr));
     if (!event)
-    {
-        const DWORD code = GetLastError();
-        UnmapViewOfFile(const_cast<ResultChannelLayout*>(view));
-        CloseHandle(mapping);
-        SetLastError(code);
         RaiseChannelFailure(ResultChannelText::EventFailed);
-    }
-    view->installerProcessId = GetCurrentProcessId();
+    Layout()->installerProcessId = GetCurrentProcessId();
 }
 
 ResultChannel::~ResultChannel()
 {
-    if (const HANDLE copy = HandedOnCopy())
-        CloseHandle(copy);
-    UnmapViewOfFile(const_cast<ResultChannelLayout*>(view));
-    CloseHandle(event);
-    CloseHandle(mapping);
+    // The copy's handle is read from the view, so it goes before the view does.
+    const Ravix::UniqueHandle copy(HandedOnCopy());
+}
+
+volatile ResultChannelLayout* ResultChannel::Layout() const
+{
+    return static_cast<volatile ResultChannelLayout*>(view.get());
 }
 
 std::wstring ResultChannel::CommandLineSwitches() const
 {
-    return std::wstring(UninstallerSwitch::Result) + UpperHex(reinterpret_cast<std::uintptr_t>(mapping)) +
-           std::wstring(UninstallerSwitch::Done) + UpperHex(reinterpret_cast<std::uintptr_t>(event));
+    return std::wstring(UninstallerSwitch::Result) + UpperHex(reinterpret_cast<std::uintptr_t>(mapping.get())) +
+           std::wstring(UninstallerSwitch::Done) + UpperHex(reinterpret_cast<std::uintptr_t>(event.get()));
 }
 
 HANDLE ResultChannel::HandedOnCopy() const
 {
     // Only a handle of a process counts: nothing else of this process is waited for or closed.
-    const HANDLE copy = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(view->copyProcess));
+    const HANDLE copy = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(Layout()->copyProcess));
     return copy && GetProcessId(copy) != 0 ? copy : nullptr;
 }
 
 DWORD ResultChannel::WaitForResult() const
 {
     // The event comes first: a copy that sets it and then ends has delivered.
-    const HANDLE objects[] = {event, HandedOnCopy()};
+    const HANDLE objects[] = {event.get(), HandedOnCopy()};
     const DWORD count = objects[1] ? 2 : 1;
     const DWORD waited = WaitForMultipleObjects(count, objects, FALSE, UninstallerResultWaitMs);
     if (waited == WAIT_OBJECT_0)
-        return view->result;
+        return Layout()->result;
     if (waited == WAIT_OBJECT_0 + 1)
         throw UninstallerResultMissing(std::wstring(ResultChannelText::EndedWithoutResult));
     if (waited == WAIT_TIMEOUT)

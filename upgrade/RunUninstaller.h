@@ -9,6 +9,7 @@
 
 #include "core/ResultChannelLayout.h"
 #include "foundation/WException.h"
+#include "winsys/UniqueHandle.h"
 
 namespace ResultChannelText {
 inline constexpr std::wstring_view MappingFailed = L"CreateFileMapping() failed: ";
@@ -39,8 +40,8 @@ public:
     ResultChannel(const ResultChannel&) = delete;
     ResultChannel& operator=(const ResultChannel&) = delete;
 
-    HANDLE Mapping() const { return mapping; }
-    HANDLE Event() const { return event; }
+    HANDLE Mapping() const { return mapping.get(); }
+    HANDLE Event() const { return event.get(); }
     // " -result=<mapping> -done=<event>", the handle values in upper-case hexadecimal.
     std::wstring CommandLineSwitches() const;
     // Waits for the event, then reads the 32-bit result. When the uninstaller handed on to a copy of itself,
@@ -52,9 +53,11 @@ private:
     // The copy's process handle the uninstaller handed on through the mapping; null when none.
     HANDLE HandedOnCopy() const;
 
-    HANDLE mapping = nullptr;
-    volatile ResultChannelLayout* view = nullptr;
-    HANDLE event = nullptr;
+    volatile ResultChannelLayout* Layout() const;
+
+    Ravix::UniqueHandle mapping;
+    Ravix::UniqueMapView view;
+    Ravix::UniqueHandle event;
 };
 
 // Runs commandLine with the switches " -unat", " -result=", " -done=" and, when set, " -reinstall" and

@@ -41,13 +41,12 @@ bool IsTrustedOrAbsent(const Sid& owner)
 Sid OwnerOf(HANDLE object)
 {
     PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    Ravix::UniqueLocal descriptor;
     Sid copy;
     if (GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                        &descriptor) == ERROR_SUCCESS &&
+                        reinterpret_cast<PSECURITY_DESCRIPTOR*>(descriptor.put())) == ERROR_SUCCESS &&
         owner && IsValidSid(owner))
         copy = owner;
-    LocalFree(descriptor);
     return copy;
 }
 } // namespace

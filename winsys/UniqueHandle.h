@@ -2,6 +2,7 @@
 // The one owner of one Windows handle: closed by its policy when the owner goes out of scope. Every kind of
 // handle is a policy of UniqueAny; no file writes a handle class of its own. Used like std::unique_ptr.
 #include <windows.h>
+#include <objbase.h>
 #include <winsvc.h>
 #include <cstddef>
 #include <utility>
@@ -110,6 +111,10 @@ inline void DeleteBoundary(HANDLE boundary)
 {
     Kernel32::DeleteBoundaryDescriptor(boundary);
 }
+inline void RevokeClassObject(DWORD registration)
+{
+    CoRevokeClassObject(registration);
+}
 } // namespace HandlePolicy
 
 using UniqueHandle = UniqueAny<HandlePolicy::Kernel>;
@@ -122,6 +127,8 @@ using UniqueLocal = UniqueAny<HandlePolicy::Simple<HLOCAL, nullptr, HandlePolicy
 // Closed without destroying the namespace: it lives on while another process has it open.
 using UniquePrivateNamespace = UniqueAny<HandlePolicy::Simple<HANDLE, nullptr, HandlePolicy::CloseNamespace>>;
 using UniqueBoundaryDescriptor = UniqueAny<HandlePolicy::Simple<HANDLE, nullptr, HandlePolicy::DeleteBoundary>>;
+// The cookie of CoRegisterClassObject; revoked on close.
+using UniqueClassRegistration = UniqueAny<HandlePolicy::Simple<DWORD, 0, HandlePolicy::RevokeClassObject>>;
 
 // The two handles CreateProcessW returns.
 struct UniqueProcessInformation

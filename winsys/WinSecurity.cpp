@@ -123,44 +123,37 @@ void OwnedAcl::Build(ExplicitAccessList& entries)
     DWORD result = SetEntriesInAclW(entries.Count(), entries.Entries(), nullptr, &acl);
     if (result != ERROR_SUCCESS)
         throw SystemError(L"SetEntriesInAcl()", result);
-    acl_ = acl;
+    acl_.reset(acl);
 }
 
 void OwnedAcl::Release()
 {
-    if (acl_)
-        LocalFree(acl_);
-    acl_ = nullptr;
+    acl_.reset();
 }
 
 SecurityDescriptor::SecurityDescriptor()
 {
-    descriptor_ = LocalAlloc(LPTR, SECURITY_DESCRIPTOR_MIN_LENGTH);
+    descriptor_.reset(LocalAlloc(LPTR, SECURITY_DESCRIPTOR_MIN_LENGTH));
     if (!descriptor_)
         throw SystemError(L"SecurityDescriptor: LocalAlloc()", GetLastError());
-    if (!InitializeSecurityDescriptor(descriptor_, SECURITY_DESCRIPTOR_REVISION))
-    {
-        DWORD error = GetLastError();
-        LocalFree(descriptor_);
-        throw SystemError(L"InitializeSecurityDescriptor()", error);
-    }
+    if (!InitializeSecurityDescriptor(descriptor_.get(), SECURITY_DESCRIPTOR_REVISION))
+        throw SystemError(L"InitializeSecurityDescriptor()", GetLastError());
 }
 
 SecurityDescriptor::~SecurityDescriptor()
 {
-    FillMemory(descriptor_, SECURITY_DESCRIPTOR_MIN_LENGTH, 0xFE);
-    LocalFree(descriptor_);
+    FillMemory(descriptor_.get(), SECURITY_DESCRIPTOR_MIN_LENGTH, 0xFE);
 }
 
 void SecurityDescriptor::SetDacl(PACL dacl)
 {
-    if (!SetSecurityDescriptorDacl(descriptor_, TRUE, dacl, FALSE))
+    if (!SetSecurityDescriptorDacl(descriptor_.get(), TRUE, dacl, FALSE))
         throw SystemError(L"SetSecurityDescriptorDacl()", GetLastError());
 }
 
 void SecurityDescriptor::ProtectDacl()
 {
-    if (!SetSecurityDescriptorControl(descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
+    if (!SetSecurityDescriptorControl(descriptor_.get(), SE_DACL_PROTECTED, SE_DACL_PROTECTED))
         throw SystemError(L"SetSecurityDescriptorControl()", GetLastError());
 }
 
@@ -168,7 +161,7 @@ SECURITY_DESCRIPTOR_CONTROL SecurityDescriptor::Control() const
 {
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
-    if (!GetSecurityDescriptorControl(descriptor_, &control, &revision))
+    if (!GetSecurityDescriptorControl(descriptor_.get(), &control, &revision))
         throw SystemError(L"GetSecurityDescriptorControl()", GetLastError());
     return control;
 }
@@ -177,7 +170,7 @@ SECURITY_ATTRIBUTES SecurityDescriptor::Attributes() const
 {
     SECURITY_ATTRIBUTES attributes = {};
     attributes.nLength = sizeof(SECURITY_ATTRIBUTES);
-    attributes.lpSecurityDescriptor = descriptor_;
+    attributes.lpSecurityDescriptor = descriptor_.get();
     attributes.bInheritHandle = FALSE;
     return attributes;
 }

@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "winsys/UniqueHandle.h"
+
 // One security identifier; an empty Sid stands for no SID.
 class Sid
 {
@@ -70,10 +72,10 @@ public:
     void Build(ExplicitAccessList& entries);
     void Release();
 
-    PACL Get() const { return acl_; }
+    PACL Get() const { return static_cast<PACL>(acl_.get()); }
 
 private:
-    PACL acl_ = nullptr;
+    Ravix::UniqueLocal acl_;
 };
 
 // An absolute security descriptor in its own LocalAlloc block. The DACL set stays owned by its OwnedAcl.
@@ -89,12 +91,12 @@ public:
     void ProtectDacl();
     SECURITY_DESCRIPTOR_CONTROL Control() const;
 
-    PSECURITY_DESCRIPTOR Get() const { return descriptor_; }
+    PSECURITY_DESCRIPTOR Get() const { return descriptor_.get(); }
     // {12, the descriptor, not inherited}; valid while this object lives.
     SECURITY_ATTRIBUTES Attributes() const;
 
 private:
-    PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+    Ravix::UniqueLocal descriptor_;
 };
 
 // A security descriptor whose DACL holds exactly the entries and inherits nothing, with the ACL it points to.

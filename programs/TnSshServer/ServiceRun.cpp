@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "foundation/WException.h"
+#include "winsys/UniqueHandle.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ struct ServiceState
 {
     std::wstring name;
     SERVICE_STATUS_HANDLE statusHandle = nullptr;
-    HANDLE stopEvent = nullptr;
+    Ravix::UniqueHandle stopEvent;
     DWORD checkPoint = 0;
 };
 ServiceState service;
@@ -35,7 +36,7 @@ DWORD WINAPI ControlHandler(DWORD control, DWORD, LPVOID, LPVOID)
     case SERVICE_CONTROL_STOP:
     case SERVICE_CONTROL_SHUTDOWN:
         Report(SERVICE_STOP_PENDING, NO_ERROR, 5000);
-        SetEvent(service.stopEvent);
+        SetEvent(service.stopEvent.get());
         return NO_ERROR;
     case SERVICE_CONTROL_INTERROGATE:
         return NO_ERROR;
@@ -49,16 +50,15 @@ void WINAPI ServiceMain(DWORD, LPWSTR*)
     if (!service.statusHandle)
         return;
     Report(SERVICE_START_PENDING, NO_ERROR, 3000);
-    service.stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    service.stopEvent.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!service.stopEvent)
     {
         Report(SERVICE_STOPPED, GetLastError());
         return;
     }
     Report(SERVICE_RUNNING);
-    WaitForSingleObject(service.stopEvent, INFINITE);
-    CloseHandle(service.stopEvent);
-    service.stopEvent = nullptr;
+    WaitForSingleObject(service.stopEvent.get(), INFINITE);
+    service.stopEvent.reset();
     Report(SERVICE_STOPPED);
 }
 

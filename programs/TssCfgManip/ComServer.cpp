@@ -12,6 +12,7 @@
 #include "programs/common/OwnExecutable.h"
 #include "winsys/ComResult.h"
 #include "winsys/UniqueHandle.h"
+#include "winsys/UniqueHandle.h"
 
 namespace {
 
@@ -108,16 +109,15 @@ void Serve()
     ConfigClassFactory factory(typeInfo.get(), site);
 
     SetServerThread(GetCurrentThreadId());
-    DWORD cookie = 0;
+    Ravix::UniqueClassRegistration registration;
     Check(L"CoRegisterClassObject()",
-          CoRegisterClassObject(CLSID_TssCfg, &factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie));
+          CoRegisterClassObject(CLSID_TssCfg, &factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, registration.put()));
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0)
     {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    CoRevokeClassObject(cookie);
 }
 
 } // namespace

@@ -3,15 +3,15 @@
 #include <cstring>
 
 #include "core/ResultChannelLayout.h"
+#include "winsys/UniqueHandle.h"
 
 bool DeliverResult(HANDLE mapping, HANDLE event, DWORD result)
 {
     bool written = false;
-    if (void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof result))
+    if (const Ravix::UniqueMapView view{MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof result)})
     {
-        std::memcpy(view, &result, sizeof result);
-        written = FlushViewOfFile(view, sizeof result) != FALSE;
-        UnmapViewOfFile(view);
+        std::memcpy(view.get(), &result, sizeof result);
+        written = FlushViewOfFile(view.get(), sizeof result) != FALSE;
     }
     // The event is set even without the value: the installer waits for it.
     const bool signalled = SetEvent(event) != FALSE;
@@ -20,21 +20,18 @@ bool DeliverResult(HANDLE mapping, HANDLE event, DWORD result)
 
 bool HandOverCopy(HANDLE mapping, HANDLE copyProcess)
 {
-    auto* layout = static_cast<volatile ResultChannelLayout*>(
+    const Ravix::UniqueMapView view(
         MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(ResultChannelLayout)));
-    if (!layout)
+    if (!view)
         return false;
-    bool handedOver = false;
-    if (const HANDLE installer = OpenProcess(PROCESS_DUP_HANDLE, FALSE, layout->installerProcessId))
-    {
-        HANDLE copyInInstaller = nullptr;
-        if (DuplicateHandle(GetCurrentProcess(), copyProcess, installer, &copyInInstaller, CopyHandleAccess, FALSE, 0))
-        {
-            layout->copyProcess = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(copyInInstaller));
-            handedOver = true;
-        }
-        CloseHandle(installer);
-    }
-    UnmapViewOfFile(const_cast<ResultChannelLayout*>(layout));
-    return handedOver;
+    auto* layout = static_cast<volatile ResultChannelLayout*>(view.get());
+    const Ravix::UniqueHandle installer(OpenProcess(PROCESS_DUP_HANDLE, FALSE, layout->installerProcessId));
+    if (!installer)
+        return false;
+    HANDLE copyInInstaller = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), copyProcess, installer.get(), &copyInInstaller, CopyHandleAccess, FALSE,
+                         0))
+        return false;
+    layout->copyProcess = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(copyInInstaller));
+    return true;
 }

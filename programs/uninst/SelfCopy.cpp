@@ -109,11 +109,8 @@ DWORD WaitForCopyResult(const StartedCopy& copy)
     if (WaitForSingleObject(copy.doneEvent.get(), 0) != WAIT_OBJECT_0)
         return UninstallResult::ExceptionCaught;
     DWORD result = UninstallResult::ExceptionCaught;
-    if (const void* view = MapViewOfFile(copy.resultMapping.get(), FILE_MAP_READ, 0, 0, sizeof result))
-    {
-        std::memcpy(&result, view, sizeof result);
-        UnmapViewOfFile(view);
-    }
+    if (const Ravix::UniqueMapView view{MapViewOfFile(copy.resultMapping.get(), FILE_MAP_READ, 0, 0, sizeof result)})
+        std::memcpy(&result, view.get(), sizeof result);
     return result;
 }
 
@@ -121,8 +118,8 @@ void WaitForMainProcess(const UninstallArguments& arguments)
 {
     if (!arguments.mainProcess)
         return;
-    WaitForSingleObject(arguments.mainProcess, MainExitWaitMs);
-    CloseHandle(arguments.mainProcess);
+    const Ravix::UniqueHandle mainProcess(arguments.mainProcess);
+    WaitForSingleObject(mainProcess.get(), MainExitWaitMs);
 }
 
 void ScheduleOwnRemoval()
