@@ -18,6 +18,7 @@
 #include "testsupport/MessageBoxSeam.h"
 #include "testsupport/NamedObjectSeams.h"
 #include "testsupport/ProcessRunner.h"
+#include "testsupport/ScopedHandles.h"
 #include "testsupport/TestEnv.h"
 
 using namespace lsa_test;
@@ -227,8 +228,8 @@ TEST_F(SetupTnLsaFailureTest, OnAFreshMachineEveryFailureLeavesItAsBefore)
         std::wstring textStart;
         bool sourceWithoutVersion;
     } cases[] = {
-        {"copy fails", FailurePlan().Copy(), L"Installing new file to System32 failed: " + Denied(L"CreateFile()"),
-         L"", false},
+        {"copy fails", FailurePlan().Copy(), L"Installing new file to System32 failed: " + Denied(L"CreateFile()"), L"",
+         false},
         {"list update fails", FailurePlan().Value(L"Authentication Packages"), L"",
          L"Registering authentication package failed: ", false},
         {"count update fails", FailurePlan().Value(L"RefCount"), L"", L"Increasing file reference count failed: ",
@@ -363,30 +364,58 @@ TEST_F(SetupTnLsaFailureTest, ACopyThatWasAlreadyThereStaysWhenTheListUpdateFail
     EXPECT_EQ(ContentOf(NativeCopy()), ContentOf(Source()));
 }
 
+namespace {
+
+// tn-mutex-holder owning the package lock (for a minute at most) until End() or the end of the scope.
+class PackageLockHeldElsewhere
+{
+public:
+    PackageLockHeldElsewhere()
+    {
+        const std::wstring readyName = L"Local\\tn-lsa-test-ready-" + std::to_wstring(GetCurrentProcessId());
+        const testsupport::ScopedHandle ready(CreateEventW(nullptr, TRUE, FALSE, readyName.c_str()));
+        std::wstring command = testsupport::QuoteArgument(testsupport::TestEnv::TestProgram(L"tn-mutex-holder.exe")) +
+                               L" " + std::wstring(TnLsaMutex::Name) + L" 60000 " + readyName;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        if (!ready ||
+            !CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+            return;
+        CloseHandle(started.hThread);
+        process.reset(started.hProcess);
+        holds = WaitForSingleObject(ready.get(), 30000) == WAIT_OBJECT_0;
+    }
+    ~PackageLockHeldElsewhere() { End(); }
+    PackageLockHeldElsewhere(const PackageLockHeldElsewhere&) = delete;
+    PackageLockHeldElsewhere& operator=(const PackageLockHeldElsewhere&) = delete;
+
+    bool Holds() const { return holds; }
+    void End() const
+    {
+        if (!process)
+            return;
+        TerminateProcess(process.get(), 1);
+        WaitForSingleObject(process.get(), 10000);
+    }
+
+private:
+    testsupport::ScopedHandle process;
+    bool holds = false;
+};
+
+} // namespace
+
 TEST_F(SetupTnLsaFailureTest, AMutexHeldElsewhereForMoreThan15SecondsGivesUp)
 {
-    const std::wstring readyName = L"Local\\tn-lsa-test-ready-" + std::to_wstring(GetCurrentProcessId());
-    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, readyName.c_str());
-    ASSERT_TRUE(ready);
-    std::wstring command = testsupport::QuoteArgument(testsupport::TestEnv::TestProgram(L"tn-mutex-holder.exe")) +
-                           L" Global\\Tandrel-InstallLib-SetupTnLsa 60000 " + readyName;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION holder{};
-    ASSERT_TRUE(
-        CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &holder))
-        << GetLastError();
-    ASSERT_EQ(WaitForSingleObject(ready, 30000), WAIT_OBJECT_0);
+    const PackageLockHeldElsewhere holder;
+    ASSERT_TRUE(holder.Holds());
 
     const MachineSnapshot before = MachineSnapshot::Take(SnapshotAreas::Default());
     const auto start = std::chrono::steady_clock::now();
     const Outcome outcome = SetUpFailing(FailurePlan());
     const auto waited = std::chrono::steady_clock::now() - start;
-    TerminateProcess(holder.hProcess, 1);
-    WaitForSingleObject(holder.hProcess, 10000);
-    CloseHandle(holder.hProcess);
-    CloseHandle(holder.hThread);
-    CloseHandle(ready);
+    holder.End();
 
     EXPECT_EQ(outcome.exitCode, 115u);
     EXPECT_TRUE(ReportsError(outcome.console, L"Unable to acquire exclusive access.")) << Show(outcome.console);
@@ -401,18 +430,8 @@ TEST_F(SetupTnLsaFailureTest, AMutexHeldElsewhereForMoreThan15SecondsGivesUp)
 // named.
 TEST_F(SetupTnLsaFailureTest, AMutexMadeByAnAccountThatIsNotTrustedFailsAtOnce)
 {
-    const std::wstring readyName = L"Local\\tn-lsa-test-hostile-" + std::to_wstring(GetCurrentProcessId());
-    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, readyName.c_str());
-    ASSERT_TRUE(ready);
-    std::wstring command = testsupport::QuoteArgument(testsupport::TestEnv::TestProgram(L"tn-mutex-holder.exe")) +
-                           L" Global\\Tandrel-InstallLib-SetupTnLsa 60000 " + readyName;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION holder{};
-    ASSERT_TRUE(
-        CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &holder))
-        << GetLastError();
-    ASSERT_EQ(WaitForSingleObject(ready, 30000), WAIT_OBJECT_0);
+    const PackageLockHeldElsewhere holder;
+    ASSERT_TRUE(holder.Holds());
 
     const MachineSnapshot before = MachineSnapshot::Take(SnapshotAreas::Default());
     Outcome outcome;
@@ -420,11 +439,7 @@ TEST_F(SetupTnLsaFailureTest, AMutexMadeByAnAccountThatIsNotTrustedFailsAtOnce)
         const testsupport::ObjectOwners owners(L"S-1-5-21-1004336348-1177238915-682003330-1001");
         outcome = SetUpFailing(FailurePlan());
     }
-    TerminateProcess(holder.hProcess, 1);
-    WaitForSingleObject(holder.hProcess, 10000);
-    CloseHandle(holder.hProcess);
-    CloseHandle(holder.hThread);
-    CloseHandle(ready);
+    holder.End();
 
     EXPECT_EQ(outcome.exitCode, 115u);
     EXPECT_TRUE(ReportsErrorStartingWith(outcome.console,

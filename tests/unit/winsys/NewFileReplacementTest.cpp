@@ -7,25 +7,15 @@
 
 #include "foundation/WException.h"
 #include "testsupport/ImportSeam.h"
+#include "testsupport/MachineRead.h"
 #include "testsupport/TempDir.h"
 #include "winsys/NewFileReplacement.h"
 
+using testsupport::ContentOf;
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;
 
 namespace {
-
-std::string Content(const std::wstring& path)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return "<missing>";
-    char buffer[256];
-    DWORD read = 0;
-    ReadFile(file, buffer, sizeof buffer, &read, nullptr);
-    CloseHandle(file);
-    return std::string(buffer, read);
-}
 
 std::set<std::wstring> Names(const TempDir& dir)
 {
@@ -60,13 +50,14 @@ TEST(NewFileReplacement, AnotherNameOfTheOldFileKeepsTheOldBytes)
     ASSERT_TRUE(CreateHardLinkW(link.c_str(), keys.c_str(), nullptr));
 
     ReplaceWithNewFile(keys, "private key");
-    EXPECT_EQ(Content(keys), "private key");
-    EXPECT_EQ(Content(link), "planted by a user");
+    EXPECT_EQ(ContentOf(keys), "private key");
+    EXPECT_EQ(ContentOf(link), "planted by a user");
     // Nothing but the file is left in its folder.
     EXPECT_EQ(Names(dir), std::set<std::wstring>{L"TnSshServer-HostKeys.wst"});
     // A file that did not exist is made.
     ReplaceWithNewFile(dir.Join(L"new.wst"), "");
-    EXPECT_EQ(Content(dir.Join(L"new.wst")), "");
+    EXPECT_NE(GetFileAttributesW(dir.Join(L"new.wst").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(ContentOf(dir.Join(L"new.wst")), "");
 }
 
 TEST(NewFileReplacement, AFailedStepLeavesTheOldFileAndNoNewOne)
@@ -89,7 +80,7 @@ TEST(NewFileReplacement, AFailedStepLeavesTheOldFileAndNoNewOne)
         }
         CloseHandle(held);
     }
-    EXPECT_EQ(Content(settings), "old");
+    EXPECT_EQ(ContentOf(settings), "old");
     EXPECT_EQ(Names(dir), std::set<std::wstring>{L"TnSshServer-Settings.wst"});
 
     // A write that fails (the disk full) removes the new file again.
@@ -104,7 +95,7 @@ TEST(NewFileReplacement, AFailedStepLeavesTheOldFileAndNoNewOne)
         EXPECT_EQ(error.CallName(), L"WriteFile()");
         EXPECT_EQ(error.Code(), DWORD(ERROR_DISK_FULL));
     }
-    EXPECT_EQ(Content(settings), "old");
+    EXPECT_EQ(ContentOf(settings), "old");
     EXPECT_EQ(Names(dir), std::set<std::wstring>{L"TnSshServer-Settings.wst"});
 }
 
