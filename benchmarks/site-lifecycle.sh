@@ -6,10 +6,13 @@
 # Each run also times the floor of the installation's ten process launches (launch-floor: ten launches of a
 # program that ends at once), alternately before and after the installation, and the script reports the
 # installation's ratio to it.
-#   benchmarks/site-lifecycle.sh [BUILD_DIR] [RUNS] [ARCH]      (defaults: build 5 win64)
+# DESKTOP "held" keeps the desktop in use through each run (desktop-holder), as a signed-in Windows session does;
+# "none" (the default) leaves it to the programs, so that the installer's first use of it makes it afresh.
+#   benchmarks/site-lifecycle.sh [BUILD_DIR] [RUNS] [ARCH] [DESKTOP]      (defaults: build 5 win64 none)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=$(realpath "${1:-build}") runs=${2:-5} arch=${3:-win64}
+build=$(realpath "${1:-build}") runs=${2:-5} arch=${3:-win64} desktop=${4:-none}
+case $desktop in none | held) ;; *) echo "DESKTOP is none or held, not $desktop" >&2; exit 2 ;; esac
 work=$build/site-lifecycle
 export WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d WINEPREFIX=$work/prefix
 to_windows() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
@@ -18,8 +21,24 @@ i686-w64-mingw32-g++-posix -std=c++17 -O2 -municode -static -o "$work/line-times
   benchmarks/site-lifecycle/LineTimes.cpp
 i686-w64-mingw32-g++-posix -std=c++17 -O2 -municode -static -o "$work/launch-floor.exe" \
   benchmarks/site-lifecycle/LaunchFloor.cpp
+i686-w64-mingw32-g++-posix -std=c++17 -O2 -municode -static -o "$work/desktop-holder.exe" \
+  benchmarks/site-lifecycle/DesktopHolder.cpp
 bash tests/wine/prefix.sh template "$arch" "$build/wine"
 installer=$(to_windows "$build/TnSshServer-Inst.exe")
+
+# The desktop holder of a run: started, and waited for until it has the desktop; released by closing its input.
+hold_desktop() {
+  rm -f "$work/holder.in" "$work/holder.out"; mkfifo "$work/holder.in" "$work/holder.out"
+  wine "$work/desktop-holder.exe" <"$work/holder.in" >"$work/holder.out" 2>/dev/null &
+  holder=$!
+  exec 9>"$work/holder.in" 8<"$work/holder.out"
+  local line
+  read -r -u 8 line && [ "${line%$'\r'}" = ready ] || { echo "desktop-holder did not start" >&2; exit 1; }
+}
+release_desktop() {
+  exec 9>&- 8<&-
+  wait "$holder"
+}
 
 for run in $(seq "$runs"); do
   wineserver -k >/dev/null 2>&1 || true
@@ -27,12 +46,14 @@ for run in $(seq "$runs"); do
   # The server stays up between the programs, as on a running Windows; output off our pipes.
   wineserver -p </dev/null >/dev/null 2>&1
   wine cmd /c exit </dev/null >/dev/null 2>&1
+  [ "$desktop" = none ] || hold_desktop
   wine "$work/line-times.exe" "$installer" -help </dev/null | tr -d '\r' >"$work/startup-$run.tsv"
   floor() { wine "$work/line-times.exe" "$(to_windows "$work/launch-floor.exe")" 10 </dev/null | tr -d '\r' >"$work/floor-$run.tsv"; }
   [ $((run % 2)) -eq 0 ] || floor
   wine "$work/line-times.exe" "$installer" -acceptEULA -defaultSite </dev/null | tr -d '\r' >"$work/install-$run.tsv"
   [ $((run % 2)) -ne 0 ] || floor
   wine "$work/line-times.exe" "-uninstall=Tandrel SSH Server" </dev/null | tr -d '\r' >"$work/uninstall-$run.tsv"
+  [ "$desktop" = none ] || release_desktop
 done
 wineserver -k >/dev/null 2>&1 || true
 
@@ -73,7 +94,7 @@ report() {  # kind [whole-run-only]
     printf '  %-8s %s\n' "$(awk -F'\t' -v s="$step" '$1 == s { print $2 }' "$work/$kind-steps.tsv" | median)" "$step"
   done | sort -rn
 }
-echo "(startup: the installer answering -help, for the cost of starting a process under Wine)"
+echo "(desktop: $desktop; startup: the installer answering -help, for the cost of starting a process under Wine)"
 report startup whole
 report install
 report uninstall

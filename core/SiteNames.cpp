@@ -164,7 +164,9 @@ std::wstring ControlPanelTitle(std::wstring_view siteName)
 std::wstring SiteLockName(std::wstring_view siteName)
 {
     std::wstring serviceName = ServiceNameOfAnyNaming(siteName);
-    CharUpperBuffW(serviceName.data(), static_cast<DWORD>(serviceName.size()));
+    // Upper case by the user's locale, from kernel32, so that a program naming the lock need not load user32.
+    const int length = static_cast<int>(serviceName.size());
+    LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_UPPERCASE, serviceName.data(), length, serviceName.data(), length);
     return std::wstring(SiteLockPrefix) + serviceName;
 }
 

@@ -4,6 +4,11 @@
 #include "installer/InstallationRun.h"
 #include "installer/OutermostHandling.h"
 #include "winsys/DllSearch.h"
+#include "winsys/SystemDlls.h"
+
+namespace {
+const Ravix::ThemeLibrary themeLibrary;
+} // namespace
 
 int wmain()
 {

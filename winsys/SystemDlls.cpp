@@ -2,19 +2,6 @@
 
 namespace Ravix {
 
-namespace {
-
-// Loaded before the entry point runs and kept until exit; none of its functions is looked up.
-class ThemeLibrary : public DllLoader
-{
-public:
-    ThemeLibrary() : DllLoader(L"Uxtheme.dll", NoThrowLoad | AlteredSearchPath | FromSystemDirectory) {}
-};
-
-ThemeLibrary themeLibrary;
-
-} // namespace
-
 Advapi32Dll& DelayLoadAdvapi32Dll()
 {
     return LazySingleton<Advapi32Dll>::Instance();

@@ -11,6 +11,14 @@ public:
     Kernel32Dll() : DllLoader(L"Kernel32.dll", AlteredSearchPath | FromSystemDirectory) {}
 };
 
+// The installer's theme library: its one instance is created before the installer's entry point runs and kept
+// until exit; none of its functions is looked up. The package's programs show no themed window and load none.
+class ThemeLibrary : public DllLoader
+{
+public:
+    ThemeLibrary() : DllLoader(L"Uxtheme.dll", NoThrowLoad | AlteredSearchPath | FromSystemDirectory) {}
+};
+
 class Shell32Dll : public DllLoader
 {
 public:
