@@ -1,6 +1,8 @@
 #include "foundation/Assert.h"
 #include "foundation/TextConversion.h"
 
+#include <cstdio>
+
 namespace {
 
 constexpr const char* ReportFormat = "Assertion failed in module '%s', PID %u, source file '%s', line %u:\r\n%s";
@@ -30,8 +32,8 @@ struct Report
     Report(const char* format, const char* expression, const char* sourceFile, unsigned line)
     {
         ModulePath module;
-        wsprintfA(text, format, module.text, static_cast<unsigned>(GetCurrentProcessId()), sourceFile, line,
-                  expression);
+        std::snprintf(text, ReportSize, format, module.text, static_cast<unsigned>(GetCurrentProcessId()), sourceFile,
+                      line, expression);
         text[ReportSize - 1] = 0;
     }
 };
@@ -68,11 +70,23 @@ private:
     bool m_opened = false;
 };
 
+// A function of user32, which is loaded only when a report needs it (a known DLL: always the system's copy), so
+// that a program without windows need not load it at start; null when it cannot be had.
+template <class Function> Function User32Function(const char* name)
+{
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    if (!user32)
+        user32 = LoadLibraryW(L"user32.dll");
+    return user32 ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(user32, name))) : nullptr;
+}
+
 bool WindowStationIsVisible()
 {
+    const auto getStation = User32Function<decltype(&::GetProcessWindowStation)>("GetProcessWindowStation");
+    const auto getInformation = User32Function<decltype(&::GetUserObjectInformationW)>("GetUserObjectInformationW");
     USEROBJECTFLAGS flags = {};
     DWORD needed = 0;
-    return GetUserObjectInformationW(GetProcessWindowStation(), UOI_FLAGS, &flags, sizeof(flags), &needed) &&
+    return getStation && getInformation && getInformation(getStation(), UOI_FLAGS, &flags, sizeof(flags), &needed) &&
            (flags.dwFlags & WSF_VISIBLE) != 0;
 }
 
@@ -131,7 +145,8 @@ void AssertWithoutThrowing(const char* expression, const char* sourceFile, unsig
         }
         else if (interactive)
         {
-            MessageBoxA(nullptr, report.text, ReportBoxCaption, MB_ICONHAND);
+            if (const auto messageBox = User32Function<decltype(&::MessageBoxA)>("MessageBoxA"))
+                messageBox(nullptr, report.text, ReportBoxCaption, MB_ICONHAND);
         }
     }
     ExitProcess(AssertionExitCode);

@@ -15,7 +15,6 @@ int wmain()
     char buffer[64];
     DWORD read = 0;
     while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &read, nullptr) && read != 0)
-    {
-    }
+    {}
     return 0;
 }

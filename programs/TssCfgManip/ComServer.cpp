@@ -8,10 +8,10 @@
 #include "foundation/Console.h"
 #include "core/SiteNames.h"
 #include "programs/TssCfgManip/ConfigObject.h"
+#include "programs/TssCfgManip/LateBoundFunctions.h"
 #include "programs/TssCfgManip/ServerLifetime.h"
 #include "programs/common/OwnExecutable.h"
 #include "winsys/ComResult.h"
-#include "winsys/UniqueHandle.h"
 #include "winsys/UniqueHandle.h"
 
 namespace {
@@ -71,8 +71,8 @@ void Check(const wchar_t* call, HRESULT result)
 class ApartmentScope
 {
 public:
-    ApartmentScope() { Check(L"CoInitializeEx()", CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)); }
-    ~ApartmentScope() { CoUninitialize(); }
+    ApartmentScope() { Check(L"CoInitializeEx()", Com().coInitializeEx(nullptr, COINIT_APARTMENTTHREADED)); }
+    ~ApartmentScope() { Com().coUninitialize(); }
     ApartmentScope(const ApartmentScope&) = delete;
     ApartmentScope& operator=(const ApartmentScope&) = delete;
 };
@@ -87,11 +87,21 @@ template <class Interface> struct ComReferencePolicy
 };
 template <class Interface> using UniqueComReference = Ravix::UniqueAny<ComReferencePolicy<Interface>>;
 
+// The cookie of CoRegisterClassObject; revoked on close.
+struct ClassRegistrationPolicy
+{
+    using Type = DWORD;
+    static Type Invalid() { return 0; }
+    static bool IsValid(Type cookie) { return cookie != 0; }
+    static void Close(Type cookie) { Com().coRevokeClassObject(cookie); }
+};
+using UniqueClassRegistration = Ravix::UniqueAny<ClassRegistrationPolicy>;
+
 // ITssCfg's type information from the type library in this executable's resources.
 UniqueComReference<ITypeInfo> LoadTypeInfo()
 {
     UniqueComReference<ITypeLib> library;
-    Check(L"LoadTypeLibEx()", LoadTypeLibEx(OwnExecutablePath().c_str(), REGKIND_NONE, library.put()));
+    Check(L"LoadTypeLibEx()", Com().loadTypeLibEx(OwnExecutablePath().c_str(), REGKIND_NONE, library.put()));
     UniqueComReference<ITypeInfo> info;
     Check(L"ITypeLib::GetTypeInfoOfGuid()", library.get()->GetTypeInfoOfGuid(IID_ITssCfg, info.put()));
     return info;
@@ -99,24 +109,26 @@ UniqueComReference<ITypeInfo> LoadTypeInfo()
 
 void Serve()
 {
+    const UserFunctions& user = User();
     const ApartmentScope apartment;
     // The calls the process accepts: the launch and access permissions of the class's AppID.
     GUID appId = CLSID_TssCfg;
-    Check(L"CoInitializeSecurity()", CoInitializeSecurity(&appId, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT,
-                                                          RPC_C_IMP_LEVEL_IDENTIFY, nullptr, EOAC_APPID, nullptr));
+    Check(L"CoInitializeSecurity()",
+          Com().coInitializeSecurity(&appId, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT, RPC_C_IMP_LEVEL_IDENTIFY,
+                                     nullptr, EOAC_APPID, nullptr));
     const UniqueComReference<ITypeInfo> typeInfo = LoadTypeInfo();
     const SiteConfiguration site(OwnFolder(), ServiceNameForSite(OwnSiteName()));
     ConfigClassFactory factory(typeInfo.get(), site);
 
     SetServerThread(GetCurrentThreadId());
-    Ravix::UniqueClassRegistration registration;
-    Check(L"CoRegisterClassObject()",
-          CoRegisterClassObject(CLSID_TssCfg, &factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, registration.put()));
+    UniqueClassRegistration registration;
+    Check(L"CoRegisterClassObject()", Com().coRegisterClassObject(CLSID_TssCfg, &factory, CLSCTX_LOCAL_SERVER,
+                                                                  REGCLS_MULTIPLEUSE, registration.put()));
     MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0)
+    while (user.getMessage(&message, nullptr, 0, 0) > 0)
     {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+        user.translateMessage(&message);
+        user.dispatchMessage(&message);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/WException.h"
 #include "programs/TssCfgManip/ComRegistration.h"
 #include "programs/TssCfgManip/ConfigFiles.h"
+#include "programs/TssCfgManip/LateBoundFunctions.h"
 #include "programs/TssCfgManip/ServerLifetime.h"
 #include "programs/TssCfgManip/Settings.h"
 
@@ -24,7 +25,7 @@ struct CallFailure
 
 std::wstring FromBstr(BSTR text)
 {
-    return text ? std::wstring(text, SysStringLen(text)) : std::wstring();
+    return text ? std::wstring(text, Com().sysStringLen(text)) : std::wstring();
 }
 
 std::wstring Quoted(std::wstring_view start, const std::wstring& name, std::wstring_view end = Close)
@@ -36,7 +37,7 @@ std::wstring Quoted(std::wstring_view start, const std::wstring& name, std::wstr
 HRESULT Report(const CallFailure& failure)
 {
     ICreateErrorInfo* creator = nullptr;
-    if (SUCCEEDED(CreateErrorInfo(&creator)))
+    if (SUCCEEDED(Com().createErrorInfo(&creator)))
     {
         const std::wstring source(ComRegistrationName::ProgId);
         creator->SetGUID(IID_ITssCfg);
@@ -45,7 +46,7 @@ HRESULT Report(const CallFailure& failure)
         IErrorInfo* info = nullptr;
         if (SUCCEEDED(creator->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info))))
         {
-            SetErrorInfo(0, info);
+            Com().setErrorInfo(0, info);
             info->Release();
         }
         creator->Release();
@@ -158,7 +159,7 @@ public:
             const std::wstring* found = Loaded().Find(setting);
             if (!found)
                 throw CallFailure{ConfigObjectError::UnknownSetting, Quoted(UnknownSetting, setting)};
-            *value = SysAllocStringLen(found->c_str(), static_cast<UINT>(found->size()));
+            *value = Com().sysAllocStringLen(found->c_str(), static_cast<UINT>(found->size()));
             if (!*value)
                 throw std::bad_alloc();
         });
@@ -219,7 +220,7 @@ private:
     // Runs one call: S_OK, or the failure's HRESULT with its text.
     template <class Body> HRESULT Call(Body body)
     {
-        SetErrorInfo(0, nullptr);
+        Com().setErrorInfo(0, nullptr);
         try
         {
             body();

@@ -5,6 +5,7 @@
 #include "foundation/Console.h"
 #include "programs/TssCfgManip/ConfigFiles.h"
 #include "programs/TssCfgManip/HostKeys.h"
+#include "programs/TssCfgManip/LateBoundFunctions.h"
 #include "programs/TssCfgManip/Settings.h"
 #include "programs/TssCfgManip/SiteConfiguration.h"
 #include "programs/TssCfgManip/TssCfgExitCodes.h"
@@ -57,8 +58,8 @@ private:
     static bool Confirmed(const std::wstring& text)
     {
         const std::wstring question = text + std::wstring(AskContinue);
-        return MessageBoxW(nullptr, question.c_str(), std::wstring(AskCaption).c_str(), MB_YESNO | MB_ICONWARNING) ==
-               IDYES;
+        return User().messageBox(nullptr, question.c_str(), std::wstring(AskCaption).c_str(),
+                                 MB_YESNO | MB_ICONWARNING) == IDYES;
     }
 
     const InstallOptions& options_;

@@ -1,6 +1,6 @@
 #include "programs/TssCfgManip/ServerLifetime.h"
 
-#include <objbase.h>
+#include "programs/TssCfgManip/LateBoundFunctions.h"
 
 namespace {
 DWORD serverThread = 0;
@@ -13,12 +13,12 @@ void SetServerThread(DWORD threadId)
 
 void AddServerReference()
 {
-    CoAddRefServerProcess();
+    Com().coAddRefServerProcess();
 }
 
 void ReleaseServerReference()
 {
     // At 0 COM suspends the class objects, so a new activation starts another process.
-    if (CoReleaseServerProcess() == 0 && serverThread != 0)
-        PostThreadMessageW(serverThread, WM_QUIT, 0, 0);
+    if (Com().coReleaseServerProcess() == 0 && serverThread != 0)
+        User().postThreadMessage(serverThread, WM_QUIT, 0, 0);
 }

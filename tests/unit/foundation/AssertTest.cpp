@@ -1,5 +1,6 @@
 #include "foundation/Assert.h"
 #include "testsupport/ImportSeam.h"
+#include "testsupport/ProcAddressSeam.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -111,8 +112,9 @@ TEST(AssertWithoutThrowingChild, Run)
     if (!GetEnvironmentVariableW(ChildModeVariable, mode, 32))
         GTEST_SKIP() << "runs only as the child of AssertWithoutThrowing tests";
     g_windowStationFlags = lstrcmpW(mode, L"interactive") == 0 ? WSF_VISIBLE : 0;
-    static ImportHook<decltype(&::GetUserObjectInformationW)> station("GetUserObjectInformationW",
-                                                                      &FakeGetUserObjectInformationW);
+    // user32 is looked up when the report needs it.
+    static testsupport::ProcAddressSeam lookups;
+    lookups.Answer("GetUserObjectInformationW", &FakeGetUserObjectInformationW);
     static ImportHook<decltype(&::Sleep)> sleep("Sleep", &CountingSleep);
     static ImportHook<decltype(&::IsDebuggerPresent)> debugger("IsDebuggerPresent", &NoDebugger);
     static ImportHook<decltype(&::OutputDebugStringA)> debugOut("OutputDebugStringA", &MarkingOutputDebugStringA);
