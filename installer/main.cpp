@@ -1,10 +1,10 @@
 // Entry point of the installer.
-#include "core/RunLog.h"
 #include "foundation/StructuredException.h"
-#include "installer/InstallationRun.h"
-#include "installer/OutermostHandling.h"
 #include "winsys/DllSearch.h"
 #include "winsys/SystemDlls.h"
+#include "core/RunLog.h"
+#include "installer/InstallationRun.h"
+#include "installer/OutermostHandling.h"
 
 namespace {
 const Ravix::ThemeLibrary themeLibrary;
