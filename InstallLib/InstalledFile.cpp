@@ -6,6 +6,7 @@
 #include "InstallLib/ConfirmOverwrite.h"
 #include "core/UninstallCommands.h"
 #include "InstallLib/OverwrittenFiles.h"
+#include "foundation/CallNames.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "core/ExitCodes.h"
@@ -76,7 +77,7 @@ bool PrepareInstalledFile(const std::wstring& path, OverwrittenFiles* overwritte
         if (overwritten)
         {
             if (const DWORD code = overwritten->MoveAside(path))
-                FailCreatingInstalledFile(path, SystemError(std::wstring(OverwrittenFilesText::MoveAsideCall), code));
+                FailCreatingInstalledFile(path, SystemError(MoveFileExCall, code));
         }
     }
     AppendUninstallCommand(UninstallCommand::DelFile, path);

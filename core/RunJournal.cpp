@@ -6,6 +6,7 @@
 #include "core/ExitCodes.h"
 #include "core/FailurePolicy.h"
 #include "core/ProtectedKey.h"
+#include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "winsys/UniqueHandle.h"
 
@@ -62,7 +63,7 @@ RunJournal::RunJournal(std::wstring_view serviceName, bool keepConfiguration) : 
             const DWORD one = 1;
             Check(RegSetValueExW(key.get(), std::wstring(KeepConfigurationValue).c_str(), 0, REG_DWORD,
                                  reinterpret_cast<const BYTE*>(&one), sizeof one),
-                  L"RegSetValueEx()");
+                  RegSetValueExCall);
             FlushProtectedKey(key.get());
         }
     }
@@ -86,7 +87,7 @@ void RunJournal::Write(size_t entry, const std::wstring& text) const
 {
     Check(RegSetValueExW(key.get(), EntryName(entry).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                          static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))),
-          L"RegSetValueEx()");
+          RegSetValueExCall);
     // On the disk before the change is made.
     FlushProtectedKey(key.get());
 }

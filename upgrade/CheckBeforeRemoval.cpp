@@ -9,6 +9,7 @@
 #include "core/InstallerState.h"
 #include "core/TargetFolderCheck.h"
 #include "core/UninstallCommands.h"
+#include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "InstallLib/InstalledFile.h"
 #include "InstallLib/WriteFilesFromLzmaStream.h"
@@ -40,7 +41,7 @@ std::wstring ParentOf(const std::wstring& path)
 [[noreturn]] void FailMove(DWORD error)
 {
     const std::wstring text = std::wstring(MoveExistingInstallationDirText::Unable) +
-                              std::wstring(SystemError(L"MoveFileEx()", error).Description());
+                              std::wstring(SystemError(MoveFileExCall, error).Description());
     FailInstallation(ExitCode::RenameExistingDirRejected, RenamePromptText::Caption, text, text);
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/ProtectedKey.h"
 #include "core/RunJournal.h"
+#include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "winsys/PathMakeAbs.h"
 #include "winsys/UniqueHandle.h"
@@ -37,7 +38,7 @@ void RecordMoveInJournal(std::wstring_view journalName, const std::wstring& from
     const LSTATUS status =
         RegOpenKeyExW(HKEY_LOCAL_MACHINE, RunJournalKeyPath(journalName).c_str(), 0, KEY_SET_VALUE | View, key.put());
     if (status != ERROR_SUCCESS)
-        throw SystemError(L"RegOpenKeyEx()", static_cast<DWORD>(status));
+        throw SystemError(RegOpenKeyExCall, static_cast<DWORD>(status));
     WriteKeyString(key.get(), FromValue, Absolute(from));
     WriteKeyString(key.get(), ToValue, Absolute(to));
     RegFlushKey(key.get());

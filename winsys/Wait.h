@@ -2,6 +2,7 @@
 // Waiting for a kernel object.
 #include "winsys/BaseException.h"
 #include "winsys/WinApiBase.h"
+#include "foundation/CallNames.h"
 
 namespace Ravix {
 class WaitException : public BaseExceptionEx<DWORD>
@@ -17,7 +18,7 @@ public:
     {
         waitResult = WaitForSingleObjectEx(object, milliseconds, FALSE);
         if (waitResult == WAIT_FAILED)
-            this->template SetFailure<WaitException>(L"WaitForSingleObjectEx()", GetLastError());
+            this->template SetFailure<WaitException>(WaitForSingleObjectExCall, GetLastError());
     }
 
     DWORD waitResult = WAIT_FAILED;

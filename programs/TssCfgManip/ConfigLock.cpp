@@ -2,6 +2,7 @@
 
 #include "winsys/AdministratorsOnlyDescriptor.h"
 #include "winsys/NamedObjectTrust.h"
+#include "foundation/CallNames.h"
 
 namespace {
 constexpr wchar_t LockFailed[] = L"Configuration could not be locked for exclusive access: ";
@@ -16,7 +17,7 @@ ConfigLock::ConfigLock(const std::wstring& serviceName)
     const DWORD error = GetLastError();
     if (!mutex)
         throw ConfigLockError(std::wstring(LockFailed) +
-                              std::wstring(SystemError(L"CreateMutex()", error).Description()));
+                              std::wstring(SystemError(CreateMutexCall, error).Description()));
     mutex_.reset(mutex);
     // Earlier versions share the name: one that an account that is not trusted made is not waited for.
     if (error == ERROR_ALREADY_EXISTS)

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/RemoveTnLsa.h"
+#include "foundation/CallNames.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "programs/common/ControlPanelNames.h"
@@ -230,7 +231,7 @@ DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const Uninstall
         if (!MoveFileExW(aside.c_str(), original.c_str(), 0))
         {
             PrintLine(std::wstring(Error) + std::wstring(RestoringFailed) +
-                      std::wstring(SystemError(L"MoveFileEx()", GetLastError()).Description()));
+                      std::wstring(SystemError(MoveFileExCall, GetLastError()).Description()));
             left.filesToRestore.push_back(value);
         }
     }
