@@ -19,13 +19,15 @@ template <class Function> Function VersionFunction(const char* functionName, con
 
 DWORD FileMajorVersion(const std::wstring& path)
 {
-    const auto getSize = VersionFunction<decltype(&::GetFileVersionInfoSizeW)>("GetFileVersionInfoSizeW", GetFileVersionInfoSizeCall);
+    const auto getSize =
+        VersionFunction<decltype(&::GetFileVersionInfoSizeW)>("GetFileVersionInfoSizeW", GetFileVersionInfoSizeCall);
     DWORD ignored = 0;
     const DWORD size = getSize(path.c_str(), &ignored);
     if (size == 0)
         throw SystemError(GetFileVersionInfoSizeCall, GetLastError());
     std::vector<BYTE> block(size);
-    const auto getInfo = VersionFunction<decltype(&::GetFileVersionInfoW)>("GetFileVersionInfoW", GetFileVersionInfoCall);
+    const auto getInfo =
+        VersionFunction<decltype(&::GetFileVersionInfoW)>("GetFileVersionInfoW", GetFileVersionInfoCall);
     if (!getInfo(path.c_str(), 0, size, block.data()))
         throw SystemError(GetFileVersionInfoCall, GetLastError());
     const auto query = VersionFunction<decltype(&::VerQueryValueW)>("VerQueryValueW", VerQueryValueCall);

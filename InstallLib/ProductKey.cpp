@@ -38,16 +38,14 @@ void CreateKeyWithSoftwareDacl(bool& keyCreated)
         return;
 
     Ravix::UniqueHKey software;
-    ThrowIfFailed(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, READ_CONTROL, software.put()),
-                  RegOpenKeyExCall);
+    ThrowIfFailed(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, READ_CONTROL, software.put()), RegOpenKeyExCall);
     std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[SecurityBufferSize]);
     if (!buffer)
         throw InstallError(WindowsErrorText(ERROR_NOT_ENOUGH_MEMORY));
     DWORD size = SecurityBufferSize;
     ThrowIfFailed(RegGetKeySecurity(software.get(), DACL_SECURITY_INFORMATION, buffer.get(), &size),
                   RegGetKeySecurityCall);
-    ThrowIfFailed(RegSetKeySecurity(product.get(), DACL_SECURITY_INFORMATION, buffer.get()),
-                  RegSetKeySecurityCall);
+    ThrowIfFailed(RegSetKeySecurity(product.get(), DACL_SECURITY_INFORMATION, buffer.get()), RegSetKeySecurityCall);
 }
 
 void HandleProductKeyFailure(std::wstring message, bool keyCreated)

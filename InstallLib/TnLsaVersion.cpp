@@ -94,9 +94,10 @@ DWORD GetOperationalVersion(HANDLE lsaHandle, ULONG packageId)
     if (request.empty())
         throw WLitException(EncodeFailed);
     // Both are found before the call, so that a reply is always given back.
-    const auto callPackage =
-        Secur32Function<decltype(&::LsaCallAuthenticationPackage)>("LsaCallAuthenticationPackage", LsaCallAuthenticationPackageCall);
-    const auto freeBuffer = Secur32Function<decltype(&::LsaFreeReturnBuffer)>("LsaFreeReturnBuffer", LsaCallAuthenticationPackageCall);
+    const auto callPackage = Secur32Function<decltype(&::LsaCallAuthenticationPackage)>(
+        "LsaCallAuthenticationPackage", LsaCallAuthenticationPackageCall);
+    const auto freeBuffer =
+        Secur32Function<decltype(&::LsaFreeReturnBuffer)>("LsaFreeReturnBuffer", LsaCallAuthenticationPackageCall);
     void* reply = nullptr;
     ULONG replyLength = 0;
     NTSTATUS protocolStatus = 0;
@@ -114,7 +115,8 @@ DWORD GetOperationalVersion(HANDLE lsaHandle, ULONG packageId)
 DWORD QueryOperationalVersion()
 {
     // Both are found before connecting, so that a connection is always closed.
-    const auto connect = Secur32Function<decltype(&::LsaConnectUntrusted)>("LsaConnectUntrusted", LsaConnectUntrustedCall);
+    const auto connect =
+        Secur32Function<decltype(&::LsaConnectUntrusted)>("LsaConnectUntrusted", LsaConnectUntrustedCall);
     const auto deregister =
         Secur32Function<decltype(&::LsaDeregisterLogonProcess)>("LsaDeregisterLogonProcess", LsaConnectUntrustedCall);
     HANDLE handle = nullptr;
@@ -127,8 +129,8 @@ DWORD QueryOperationalVersion()
     name.Length = sizeof TnLsaProtocol::PackageName - 1;
     name.MaximumLength = sizeof TnLsaProtocol::PackageName;
     ULONG packageId = 0;
-    const auto lookup =
-        Secur32Function<decltype(&::LsaLookupAuthenticationPackage)>("LsaLookupAuthenticationPackage", LsaLookupAuthenticationPackageCall);
+    const auto lookup = Secur32Function<decltype(&::LsaLookupAuthenticationPackage)>(
+        "LsaLookupAuthenticationPackage", LsaLookupAuthenticationPackageCall);
     const NTSTATUS found = lookup(connection.handle, &name, &packageId);
     if (found != 0)
         throw SystemError(LsaLookupAuthenticationPackageCall, static_cast<DWORD>(found));

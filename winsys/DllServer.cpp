@@ -19,5 +19,6 @@ void CallDllServerEntry(const std::wstring& path, const char* exportName)
         throw InstallError(FailedCallText(GetProcAddressCall) + WindowsErrorText(GetLastError()));
     const HRESULT result = entry();
     if (FAILED(result))
-        throw InstallError(FailedCallText(Utf8ToWide(exportName) + L"()") + WindowsErrorText(static_cast<DWORD>(result)));
+        throw InstallError(FailedCallText(Utf8ToWide(exportName) + L"()") +
+                           WindowsErrorText(static_cast<DWORD>(result)));
 }

@@ -6,7 +6,6 @@ namespace Ravix {
 
 namespace {
 
-
 constexpr RegCallResult Success{0, nullptr};
 constexpr DWORD MinimumSubKeyNameBuffer = 260;
 constexpr DWORD SubKeyNameBufferExtra = 10;

@@ -104,7 +104,7 @@ void Serve()
     // The calls the process accepts: the launch and access permissions of the class's AppID.
     GUID appId = CLSID_TssCfg;
     Check(CoInitializeSecurityCall, CoInitializeSecurity(&appId, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT,
-                                                          RPC_C_IMP_LEVEL_IDENTIFY, nullptr, EOAC_APPID, nullptr));
+                                                         RPC_C_IMP_LEVEL_IDENTIFY, nullptr, EOAC_APPID, nullptr));
     const UniqueComReference<ITypeInfo> typeInfo = LoadTypeInfo();
     const SiteConfiguration site(OwnFolder(), ServiceNameForSite(OwnSiteName()));
     ConfigClassFactory factory(typeInfo.get(), site);

@@ -341,16 +341,16 @@ TEST_F(SecureInstallDirTest, TheTrustCheckAndTheTakeOverNameTheirFailedCalls)
     };
     CreateDirectoryW(temp.Join(L"Programs").c_str(), nullptr);
     CreateDirectoryW(state->installDir.c_str(), nullptr);
-    const std::wstring unreadable = L"Securing installation directory failed: Folder '" + state->installDir +
-                                    L"': its owner and permissions cannot be read: " +
-                                    std::wstring(SystemError(L"GetNamedSecurityInfo()", ERROR_ACCESS_DENIED).Description());
-    const std::wstring refusedTakeOver =
+    const std::wstring unreadable =
+        L"Securing installation directory failed: Folder '" + state->installDir +
+        L"': its owner and permissions cannot be read: " +
+        std::wstring(SystemError(L"GetNamedSecurityInfo()", ERROR_ACCESS_DENIED).Description());
+    const std::wstring notTaken =
         L"Warning: Securing installation directory failed: " +
         std::wstring(SystemError(L"SetNamedSecurityInfo()", ERROR_ACCESS_DENIED).Description());
     const NamingCase cases[] = {
         {"unreadable, refused", false, ERROR_SUCCESS, 108u, {L"ERROR: " + unreadable}},
-        {"unreadable, taken over with -force, which the system refuses", true, ERROR_ACCESS_DENIED, 0u,
-         {L"Warning: " + unreadable, refusedTakeOver}},
+        {"unreadable, the take-over refused", true, ERROR_ACCESS_DENIED, 0u, {L"Warning: " + unreadable, notTaken}},
     };
     seam.getResult = ERROR_ACCESS_DENIED;
     seam.unreadable = {state->installDir};
