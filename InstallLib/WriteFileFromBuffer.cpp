@@ -1,10 +1,10 @@
 #include "InstallLib/WriteFileFromBuffer.h"
 
+#include "foundation/CallNames.h"
+#include "foundation/WException.h"
 #include "InstallLib/InstalledFile.h"
 #include "InstallLib/OutputFile.h"
 #include "InstallLib/RemoveCreatedFile.h"
-#include "foundation/CallNames.h"
-#include "foundation/WException.h"
 
 WriteFileFromBuffer::~WriteFileFromBuffer()
 {

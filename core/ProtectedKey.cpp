@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "core/SiteKey.h"
 #include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "winsys/AdministratorsOnlyDescriptor.h"
 #include "winsys/ObjectTrust.h"
+#include "core/SiteKey.h"
 
 #include <aclapi.h>
 

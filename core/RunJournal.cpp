@@ -3,12 +3,12 @@
 #include <cwchar>
 #include <vector>
 
-#include "core/ExitCodes.h"
-#include "core/FailurePolicy.h"
-#include "core/ProtectedKey.h"
 #include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "winsys/UniqueHandle.h"
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
+#include "core/ProtectedKey.h"
 
 using namespace RunJournalFormat;
 

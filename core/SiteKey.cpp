@@ -1,10 +1,10 @@
 #include "core/SiteKey.h"
 #include <string>
-#include "winsys/WinSecurity.h"
 #include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "winsys/Path.h"
 #include "winsys/UniqueHandle.h"
+#include "winsys/WinSecurity.h"
 
 namespace {
 Ravix::UniqueHKey CreateKey(const std::wstring& path, SECURITY_ATTRIBUTES* attributes)

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "core/ProtectedKey.h"
 #include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "winsys/UniqueHandle.h"
+#include "core/ProtectedKey.h"
 
 using namespace TnLsaShareFormat;
 

@@ -5,9 +5,9 @@
 
 #include "foundation/CallNames.h"
 #include "foundation/WException.h"
+#include "winsys/UniqueHandle.h"
 #include "core/SiteInfo.h"
 #include "core/SiteNames.h"
-#include "winsys/UniqueHandle.h"
 
 namespace {
 // Also the name of an OpenServiceW failure: the service checks name both calls OpenSCManager().

@@ -1,10 +1,10 @@
 #include "upgrade/RunUninstaller.h"
 
 #include "foundation/CallNames.h"
+#include "foundation/HexText.h"
 #include "foundation/WException.h"
 #include "foundation/WindowsErrorText.h"
 #include "winsys/RunProcess.h"
-#include "foundation/HexText.h"
 
 namespace {
 [[noreturn]] void RaiseChannelFailure(std::wstring_view callName)

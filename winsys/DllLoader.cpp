@@ -1,9 +1,9 @@
 #include "winsys/DllLoader.h"
-#include "winsys/Kernel32Functions.h"
-#include "foundation/CallNames.h"
 #include "foundation/Assert.h"
+#include "foundation/CallNames.h"
 #include "foundation/TextConversion.h"
 #include "foundation/WException.h"
+#include "winsys/Kernel32Functions.h"
 
 namespace Ravix {
 

@@ -1,8 +1,8 @@
 #include "winsys/GuardName.h"
 
 #include "foundation/CallNames.h"
-#include "foundation/WException.h"
 #include "foundation/HexText.h"
+#include "foundation/WException.h"
 
 #include <windows.h>
 #include <wincrypt.h>

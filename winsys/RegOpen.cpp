@@ -1,8 +1,8 @@
+#include "foundation/CallNames.h"
 #include "winsys/RegCreate.h"
 #include "winsys/RegOpen.h"
 #include "winsys/SystemDlls.h"
 #include "winsys/WindowsVersion.h"
-#include "foundation/CallNames.h"
 
 namespace Ravix {
 

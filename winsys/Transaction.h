@@ -1,8 +1,8 @@
 #pragma once
 // Kernel transactions (KtmW32.dll, Windows NT 6.0 and later).
+#include "foundation/CallNames.h"
 #include "winsys/BaseException.h"
 #include "winsys/Handle.h"
-#include "foundation/CallNames.h"
 
 namespace Ravix {
 class TransactionException : public BaseExceptionEx<DWORD>

@@ -1,8 +1,8 @@
 #include "winsys/Volume.h"
-#include "winsys/SystemDlls.h"
-#include "winsys/WindowsVersion.h"
 #include "foundation/CallNames.h"
 #include "foundation/WException.h"
+#include "winsys/SystemDlls.h"
+#include "winsys/WindowsVersion.h"
 
 namespace Ravix {
 

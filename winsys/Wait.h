@@ -1,8 +1,8 @@
 #pragma once
 // Waiting for a kernel object.
+#include "foundation/CallNames.h"
 #include "winsys/BaseException.h"
 #include "winsys/WinApiBase.h"
-#include "foundation/CallNames.h"
 
 namespace Ravix {
 class WaitException : public BaseExceptionEx<DWORD>

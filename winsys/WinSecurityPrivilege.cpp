@@ -1,10 +1,10 @@
 #include "winsys/WinSecurityPrivilege.h"
 #include <cstring>
 #include <vector>
-#include "winsys/WinSecurity.h"
-#include "foundation/CallNames.h"
 #include "foundation/Assert.h"
+#include "foundation/CallNames.h"
 #include "winsys/UniqueHandle.h"
+#include "winsys/WinSecurity.h"
 
 namespace {
 // One lock for all privilege records: counts and token adjustments must not interleave.

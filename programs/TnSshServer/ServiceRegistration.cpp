@@ -4,8 +4,8 @@
 
 #include "foundation/CallNames.h"
 #include "foundation/WException.h"
-#include "programs/TnSshServer/ServiceHandle.h"
 #include "winsys/CommandLineArgument.h"
+#include "programs/TnSshServer/ServiceHandle.h"
 
 namespace {
 

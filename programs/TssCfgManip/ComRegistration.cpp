@@ -9,10 +9,10 @@
 
 #include "foundation/CallNames.h"
 #include "foundation/WException.h"
-#include "programs/TssCfgManip/InstalledSiteServer.h"
 #include "winsys/CommandLineArgument.h"
 #include "winsys/Path.h"
 #include "winsys/UniqueHandle.h"
+#include "programs/TssCfgManip/InstalledSiteServer.h"
 
 using namespace ComRegistrationName;
 

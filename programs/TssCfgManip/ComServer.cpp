@@ -4,16 +4,16 @@
 
 #include <string>
 
-#include "TssCfgManipIdl.h"
 #include "foundation/CallNames.h"
 #include "foundation/Console.h"
-#include "core/SiteNames.h"
-#include "programs/TssCfgManip/ConfigObject.h"
-#include "programs/TssCfgManip/ServerLifetime.h"
-#include "programs/common/OwnExecutable.h"
 #include "winsys/ComResult.h"
 #include "winsys/UniqueHandle.h"
 #include "winsys/UniqueHandle.h"
+#include "core/SiteNames.h"
+#include "programs/common/OwnExecutable.h"
+#include "programs/TssCfgManip/ConfigObject.h"
+#include "programs/TssCfgManip/ServerLifetime.h"
+#include "TssCfgManipIdl.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include <vector>
 
-#include "winsys/WinSecurity.h"
+#include "foundation/CallNames.h"
 #include "winsys/LinkRemoval.h"
 #include "winsys/NewFileReplacement.h"
 #include "winsys/UniqueHandle.h"
-#include "foundation/CallNames.h"
+#include "winsys/WinSecurity.h"
 
 namespace {
 

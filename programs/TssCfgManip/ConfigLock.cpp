@@ -1,8 +1,8 @@
 #include "programs/TssCfgManip/ConfigLock.h"
 
+#include "foundation/CallNames.h"
 #include "winsys/AdministratorsOnlyDescriptor.h"
 #include "winsys/NamedObjectTrust.h"
-#include "foundation/CallNames.h"
 
 namespace {
 constexpr wchar_t LockFailed[] = L"Configuration could not be locked for exclusive access: ";

@@ -7,10 +7,10 @@
 #include <optional>
 #include <vector>
 
-#include "programs/TssCfgManip/CngKeypair.h"
+#include "foundation/CallNames.h"
 #include "winsys/SystemDlls.h"
 #include "winsys/SystemFunction.h"
-#include "foundation/CallNames.h"
+#include "programs/TssCfgManip/CngKeypair.h"
 
 namespace {
 

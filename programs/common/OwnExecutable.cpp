@@ -6,8 +6,8 @@
 
 #include "foundation/CallNames.h"
 #include "foundation/WException.h"
-#include "core/SiteNames.h"
 #include "winsys/Path.h"
+#include "core/SiteNames.h"
 
 std::wstring OwnExecutablePath()
 {
