@@ -1,5 +1,5 @@
-#include "foundation/CallNames.h"
 #include "foundation/NoCrtOutStream.h"
+#include "foundation/CallNames.h"
 #include <climits>
 #include <new>
 #include <string>

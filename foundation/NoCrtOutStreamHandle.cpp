@@ -1,6 +1,6 @@
+#include "foundation/NoCrtOutStreamHandle.h"
 #include "foundation/CallNames.h"
 #include "foundation/ConsoleHandle.h"
-#include "foundation/NoCrtOutStreamHandle.h"
 
 namespace {
 
