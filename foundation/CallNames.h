@@ -46,7 +46,7 @@ inline constexpr wchar_t GetFileVersionInfoSizeCall[] = L"GetFileVersionInfoSize
 inline constexpr wchar_t GetFileVersionInfoCall[] = L"GetFileVersionInfo()";
 inline constexpr wchar_t VerQueryValueCall[] = L"VerQueryValue()";
 
-// Registry. The W forms are those of the registry wrappers (CRegOpen, CRegCreate, CRegRead, CRegWrite, ...).
+// Registry. The W forms are those the registry wrappers (CReg and the classes built on it) print.
 inline constexpr wchar_t RegOpenKeyExCall[] = L"RegOpenKeyEx()";
 inline constexpr wchar_t RegOpenKeyExWCall[] = L"RegOpenKeyExW()";
 inline constexpr wchar_t RegOpenKeyTransactedWCall[] = L"RegOpenKeyTransactedW()";
@@ -90,7 +90,7 @@ inline constexpr wchar_t CreateMutexCall[] = L"CreateMutex()";
 inline constexpr wchar_t CreateMutexWCall[] = L"CreateMutexW()"; // CMutexCreate
 inline constexpr wchar_t ReleaseMutexCall[] = L"ReleaseMutex()";
 inline constexpr wchar_t CreateEventCall[] = L"CreateEvent()";
-inline constexpr wchar_t CreateEventWCall[] = L"CreateEventW()"; // the uninstaller's result channel
+inline constexpr wchar_t CreateEventWCall[] = L"CreateEventW()"; // ResultChannel
 inline constexpr wchar_t CreateFileMappingCall[] = L"CreateFileMapping()";
 inline constexpr wchar_t MapViewOfFileCall[] = L"MapViewOfFile()";
 inline constexpr wchar_t WaitForSingleObjectExCall[] = L"WaitForSingleObjectEx()";
@@ -142,7 +142,7 @@ inline constexpr wchar_t LsaLookupAuthenticationPackageCall[] = L"LsaLookupAuthe
 inline constexpr wchar_t LsaCallAuthenticationPackageCall[] = L"LsaCallAuthenticationPackage()";
 
 // Modules and resources.
-inline constexpr wchar_t LoadLibraryWCall[] = L"LoadLibraryW()"; // RegisterDllServer
+inline constexpr wchar_t LoadLibraryWCall[] = L"LoadLibraryW()"; // CallDllServerEntry
 inline constexpr wchar_t GetProcAddressCall[] = L"GetProcAddress()";
 inline constexpr wchar_t FindResourceWCall[] = L"FindResourceW()"; // LoadResourceData
 inline constexpr wchar_t LoadResourceCall[] = L"LoadResource()";
