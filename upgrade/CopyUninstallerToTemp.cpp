@@ -5,6 +5,7 @@
 #include "foundation/WException.h"
 #include "InstallLib/InstallTargets.h"
 #include "core/PackageFileNames.h"
+#include "core/RunJournal.h"
 #include "winsys/WinSecurity.h"
 #include "InstallLib/WriteFilesFromLzmaStream.h"
 #include "winsys/DeleteOnReboot.h"
@@ -23,7 +24,9 @@ TempUninstaller CopyUninstallerToTemp()
     copy.uninstallerPath = JoinPath(copy.tempDir, PackageFileName::Uninstaller);
     try
     {
-        WriteFilesFromLzmaStream extraction;
+        // Outside the installation run: nothing is journalled.
+        RunJournal noJournal = RunJournal::Unrecorded();
+        WriteFilesFromLzmaStream extraction(noJournal);
         extraction.Extract(InstallTargets{copy.tempDir, copy.uninstallerPath, {}, {}}, UninstallerGroup);
         extraction.Commit();
     }

@@ -10,6 +10,7 @@
 #include "UpgradeTestSupport.h"
 #include "InstallLib/WriteFilesFromLzmaStream.h"
 #include "foundation/WException.h"
+#include "core/RunJournal.h"
 #include "testsupport/DirectoryCreations.h"
 #include "testsupport/MachineRead.h"
 #include "tests/fixtures/lzmaenc/TestContainer.h"
@@ -109,7 +110,8 @@ TEST_F(CopyUninstallerToTempTest, UnpacksOnlyTheUninstallerIntoANewProtectedFold
 
     // The same stream cannot be unpacked as a whole.
     testsupport::TempDir full;
-    WriteFilesFromLzmaStream extraction;
+    RunJournal noJournal = RunJournal::Unrecorded();
+    WriteFilesFromLzmaStream extraction(noJournal);
     EXPECT_THROW(extraction.Extract(InstallTargets{full.Path(), {}, {}, {}}, 1 | 2), WException);
 }
 
