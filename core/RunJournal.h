@@ -64,14 +64,12 @@ public:
     // Creates the site's journal, empty, Administrators and SYSTEM only; when the key cannot be created the
     // run ends with 106 (FailInstallation).
     RunJournal(std::wstring_view serviceName, bool keepConfiguration);
+    // A journal that writes nothing and deletes nothing.
     static RunJournal Unrecorded() { return RunJournal(); }
     // Deletes the journal: the run ended and its changes are committed or rolled back.
     ~RunJournal();
     RunJournal(const RunJournal&) = delete;
     RunJournal& operator=(const RunJournal&) = delete;
-
-    // Whether entries are written (false for an unrecorded journal).
-    bool Records() const { return static_cast<bool>(key); }
 
     // Writes one entry before its change is made and returns its number (for Confirm). When the entry cannot
     // be written and flushed, the change is not made: the run ends with failureCode, the code of the step the
@@ -89,6 +87,8 @@ public:
 
 private:
     RunJournal() = default;
+    // Whether entries are written (false for an unrecorded journal).
+    bool Records() const { return static_cast<bool>(key); }
     void Write(std::wstring_view name, const std::wstring& text) const;
 
     std::wstring serviceName;
