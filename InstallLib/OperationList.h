@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "InstallLib/OperationWithRollback.h"
 #include "core/RunJournal.h"
+#include "InstallLib/OperationWithRollback.h"
 
 // Commit keeps every change; a list destroyed uncommitted destroys its operations newest first, each of
 // them undoing its change (unless -noRollback). The journal goes after them, when the run ends.

@@ -2,13 +2,13 @@
 
 #include <cwchar>
 
-#include "core/ExitCodes.h"
-#include "core/FailurePolicy.h"
-#include "core/ProtectedKey.h"
 #include "foundation/WException.h"
 #include "winsys/RegRead.h"
 #include "winsys/RegWrite.h"
 #include "winsys/UniqueHandle.h"
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
+#include "core/ProtectedKey.h"
 
 using namespace RunJournalFormat;
 

@@ -3,14 +3,14 @@
 #include <windows.h>
 
 #include "foundation/WException.h"
-#include "InstallLib/InstallTargets.h"
+#include "winsys/DeleteOnReboot.h"
+#include "winsys/Path.h"
+#include "winsys/ProtectedTempFolder.h"
+#include "winsys/WinSecurity.h"
 #include "core/PackageFileNames.h"
 #include "core/RunJournal.h"
-#include "winsys/WinSecurity.h"
+#include "InstallLib/InstallTargets.h"
 #include "InstallLib/WriteFilesFromLzmaStream.h"
-#include "winsys/DeleteOnReboot.h"
-#include "winsys/ProtectedTempFolder.h"
-#include "winsys/Path.h"
 
 namespace {
 constexpr DWORD UninstallerGroup = 1;

@@ -2,11 +2,11 @@
 
 #include <windows.h>
 
+#include "winsys/PathMakeAbs.h"
+#include "winsys/RegOpen.h"
 #include "core/ExitCodes.h"
 #include "core/ProtectedKey.h"
 #include "core/RunJournal.h"
-#include "winsys/PathMakeAbs.h"
-#include "winsys/RegOpen.h"
 
 using namespace RunJournalFormat;
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "InstallLib/WriteFilesFromLzmaStream.h"
 #include "core/InstallerState.h"
 #include "core/RunJournal.h"
+#include "InstallLib/WriteFilesFromLzmaStream.h"
 #include "testsupport/ConsoleCapture.h"
 #include "testsupport/ImportSeam.h"
 #include "testsupport/TempDir.h"

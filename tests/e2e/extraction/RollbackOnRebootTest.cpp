@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "core/InstallerState.h"
+#include "core/RunJournal.h"
 #include "InstallLib/MakeInstallDir.h"
 #include "InstallLib/WriteFileFromBuffer.h"
 #include "InstallLib/WriteFilesFromLzmaStream.h"
-#include "core/InstallerState.h"
-#include "core/RunJournal.h"
 #include "testsupport/ConsoleCapture.h"
 #include "testsupport/ImportSeam.h"
 #include "testsupport/TempDir.h"

@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "InstallLib/InstallTargets.h"
 #include "core/RunJournal.h"
+#include "InstallLib/InstallTargets.h"
 #include "testsupport/MachineRead.h"
 #include "testsupport/TempDir.h"
 

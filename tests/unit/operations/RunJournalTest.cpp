@@ -8,15 +8,15 @@
 #include <functional>
 #include <optional>
 
+#include "winsys/UniqueHandle.h"
+#include "core/ExitCodes.h"
+#include "core/RunJournal.h"
+#include "core/SiteNames.h"
+#include "core/SiteRunJournal.h"
 #include "InstallLib/MakeInstallDir.h"
 #include "InstallLib/OperationList.h"
 #include "InstallLib/WriteFileFromBuffer.h"
-#include "core/RunJournal.h"
-#include "core/ExitCodes.h"
-#include "core/SiteNames.h"
-#include "core/SiteRunJournal.h"
 #include "upgrade/JournalledMove.h"
-#include "winsys/UniqueHandle.h"
 #include "testsupport/ImportSeam.h"
 
 namespace {
