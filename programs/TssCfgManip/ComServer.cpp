@@ -8,7 +8,6 @@
 #include "foundation/Console.h"
 #include "winsys/ComResult.h"
 #include "winsys/UniqueHandle.h"
-#include "winsys/UniqueHandle.h"
 #include "core/SiteNames.h"
 #include "programs/common/OwnExecutable.h"
 #include "programs/TssCfgManip/ConfigObject.h"
