@@ -49,7 +49,7 @@
 #include "ui/InstallerWindow.h"
 #include "ui/RenamePromptBox.h"
 #include "upgrade/RenamePrompt.h"
-#include "winsys/ComResult.h"
+#include "winsys/ComScope.h"
 #include "winsys/Path.h"
 #include "winsys/UniqueHandle.h"
 #include "winsys/MachineKeyExists.h"
@@ -61,19 +61,6 @@
 namespace {
 constexpr DWORD TermInfoDirFlags = MakeInstallDir::NoParents | MakeInstallDir::SecurityOnlyHere;
 constexpr DWORD ProgramMenuDirFlags = MakeInstallDir::SecurityOnlyHere;
-
-// COM for the run's thread, uninitialised when the run ends.
-class ComApartment
-{
-public:
-    ComApartment()
-    {
-        Ravix::CComResult<1> result(L"CoInitializeEx()", CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-    }
-    ~ComApartment() { CoUninitialize(); }
-    ComApartment(const ComApartment&) = delete;
-    ComApartment& operator=(const ComApartment&) = delete;
-};
 
 // The directory the installer window starts with.
 std::wstring InitialInstallDir(const ExistingInstallations& installations)
@@ -238,7 +225,8 @@ void InstallSite(const ExistingInstallations& installations)
 
 void RunInstallation()
 {
-    ComApartment com;
+    // COM for the run's thread, uninitialised when the run ends.
+    const Ravix::ComScope com(COINIT_APARTMENTTHREADED);
     DefaultSiteNames();
     SetRenamePrompt(ShowRenamePromptBox);
 
