@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "InstallLib/OverwrittenFiles.h"
+#include "winsys/FolderEntries.h"
+#include "winsys/Path.h"
 #include "core/ExitCodes.h"
 #include "core/InstallerState.h"
 #include "core/PackageFileNames.h"
 #include "core/RunJournal.h"
 #include "core/SiteConfigNames.h"
 #include "core/UninstallCommands.h"
-#include "winsys/FolderEntries.h"
-#include "winsys/Path.h"
+#include "InstallLib/OverwrittenFiles.h"
 
 namespace {
 

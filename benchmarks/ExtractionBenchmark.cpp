@@ -23,15 +23,15 @@
 #include <string>
 #include <vector>
 
+#include "foundation/WException.h"
+#include "winsys/Path.h"
+#include "winsys/UniqueHandle.h"
+#include "core/InstallerState.h"
+#include "core/PackageFileNames.h"
+#include "core/RunJournal.h"
 #include "InstallLib/LzmaStreamDecoder.h"
 #include "InstallLib/OutputFile.h"
 #include "InstallLib/WriteFilesFromLzmaStream.h"
-#include "foundation/WException.h"
-#include "core/InstallerState.h"
-#include "core/RunJournal.h"
-#include "winsys/UniqueHandle.h"
-#include "core/PackageFileNames.h"
-#include "winsys/Path.h"
 
 namespace {
 

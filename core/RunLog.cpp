@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "core/ProductInfo.h"
 #include "foundation/Console.h"
 #include "winsys/AdministratorsOnlyDescriptor.h"
 #include "winsys/FolderEntries.h"
@@ -16,6 +15,7 @@
 #include "winsys/Path.h"
 #include "winsys/UniqueHandle.h"
 #include "winsys/WindowsVersion.h"
+#include "core/ProductInfo.h"
 
 using namespace RunLogText;
 

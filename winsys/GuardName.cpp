@@ -1,7 +1,7 @@
 #include "winsys/GuardName.h"
 
-#include "foundation/WException.h"
 #include "foundation/HexText.h"
+#include "foundation/WException.h"
 #include "winsys/UniqueHandle.h"
 
 #include <windows.h>

@@ -7,10 +7,10 @@
 #include <optional>
 #include <vector>
 
-#include "programs/TssCfgManip/CngKeypair.h"
 #include "winsys/SystemDlls.h"
 #include "winsys/SystemFunction.h"
 #include "winsys/UniqueHandle.h"
+#include "programs/TssCfgManip/CngKeypair.h"
 
 namespace {
 

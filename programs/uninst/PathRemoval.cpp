@@ -6,9 +6,9 @@
 #include "foundation/Console.h"
 #include "foundation/WindowsErrorText.h"
 #include "winsys/DeleteOnReboot.h"
+#include "winsys/FolderEntries.h"
 #include "winsys/LinkRemoval.h"
 #include "winsys/Path.h"
-#include "winsys/FolderEntries.h"
 
 using namespace PathRemovalText;
 

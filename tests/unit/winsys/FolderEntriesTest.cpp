@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "winsys/FolderEntries.h"
 #include "testsupport/ImportSeam.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/UnixLink.h"
-#include "winsys/FolderEntries.h"
 
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;
