@@ -26,8 +26,7 @@ template <class Function> Function Secur32Function(const char* functionName, con
 }
 
 // The connection to LSA, closed by LsaDeregisterLogonProcess; a buffer LSA returned, freed by LsaFreeReturnBuffer.
-using LsaConnection =
-    Ravix::UniqueAny<Ravix::HandlePolicy::FoundClose<HANDLE, decltype(&::LsaDeregisterLogonProcess)>>;
+using LsaConnection = Ravix::UniqueAny<Ravix::HandlePolicy::FoundClose<HANDLE, decltype(&::LsaDeregisterLogonProcess)>>;
 using LsaReturnBuffer = Ravix::UniqueAny<Ravix::HandlePolicy::FoundClose<void*, decltype(&::LsaFreeReturnBuffer)>>;
 
 // The request words, or an empty buffer when one could not be added.

@@ -6,8 +6,7 @@ SeamFolderLink* active = nullptr;
 } // namespace
 
 SeamFolderLink::SeamFolderLink(std::wstring path)
-    : path_(std::move(path)), attributes_("GetFileAttributesW", &Attributes),
-      remove_("RemoveDirectoryW", &RemoveLink)
+    : path_(std::move(path)), attributes_("GetFileAttributesW", &Attributes), remove_("RemoveDirectoryW", &RemoveLink)
 {
     active = this;
 }

@@ -12,8 +12,7 @@ public:
     // OLE for what needs it beyond COM (a DLL server's registration, for one). A failure is not raised: what runs
     // in the scope reports its own.
     struct OleTag
-    {
-    };
+    {};
     static constexpr OleTag Ole{};
     explicit ComScope(OleTag);
     ~ComScope();

@@ -27,6 +27,7 @@ bool FolderEntries::Next(FolderEntry& entry)
         entry.path = JoinPath(folder_, entry.name);
         entry.attributes = data_.dwFileAttributes;
         entry.reparseTag = (data_.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? data_.dwReserved0 : 0;
+        entry.size = (static_cast<ULONGLONG>(data_.nFileSizeHigh) << 32) | data_.nFileSizeLow;
         entry.lastWrite = data_.ftLastWriteTime;
         return true;
     }

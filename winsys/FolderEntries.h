@@ -17,6 +17,7 @@ struct FolderEntry
     std::wstring path; // the folder and the name
     DWORD attributes = 0;
     DWORD reparseTag = 0; // IO_REPARSE_TAG_... of a reparse point, 0 for anything else
+    ULONGLONG size = 0;
     FILETIME lastWrite{};
 
     bool IsFolder() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
