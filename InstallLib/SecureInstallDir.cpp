@@ -225,7 +225,7 @@ void SecureInstallDir::CheckFileSystem()
     }
 }
 
-std::unique_ptr<MakeInstallDir> SecureInstallDir::MakeSecuredDir()
+std::unique_ptr<MakeInstallDir> SecureInstallDir::MakeSecuredDir(RunJournal& journal)
 {
     CheckFileSystem();
     if (!failed)
@@ -242,7 +242,8 @@ std::unique_ptr<MakeInstallDir> SecureInstallDir::MakeSecuredDir()
             descriptor.SetDacl(acl.Get());
             descriptor.ProtectDacl();
             SECURITY_ATTRIBUTES attributes = descriptor.Attributes();
-            dirOperation = std::make_unique<MakeInstallDir>(path, &attributes, MakeInstallDir::SecurityOnlyHere);
+            dirOperation =
+                std::make_unique<MakeInstallDir>(journal, path, &attributes, MakeInstallDir::SecurityOnlyHere);
         }
         catch (const std::exception& error)
         {
@@ -250,7 +251,7 @@ std::unique_ptr<MakeInstallDir> SecureInstallDir::MakeSecuredDir()
         }
     }
     if (!dirOperation)
-        dirOperation = std::make_unique<MakeInstallDir>(path, nullptr, MakeInstallDir::SecurityOnlyHere);
+        dirOperation = std::make_unique<MakeInstallDir>(journal, path, nullptr, MakeInstallDir::SecurityOnlyHere);
     ApplyToExistingDir();
     return dirOperation;
 }
