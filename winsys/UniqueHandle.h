@@ -116,6 +116,10 @@ inline void RevokeClassObject(DWORD registration)
 {
     CoRevokeClassObject(registration);
 }
+inline void FreeAllocatedSid(PSID sid)
+{
+    FreeSid(sid);
+}
 inline void ReleaseCryptContext(HCRYPTPROV provider)
 {
     CryptReleaseContext(provider, 0);
@@ -156,6 +160,8 @@ using UniquePrivateNamespace = UniqueAny<HandlePolicy::Simple<HANDLE, nullptr, H
 using UniqueBoundaryDescriptor = UniqueAny<HandlePolicy::Simple<HANDLE, nullptr, HandlePolicy::DeleteBoundary>>;
 // The cookie of CoRegisterClassObject; revoked on close.
 using UniqueClassRegistration = UniqueAny<HandlePolicy::Simple<DWORD, 0, HandlePolicy::RevokeClassObject>>;
+// A SID of AllocateAndInitializeSid.
+using UniqueSid = UniqueAny<HandlePolicy::Simple<PSID, nullptr, HandlePolicy::FreeAllocatedSid>>;
 using UniqueCryptProvider = UniqueAny<HandlePolicy::Simple<HCRYPTPROV, 0, HandlePolicy::ReleaseCryptContext>>;
 using UniqueCryptKey = UniqueAny<HandlePolicy::Simple<HCRYPTKEY, 0, HandlePolicy::DestroyCryptKey>>;
 using UniqueCryptHash = UniqueAny<HandlePolicy::Simple<HCRYPTHASH, 0, HandlePolicy::DestroyCryptHash>>;
