@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "winsys/OrdinalIgnoreCase.h"
 #include "winsys/PathMakeAbs.h"
 #include "winsys/RegOpen.h"
 #include "core/ExitCodes.h"
@@ -24,7 +25,7 @@ std::wstring Absolute(const std::wstring& path)
 bool SamePath(const std::wstring& a, const std::wstring& b)
 {
     const std::wstring x = Absolute(a), y = Absolute(b);
-    return !x.empty() && x.size() == y.size() && _wcsicmp(x.c_str(), y.c_str()) == 0;
+    return !x.empty() && Ravix::EqualOrdinalIgnoreCase(x, y);
 }
 } // namespace
 
@@ -36,8 +37,10 @@ void RecordMoveInJournal(RunJournal& journal, const std::wstring& from, const st
 bool JournalRecordsCompletedMove(std::wstring_view journalName, const std::wstring& from, const std::wstring& to)
 {
     // The journal lives in the 32-bit view.
-    const Ravix::CRegOpen<0, Ravix::RegView::Bits32> key(HKEY_LOCAL_MACHINE, RunJournalKeyPath(journalName));
-    if (key.Failed())
+    const Ravix::CRegOpen<0, Ravix::RegView::Bits32> key(HKEY_LOCAL_MACHINE, RunJournalKeyPath(journalName),
+                                                         KEY_QUERY_VALUE | READ_CONTROL);
+    // A record in a key someone else owns is not the run's: the move is then checked as a new one.
+    if (key.Failed() || !UntrustedKeyOwner(key.key).empty())
         return false;
     const DWORD toAttributes = GetFileAttributesW(to.c_str());
     const bool toIsFile = toAttributes != INVALID_FILE_ATTRIBUTES && (toAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;

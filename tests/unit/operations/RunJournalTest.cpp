@@ -299,6 +299,14 @@ TN_SEAM_CALL std::optional<InterruptedRun> ReadOwnedByUsers(const std::wstring& 
     return ReadRunJournal(service);
 }
 
+TN_SEAM_CALL bool MoveRecordedInKeyOwnedByUsers(const std::wstring& service, const std::wstring& from,
+                                                const std::wstring& to)
+{
+    testsupport::ImportHook<decltype(&::GetSecurityInfo)> hook("GetSecurityInfo", &OwnedByUsers);
+    realGetSecurityInfo = hook.Original();
+    return JournalRecordsCompletedMove(service, from, to);
+}
+
 TN_SEAM_CALL DWORD JournalIntoKeyOwnedByUsers(const std::wstring& service)
 {
     testsupport::ImportHook<decltype(&::GetSecurityInfo)> hook("GetSecurityInfo", &OwnedByUsers);
@@ -321,6 +329,13 @@ TEST_F(RunJournalTest, AJournalKeyWithAnUntrustedOwnerIsNotReplayedNorWritten)
     ASSERT_TRUE(refused.has_value());
     EXPECT_NE(refused->untrustedOwner.find(L"S-1-5-32-545"), std::wstring::npos) << refused->untrustedOwner.c_str();
     EXPECT_EQ(refused->commands, L"");
+
+    // Nor is its record of a move taken as a move an interrupted run made.
+    const std::wstring moved = dir.Join(L"moved");
+    ASSERT_TRUE(CreateDirectoryW(moved.c_str(), nullptr));
+    RecordMoveInJournal(journal, moved + L"-old", moved);
+    EXPECT_TRUE(JournalRecordsCompletedMove(service, moved + L"-old", moved));
+    EXPECT_FALSE(MoveRecordedInKeyOwnedByUsers(service, moved + L"-old", moved));
 
     EXPECT_EQ(JournalIntoKeyOwnedByUsers(UnitService(L"OwnerNew")), ExitCode::RegistryKeyFailed);
 }
