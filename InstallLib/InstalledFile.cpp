@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "foundation/CallNames.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "winsys/DeleteOnReboot.h"
@@ -59,7 +60,8 @@ bool FilesIdentical(const std::wstring& a, const std::wstring& b)
 }
 } // namespace
 
-bool PrepareInstalledFile(const std::wstring& path, OverwrittenFiles* overwritten, std::optional<ULONGLONG> newSize)
+bool PrepareInstalledFile(RunJournal& journal, const std::wstring& path, OverwrittenFiles* overwritten,
+                          std::optional<ULONGLONG> newSize)
 {
     PrintLine(std::wstring(InstalledFileText::Installing) + path + L"'");
     WIN32_FILE_ATTRIBUTE_DATA existing{};
@@ -76,11 +78,11 @@ bool PrepareInstalledFile(const std::wstring& path, OverwrittenFiles* overwritte
         if (overwritten)
         {
             if (const DWORD code = overwritten->MoveAside(path))
-                FailCreatingInstalledFile(path, SystemError(std::wstring(OverwrittenFilesText::MoveAsideCall), code));
+                FailCreatingInstalledFile(path, SystemError(MoveFileExCall, code));
         }
     }
     AppendUninstallCommand(UninstallCommand::DelFile, path);
-    RunJournal::Record(ExitCode::TargetFileWriteFailed, UninstallCommand::DelFile, path);
+    journal.Record(ExitCode::TargetFileWriteFailed, UninstallCommand::DelFile, path);
     using Existence = Ravix::DeleteOnReboot::PathExistence;
     Ravix::CancelDeleteOnReboot(path, absent ? Existence::Absent : Existence::Unknown);
     return mayBeIdentical;

@@ -2,6 +2,7 @@
 #include "core/RunJournal.h"
 #include "InstallLib/RemoveCreatedFile.h"
 
+#include "foundation/CallNames.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "winsys/DeleteOnReboot.h"
@@ -36,7 +37,8 @@ bool IsDirectory(DWORD attributes)
 }
 } // namespace
 
-MakeInstallDir::MakeInstallDir(std::wstring_view dirPath, SECURITY_ATTRIBUTES* securityAttributes, DWORD flags)
+MakeInstallDir::MakeInstallDir(RunJournal& journal, std::wstring_view dirPath, SECURITY_ATTRIBUTES* securityAttributes,
+                               DWORD flags)
     : path(dirPath)
 {
     PrintLine(std::wstring(MakeInstallDirText::Creating) + path + L"'");
@@ -47,7 +49,7 @@ MakeInstallDir::MakeInstallDir(std::wstring_view dirPath, SECURITY_ATTRIBUTES* s
     if (!parentIsRoot && !IsDirectory(GetFileAttributesW(std::wstring(parentPath).c_str())) && (flags & NoParents) == 0)
     {
         SECURITY_ATTRIBUTES* parentSecurity = (flags & SecurityOnlyHere) ? nullptr : securityAttributes;
-        parent = std::make_unique<MakeInstallDir>(parentPath, parentSecurity, flags);
+        parent = std::make_unique<MakeInstallDir>(journal, parentPath, parentSecurity, flags);
     }
 
     const std::wstring boxStart =
@@ -62,10 +64,10 @@ MakeInstallDir::MakeInstallDir(std::wstring_view dirPath, SECURITY_ATTRIBUTES* s
     }
     else
     {
-        RunJournal::Record(ExitCode::TargetDirNotCreated, UninstallCommand::DelDir, path);
+        journal.Record(ExitCode::TargetDirNotCreated, UninstallCommand::DelDir, path);
         if (!CreateDirectoryW(path.c_str(), securityAttributes))
         {
-            const SystemError error(L"CreateDirectory()", GetLastError());
+            const SystemError error(CreateDirectoryCall, GetLastError());
             FailInstallation(ExitCode::TargetDirNotCreated, MakeInstallDirText::FailedTitle,
                              boxStart + std::wstring(error.Description()),
                              std::wstring(MakeInstallDirText::CreatingConsole) + std::wstring(error.Description()));
@@ -85,7 +87,7 @@ MakeInstallDir::~MakeInstallDir()
         PrintLine(std::wstring(MakeInstallDirText::RollbackRemoving) + path + L"'");
         if (RemoveDirectoryW(path.c_str()))
             return;
-        const SystemError error(L"RemoveDirectory()", GetLastError());
+        const SystemError error(RemoveDirectoryCall, GetLastError());
         PrintLine(MakeInstallDirText::RollbackFailed);
         PrintLine(error.Description());
         PrintLine(MakeInstallDirText::RollbackScheduling);

@@ -2,13 +2,13 @@
 #include "core/RunJournal.h"
 
 #include <windows.h>
-#include <ole2.h>
 
 #include "foundation/Console.h"
 #include "foundation/TextConversion.h"
 #include "foundation/WException.h"
 #include "foundation/WindowsErrorText.h"
 #include "winsys/CommandLineArgument.h"
+#include "winsys/ComScope.h"
 #include "winsys/DllServer.h"
 #include "winsys/Path.h"
 #include "winsys/ReceivedExitCodeText.h"
@@ -23,16 +23,6 @@ namespace {
 constexpr const char* RegisterExport = "DllRegisterServer";
 constexpr const char* UnregisterExport = "DllUnregisterServer";
 
-// OLE for the thread while a DLL server runs its registration.
-class OleScope
-{
-public:
-    OleScope() { OleInitialize(nullptr); }
-    ~OleScope() { OleUninitialize(); }
-    OleScope(const OleScope&) = delete;
-    OleScope& operator=(const OleScope&) = delete;
-};
-
 std::wstring WithPeriod(std::wstring text)
 {
     if (text.empty() || text.back() != L'.')
@@ -41,12 +31,13 @@ std::wstring WithPeriod(std::wstring text)
 }
 } // namespace
 
-RegisterServer::RegisterServer(const std::wstring& serverPath) : path(serverPath), isExe(IsExecutablePath(serverPath))
+RegisterServer::RegisterServer(RunJournal& journal, const std::wstring& serverPath)
+    : path(serverPath), isExe(IsExecutablePath(serverPath))
 {
     PrintLine(std::wstring(Registering) + path + L"'");
     try
     {
-        RunJournal::Record(ExitCode::ServerRegistrationFailed, UninstallCommand::UnregSvr, path);
+        journal.Record(ExitCode::ServerRegistrationFailed, UninstallCommand::UnregSvr, path);
         Run(ServerSwitch::Register, false, RegisterExport);
         AppendUninstallCommand(UninstallCommand::UnregSvr, path);
         done = true;
@@ -92,6 +83,7 @@ void RegisterServer::Run(std::wstring_view exeSwitch, bool inheritHandles, const
             throw InstallError(ReceivedExitCodeText(code));
         return;
     }
-    const OleScope ole;
+    // OLE for the thread while a DLL server runs its registration.
+    const Ravix::ComScope ole(Ravix::ComScope::Ole);
     CallDllServerEntry(path, dllExport);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "foundation/CallNames.h"
 #include "foundation/Console.h"
 #include "foundation/TextConversion.h"
 #include "foundation/WException.h"
@@ -43,14 +44,15 @@ std::wstring TodayText()
 }
 } // namespace
 
-RegisterUninstaller::RegisterUninstaller(const std::wstring& keyName, const std::wstring& displayName,
-                                         const std::wstring& productName, const std::wstring& version,
-                                         const std::wstring& versionInfo, DWORD estimatedSizeKb)
+RegisterUninstaller::RegisterUninstaller(RunJournal& journal, const std::wstring& keyName,
+                                         const std::wstring& displayName, const std::wstring& productName,
+                                         const std::wstring& version, const std::wstring& versionInfo,
+                                         DWORD estimatedSizeKb)
     : keyPath(UninstallKeyPath(keyName))
 {
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, keyPath.c_str());
     PrintLine(Registering);
-    RunJournal::Record(ExitCode::UninstallerRegistrationFailed, UninstallCommand::DelRegKey, keyPath);
+    journal.Record(ExitCode::UninstallerRegistrationFailed, UninstallCommand::DelRegKey, keyPath);
     try
     {
         WriteValues(keyName, displayName, productName, version, versionInfo, estimatedSizeKb);
@@ -104,7 +106,7 @@ RegisterUninstaller::~RegisterUninstaller()
         const LONG result = RegDeleteKeyW(HKEY_LOCAL_MACHINE, keyPath.c_str());
         if (result == ERROR_SUCCESS)
             return;
-        const SystemError error(L"RegDeleteKey()", static_cast<DWORD>(result));
+        const SystemError error(RegDeleteKeyCall, static_cast<DWORD>(result));
         PrintLine(RollbackFailed);
         PrintLine(error.Description());
     }

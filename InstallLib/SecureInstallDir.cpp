@@ -2,7 +2,9 @@
 #include <aclapi.h>
 #include <optional>
 #include <vector>
+#include "foundation/CallNames.h"
 #include "foundation/Console.h"
+#include "winsys/FolderEntries.h"
 #include "winsys/FolderTrust.h"
 #include "winsys/LinkRemoval.h"
 #include "winsys/Path.h"
@@ -37,12 +39,12 @@ void DecideReplace(const std::wstring& path, bool& replace)
     DWORD result = GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
                                          &dacl, nullptr, &descriptor);
     if (result != ERROR_SUCCESS)
-        throw SystemError(L"GetNamedSecurityInfoW()", result);
+        throw SystemError(GetNamedSecurityInfoWCall, result);
     const Ravix::UniqueLocal descriptorMemory(descriptor);
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
     if (!GetSecurityDescriptorControl(descriptor, &control, &revision))
-        throw SystemError(L"GetSecurityDescriptorControl()", GetLastError());
+        throw SystemError(GetSecurityDescriptorControlCall, GetLastError());
     if (!(control & SE_DACL_AUTO_INHERITED))
         return;
     if (control & SE_DACL_PROTECTED)
@@ -56,7 +58,7 @@ void DecideReplace(const std::wstring& path, bool& replace)
     PEXPLICIT_ACCESS_W entries = nullptr;
     result = GetExplicitEntriesFromAclW(dacl, &count, &entries);
     if (result != ERROR_SUCCESS)
-        throw SystemError(L"GetExplicitEntriesFromAcl()", result);
+        throw SystemError(GetExplicitEntriesFromAclCall, result);
     const Ravix::UniqueLocal entriesMemory(entries);
     // Inherited entries may be listed too, marked as such: only the others are explicit.
     for (ULONG i = 0; i < count; ++i)
@@ -76,40 +78,33 @@ void SetOwnerAndDacl(const std::wstring& path, const OwnedAcl& acl)
                                                    PROTECTED_DACL_SECURITY_INFORMATION,
                                                AdministratorsSid().Get(), nullptr, acl.Get(), nullptr);
     if (result != ERROR_SUCCESS)
-        throw SystemError(L"SetNamedSecurityInfoW()", result);
+        throw SystemError(SetNamedSecurityInfoCall, result);
 }
 
 // Everything in folder gets the owner and the DACL; links are removed, never followed. The first failure is
 // raised once every entry was tried.
 void TakeOverContents(const std::wstring& folder, const OwnedAcl& acl, std::optional<SystemError>& failure)
 {
-    WIN32_FIND_DATAW entry{};
-    const Ravix::UniqueFindHandle find(FindFirstFileW(JoinPath(folder, L"*").c_str(), &entry));
-    if (!find)
-        return;
-    do
+    Ravix::FolderEntries entries(folder);
+    for (Ravix::FolderEntry entry; entries.Next(entry);)
     {
-        const std::wstring name = entry.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
-        const std::wstring path = JoinPath(folder, name);
-        if (IsLinkAttributes(entry.dwFileAttributes))
+        if (entry.IsLink())
         {
-            RemoveLinkOrNameIt(path, entry.dwFileAttributes);
+            RemoveLinkOrNameIt(entry.path, entry.attributes);
             continue;
         }
         try
         {
-            SetOwnerAndDacl(path, acl);
+            SetOwnerAndDacl(entry.path, acl);
         }
         catch (const SystemError& error)
         {
             if (!failure)
                 failure = error;
         }
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            TakeOverContents(path, acl, failure);
-    } while (FindNextFileW(find.get(), &entry));
+        if (entry.IsPlainFolder())
+            TakeOverContents(entry.path, acl, failure);
+    }
 }
 } // namespace
 
@@ -231,7 +226,7 @@ void SecureInstallDir::CheckFileSystem()
     }
 }
 
-std::unique_ptr<MakeInstallDir> SecureInstallDir::MakeSecuredDir()
+std::unique_ptr<MakeInstallDir> SecureInstallDir::MakeSecuredDir(RunJournal& journal)
 {
     CheckFileSystem();
     if (!failed)
@@ -248,7 +243,8 @@ std::unique_ptr<MakeInstallDir> SecureInstallDir::MakeSecuredDir()
             descriptor.SetDacl(acl.Get());
             descriptor.ProtectDacl();
             SECURITY_ATTRIBUTES attributes = descriptor.Attributes();
-            dirOperation = std::make_unique<MakeInstallDir>(path, &attributes, MakeInstallDir::SecurityOnlyHere);
+            dirOperation =
+                std::make_unique<MakeInstallDir>(journal, path, &attributes, MakeInstallDir::SecurityOnlyHere);
         }
         catch (const std::exception& error)
         {
@@ -256,7 +252,7 @@ std::unique_ptr<MakeInstallDir> SecureInstallDir::MakeSecuredDir()
         }
     }
     if (!dirOperation)
-        dirOperation = std::make_unique<MakeInstallDir>(path, nullptr, MakeInstallDir::SecurityOnlyHere);
+        dirOperation = std::make_unique<MakeInstallDir>(journal, path, nullptr, MakeInstallDir::SecurityOnlyHere);
     ApplyToExistingDir();
     return dirOperation;
 }
@@ -293,7 +289,7 @@ void SecureInstallDir::ApplyToExistingDir()
                                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
                                              nullptr, acl.Get(), nullptr);
         if (result != ERROR_SUCCESS)
-            throw SystemError(L"SetNamedSecurityInfoW()", result);
+            throw SystemError(SetNamedSecurityInfoWCall, result);
     }
     catch (const std::exception& error)
     {

@@ -5,9 +5,11 @@
 
 #include <vector>
 
+#include "foundation/CallNames.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "winsys/DeleteOnReboot.h"
+#include "winsys/FolderEntries.h"
 #include "winsys/LinkRemoval.h"
 #include "winsys/Path.h"
 #include "winsys/UniqueHandle.h"
@@ -49,27 +51,18 @@ struct TreeRemoval
 // Removes the folder and everything below it; links to folders are removed, not followed.
 void RemoveTree(const std::wstring& folder, TreeRemoval& removal)
 {
-    WIN32_FIND_DATAW entry{};
-    const Ravix::UniqueFindHandle find(FindFirstFileW(JoinPath(folder, L"*").c_str(), &entry));
-    if (find)
+    Ravix::FolderEntries entries(folder);
+    for (Ravix::FolderEntry entry; entries.Next(entry);)
     {
-        do
-        {
-            const std::wstring name = entry.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            const std::wstring path = JoinPath(folder, name);
-            const bool folderEntry = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-            if (IsLinkAttributes(entry.dwFileAttributes))
-                RemoveLinkOrNameIt(path, entry.dwFileAttributes);
-            else if (folderEntry)
-                RemoveTree(path, removal);
-            else if (!DeleteFileW(path.c_str()))
-                removal.Failed(L"DeleteFile()", path);
-        } while (FindNextFileW(find.get(), &entry));
+        if (entry.IsLink())
+            RemoveLinkOrNameIt(entry.path, entry.attributes);
+        else if (entry.IsFolder())
+            RemoveTree(entry.path, removal);
+        else if (!DeleteFileW(entry.path.c_str()))
+            removal.Failed(DeleteFileCall, entry.path);
     }
     if (!RemoveDirectoryW(folder.c_str()))
-        removal.Failed(L"RemoveDirectory()", folder);
+        removal.Failed(RemoveDirectoryCall, folder);
 }
 
 // Deletes the key with its subkeys; returns the first failure's code.
@@ -157,7 +150,7 @@ void SiteConfigurationRollback::RemoveSiteKey() const
         const LONG result = DeleteKeyTree(siteKeyPath);
         if (result == ERROR_SUCCESS)
             return;
-        const SystemError error(L"RegDeleteKey()", static_cast<DWORD>(result));
+        const SystemError error(RegDeleteKeyCall, static_cast<DWORD>(result));
         PrintLine(RollbackKeyFailed);
         PrintLine(error.Description());
     }

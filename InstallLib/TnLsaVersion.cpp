@@ -5,18 +5,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "winsys/SystemDlls.h"
 #include "winsys/SystemFunction.h"
+#include "winsys/UniqueHandle.h"
 #include "core/TnLsaProtocol.h"
 #include "InstallLib/Word32Codec.h"
 
 using namespace TnLsaVersionText;
 
 namespace {
-constexpr wchar_t ConnectCall[] = L"LsaConnectUntrusted()";
-constexpr wchar_t LookupCall[] = L"LsaLookupAuthenticationPackage()";
-constexpr wchar_t CallPackageCall[] = L"LsaCallAuthenticationPackage()";
 
 // Secur32.dll is loaded from the system folder when first needed, never imported.
 template <class Function> Function Secur32Function(const char* functionName, const wchar_t* callName)
@@ -24,42 +23,9 @@ template <class Function> Function Secur32Function(const char* functionName, con
     return Ravix::SystemFunctionOrRaise<Function>(&Ravix::DelayLoadSecur32Dll, functionName, callName);
 }
 
-// Closes the connection to LSA.
-class LsaConnection
-{
-public:
-    LsaConnection(HANDLE handle, decltype(&::LsaDeregisterLogonProcess) deregister)
-        : handle(handle), deregister(deregister)
-    {}
-    ~LsaConnection() { deregister(handle); }
-    LsaConnection(const LsaConnection&) = delete;
-    LsaConnection& operator=(const LsaConnection&) = delete;
-
-    HANDLE handle;
-
-private:
-    decltype(&::LsaDeregisterLogonProcess) deregister;
-};
-
-// Frees a buffer LSA returned.
-class LsaReturnBuffer
-{
-public:
-    LsaReturnBuffer(void* buffer, decltype(&::LsaFreeReturnBuffer) freeBuffer) : buffer(buffer), freeBuffer(freeBuffer)
-    {}
-    ~LsaReturnBuffer()
-    {
-        if (buffer != nullptr)
-            freeBuffer(buffer);
-    }
-    LsaReturnBuffer(const LsaReturnBuffer&) = delete;
-    LsaReturnBuffer& operator=(const LsaReturnBuffer&) = delete;
-
-    void* buffer;
-
-private:
-    decltype(&::LsaFreeReturnBuffer) freeBuffer;
-};
+// The connection to LSA, closed by LsaDeregisterLogonProcess; a buffer LSA returned, freed by LsaFreeReturnBuffer.
+using LsaConnection = Ravix::UniqueAny<Ravix::HandlePolicy::FoundClose<HANDLE, decltype(&::LsaDeregisterLogonProcess)>>;
+using LsaReturnBuffer = Ravix::UniqueAny<Ravix::HandlePolicy::FoundClose<void*, decltype(&::LsaFreeReturnBuffer)>>;
 
 // The request words, or an empty buffer when one could not be added.
 std::vector<uint8_t> EncodeVersionRequest()
@@ -96,17 +62,18 @@ DWORD GetOperationalVersion(HANDLE lsaHandle, ULONG packageId)
     if (request.empty())
         throw WLitException(EncodeFailed);
     // Both are found before the call, so that a reply is always given back.
-    const auto callPackage =
-        Secur32Function<decltype(&::LsaCallAuthenticationPackage)>("LsaCallAuthenticationPackage", CallPackageCall);
-    const auto freeBuffer = Secur32Function<decltype(&::LsaFreeReturnBuffer)>("LsaFreeReturnBuffer", CallPackageCall);
+    const auto callPackage = Secur32Function<decltype(&::LsaCallAuthenticationPackage)>(
+        "LsaCallAuthenticationPackage", LsaCallAuthenticationPackageCall);
+    const auto freeBuffer =
+        Secur32Function<decltype(&::LsaFreeReturnBuffer)>("LsaFreeReturnBuffer", LsaCallAuthenticationPackageCall);
     void* reply = nullptr;
     ULONG replyLength = 0;
     NTSTATUS protocolStatus = 0;
     const NTSTATUS status = callPackage(lsaHandle, packageId, request.data(), static_cast<ULONG>(request.size()),
                                         &reply, &replyLength, &protocolStatus);
-    const LsaReturnBuffer replyBuffer(reply, freeBuffer);
+    const LsaReturnBuffer replyBuffer({reply, freeBuffer});
     if (status != 0)
-        throw SystemError(CallPackageCall, static_cast<DWORD>(status));
+        throw SystemError(LsaCallAuthenticationPackageCall, static_cast<DWORD>(status));
     const DWORD version = DecodeVersionReply(reply, replyLength);
     if (version == 0)
         throw WLitException(RetrieveFailed);
@@ -116,14 +83,15 @@ DWORD GetOperationalVersion(HANDLE lsaHandle, ULONG packageId)
 DWORD QueryOperationalVersion()
 {
     // Both are found before connecting, so that a connection is always closed.
-    const auto connect = Secur32Function<decltype(&::LsaConnectUntrusted)>("LsaConnectUntrusted", ConnectCall);
+    const auto connect =
+        Secur32Function<decltype(&::LsaConnectUntrusted)>("LsaConnectUntrusted", LsaConnectUntrustedCall);
     const auto deregister =
-        Secur32Function<decltype(&::LsaDeregisterLogonProcess)>("LsaDeregisterLogonProcess", ConnectCall);
+        Secur32Function<decltype(&::LsaDeregisterLogonProcess)>("LsaDeregisterLogonProcess", LsaConnectUntrustedCall);
     HANDLE handle = nullptr;
     const NTSTATUS connected = connect(&handle);
     if (connected != 0)
         throw SystemError(ConnectCall, static_cast<DWORD>(connected));
-    const LsaConnection connection(handle, deregister);
+    const LsaConnection connection({handle, deregister});
     LSA_STRING name;
     name.Buffer = const_cast<char*>(TnLsaProtocol::PackageName);
     name.Length = sizeof TnLsaProtocol::PackageName - 1;
@@ -131,8 +99,8 @@ DWORD QueryOperationalVersion()
     ULONG packageId = 0;
     const auto lookup =
         Secur32Function<decltype(&::LsaLookupAuthenticationPackage)>("LsaLookupAuthenticationPackage", LookupCall);
-    const NTSTATUS found = lookup(connection.handle, &name, &packageId);
+    const NTSTATUS found = lookup(connection.get().handle, &name, &packageId);
     if (found != 0)
         throw SystemError(LookupCall, static_cast<DWORD>(found));
-    return GetOperationalVersion(connection.handle, packageId);
+    return GetOperationalVersion(connection.get().handle, packageId);
 }

@@ -1,5 +1,6 @@
 #include "InstallLib/WriteFileFromBuffer.h"
 
+#include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "InstallLib/InstalledFile.h"
 #include "InstallLib/OutputFile.h"
@@ -26,14 +27,14 @@ void WriteFileFromBuffer::Write(const std::wstring& targetPath, const void* data
     // The data is at hand: only a file that already holds it is no conflict, and that is known before writing.
     const bool identical = FileHolds(path, data, size);
     const bool compareWhenWritten =
-        PrepareInstalledFile(path, &overwritten, identical ? std::optional<ULONGLONG>(size) : std::nullopt);
+        PrepareInstalledFile(journal, path, &overwritten, identical ? std::optional<ULONGLONG>(size) : std::nullopt);
     {
         OutputFile file;
         if (DWORD error = file.Create(path))
-            FailCreatingInstalledFile(path, SystemError(std::wstring(InstalledFileText::CreateFileCall), error));
+            FailCreatingInstalledFile(path, SystemError(CreateFileCall, error));
         done = true;
         if (DWORD error = file.Write(data, size))
-            FailWritingInstalledFile(path, SystemError(std::wstring(InstalledFileText::WriteFileCall), error));
+            FailWritingInstalledFile(path, SystemError(WriteFileCall, error));
     }
     if (compareWhenWritten)
         ConfirmOverwriteUnlessIdentical(path, overwritten);

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/CallNames.h"
 #include "foundation/TextConversion.h"
 #include "foundation/WException.h"
 #include "winsys/Kernel32Functions.h"
 #include "winsys/Path.h"
 #include "core/PackageEntryName.h"
+#include "core/RunJournal.h"
 #include "InstallLib/InstalledFile.h"
 #include "InstallLib/LoadResourceData.h"
 #include "InstallLib/LzmaStreamDecoder.h"
@@ -58,7 +60,8 @@ void WriteFilesFromLzmaStream::Extract(const InstallTargets& extractTargets, DWO
 ULONGLONG WriteFilesFromLzmaStream::UnpackedBytes(DWORD groups, DWORD clusterBytes)
 {
     const ResourceData package = LoadResourceData(MAKEINTRESOURCEW(PackageResourceId), PackageResourceType);
-    WriteFilesFromLzmaStream measure;
+    RunJournal noJournal = RunJournal::Unrecorded();
+    WriteFilesFromLzmaStream measure(noJournal);
     measure.measureCluster = clusterBytes == 0 ? 1 : clusterBytes;
     // Measuring opens no file: nothing is announced or recorded, whatever the groups.
     measure.ExtractFromMemory(package.address, package.size, InstallTargets{}, groups);
@@ -270,7 +273,7 @@ void WriteFilesFromLzmaStream::ProcessData(const BYTE* bytes, size_t count)
         return;
     if (const DWORD code = output.Write(bytes, count))
     {
-        const SystemError error(std::wstring(InstalledFileText::WriteFileCall), code);
+        const SystemError error(WriteFileCall, code);
         if (InstallationModeOn())
             FailWritingInstalledFile(entryPath, error);
         throw InstallError(FailureText(WriteFilesFromLzmaStreamText::WritingFailed, entryPath, error));
@@ -286,10 +289,10 @@ void WriteFilesFromLzmaStream::OpenEntryFile(const std::wstring& path)
     // An entry without its own name rewrites the file of the entry before it, which is this operation's own.
     const bool ownFile = std::find(createdFiles.begin(), createdFiles.end(), entryPath) != createdFiles.end();
     if (InstallationModeOn())
-        compareWhenWritten = PrepareInstalledFile(entryPath, ownFile ? nullptr : &overwritten, length);
+        compareWhenWritten = PrepareInstalledFile(journal, entryPath, ownFile ? nullptr : &overwritten, length);
     if (const DWORD code = output.Create(entryPath))
     {
-        const SystemError error(std::wstring(InstalledFileText::CreateFileCall), code);
+        const SystemError error(CreateFileCall, code);
         if (InstallationModeOn())
             FailCreatingInstalledFile(entryPath, error);
         throw InstallError(FailureText(WriteFilesFromLzmaStreamText::CreatingFailed, entryPath, error));

@@ -69,11 +69,11 @@ void PlainDecode(const std::vector<BYTE>& stream, const std::wstring& path)
 // The journal an installation of this benchmark's own site keeps while it runs.
 constexpr wchar_t JournalServiceName[] = L"TnSshServer-Benchmark";
 
-void Extract(const std::vector<BYTE>& stream, const std::wstring& dir, DWORD groups)
+void Extract(RunJournal& journal, const std::vector<BYTE>& stream, const std::wstring& dir, DWORD groups)
 {
     // The run makes the product package's one folder before it unpacks.
     CreateDirectoryW(JoinPath(dir, PackageFileName::TermInfoDir).c_str(), nullptr);
-    WriteFilesFromLzmaStream operation;
+    WriteFilesFromLzmaStream operation(journal);
     operation.ExtractFromMemory(stream.data(), stream.size(), InstallTargets{dir, {}, {}, {}}, groups);
     operation.Commit();
 }
@@ -175,13 +175,20 @@ int Run(int argc, wchar_t** argv)
     QueryPerformanceCounter(&start);
     if (mode == L"extract" && argc == 4)
     {
-        const RunJournal journal(JournalServiceName, false);
-        Extract(stream, argv[3], WriteFilesFromLzmaStream::AllGroups);
+        RunJournal journal(JournalServiceName, false);
+        Extract(journal, stream, argv[3], WriteFilesFromLzmaStream::AllGroups);
     }
     else if (mode == L"floor" && argc == 4)
-        Extract(stream, argv[3], WriteFilesFromLzmaStream::AllGroups & ~WriteFilesFromLzmaStream::InstallationMode);
+    {
+        RunJournal noJournal = RunJournal::Unrecorded();
+        Extract(noJournal, stream, argv[3],
+                WriteFilesFromLzmaStream::AllGroups & ~WriteFilesFromLzmaStream::InstallationMode);
+    }
     else if (mode == L"group1" && argc == 4)
-        Extract(stream, argv[3], 1);
+    {
+        RunJournal noJournal = RunJournal::Unrecorded();
+        Extract(noJournal, stream, argv[3], 1);
+    }
     else if (mode == L"decode" && argc == 4)
         PlainDecode(stream, argv[3]);
     else if (mode != L"idle")

@@ -2,42 +2,28 @@
 #include <windows.h>
 #include <exception>
 #include <vector>
+#include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "foundation/WindowsErrorText.h"
 #include "winsys/UniqueHandle.h"
 #include "winsys/WinSecurity.h"
 
 namespace {
-class AdministratorsGroupSid
+// The SID of the Administrators group, allocated for the caller.
+Ravix::UniqueSid AdministratorsGroupSid()
 {
-public:
-    AdministratorsGroupSid()
-    {
-        SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
-        if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0,
-                                      0, 0, &sid_))
-        {
-            sid_ = nullptr;
-            throw InstallError(L"AllocateAndInitializeSid() failed: " + WindowsErrorText(GetLastError()));
-        }
-        if (!sid_)
-            throw InstallError(L"AllocateAndInitializeSid() failed: NULL SID returned.");
-        if (!IsValidSid(sid_))
-            throw InstallError(L"AllocateAndInitializeSid() failed: Invalid SID returned.");
-    }
-    ~AdministratorsGroupSid()
-    {
-        if (sid_)
-            FreeSid(sid_);
-    }
-    AdministratorsGroupSid(const AdministratorsGroupSid&) = delete;
-    AdministratorsGroupSid& operator=(const AdministratorsGroupSid&) = delete;
-
-    PSID Get() const { return sid_; }
-
-private:
-    PSID sid_ = nullptr;
-};
+    SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
+    PSID allocated = nullptr;
+    if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
+                                  0, &allocated))
+        throw InstallError(FailedCallText(AllocateAndInitializeSidCall) + WindowsErrorText(GetLastError()));
+    Ravix::UniqueSid sid(allocated);
+    if (!sid)
+        throw InstallError(FailedCallText(AllocateAndInitializeSidCall) + L"NULL SID returned.");
+    if (!IsValidSid(sid.get()))
+        throw InstallError(FailedCallText(AllocateAndInitializeSidCall) + L"Invalid SID returned.");
+    return sid;
+}
 
 } // namespace
 
@@ -45,17 +31,17 @@ bool IsAdministrator(bool valueOnFailure)
 {
     try
     {
-        AdministratorsGroupSid administrators;
+        const Ravix::UniqueSid administrators = AdministratorsGroupSid();
         Ravix::UniqueHandle token;
         if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()))
-            throw InstallError(L"OpenProcessToken() failed: " + WindowsErrorText(GetLastError()));
+            throw InstallError(FailedCallText(OpenProcessTokenCall) + WindowsErrorText(GetLastError()));
         std::vector<BYTE> buffer;
         ReadTokenInformation(TokenGroups, token.get(), buffer, false);
         const auto* groups = reinterpret_cast<const TOKEN_GROUPS*>(buffer.data());
         for (DWORD i = 0; i < groups->GroupCount; ++i)
         {
             PSID sid = groups->Groups[i].Sid;
-            if (IsValidSid(sid) && EqualSid(sid, administrators.Get()))
+            if (IsValidSid(sid) && EqualSid(sid, administrators.get()))
                 return true;
         }
         return false;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "foundation/CallNames.h"
 #include "foundation/Console.h"
 #include "winsys/ComResult.h"
 #include "winsys/UniqueHandle.h"
@@ -67,11 +68,12 @@ void Check(const wchar_t* call, HRESULT result)
     const Ravix::CComResult<1> check(call, result);
 }
 
-// COM initialised on this thread as a single-threaded apartment, for the scope.
+// COM initialised on this thread as a single-threaded apartment, for the scope: through the functions looked up
+// when the server starts, since Ravix::ComScope would make every launch of the program load ole32.
 class ApartmentScope
 {
 public:
-    ApartmentScope() { Check(L"CoInitializeEx()", Com().coInitializeEx(nullptr, COINIT_APARTMENTTHREADED)); }
+    ApartmentScope() { Check(CoInitializeExCall, Com().coInitializeEx(nullptr, COINIT_APARTMENTTHREADED)); }
     ~ApartmentScope() { Com().coUninitialize(); }
     ApartmentScope(const ApartmentScope&) = delete;
     ApartmentScope& operator=(const ApartmentScope&) = delete;
@@ -101,7 +103,7 @@ using UniqueClassRegistration = Ravix::UniqueAny<ClassRegistrationPolicy>;
 UniqueComReference<ITypeInfo> LoadTypeInfo()
 {
     UniqueComReference<ITypeLib> library;
-    Check(L"LoadTypeLibEx()", Com().loadTypeLibEx(OwnExecutablePath().c_str(), REGKIND_NONE, library.put()));
+    Check(LoadTypeLibExCall, Com().loadTypeLibEx(OwnExecutablePath().c_str(), REGKIND_NONE, library.put()));
     UniqueComReference<ITypeInfo> info;
     Check(L"ITypeLib::GetTypeInfoOfGuid()", library.get()->GetTypeInfoOfGuid(IID_ITssCfg, info.put()));
     return info;
@@ -113,17 +115,16 @@ void Serve()
     const ApartmentScope apartment;
     // The calls the process accepts: the launch and access permissions of the class's AppID.
     GUID appId = CLSID_TssCfg;
-    Check(L"CoInitializeSecurity()",
-          Com().coInitializeSecurity(&appId, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT, RPC_C_IMP_LEVEL_IDENTIFY,
-                                     nullptr, EOAC_APPID, nullptr));
+    Check(CoInitializeSecurityCall, Com().coInitializeSecurity(&appId, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT,
+                                                               RPC_C_IMP_LEVEL_IDENTIFY, nullptr, EOAC_APPID, nullptr));
     const UniqueComReference<ITypeInfo> typeInfo = LoadTypeInfo();
     const SiteConfiguration site(OwnFolder(), ServiceNameForSite(OwnSiteName()));
     ConfigClassFactory factory(typeInfo.get(), site);
 
     SetServerThread(GetCurrentThreadId());
     UniqueClassRegistration registration;
-    Check(L"CoRegisterClassObject()", Com().coRegisterClassObject(CLSID_TssCfg, &factory, CLSCTX_LOCAL_SERVER,
-                                                                  REGCLS_MULTIPLEUSE, registration.put()));
+    Check(CoRegisterClassObjectCall, Com().coRegisterClassObject(CLSID_TssCfg, &factory, CLSCTX_LOCAL_SERVER,
+                                                                 REGCLS_MULTIPLEUSE, registration.put()));
     MSG message;
     while (user.getMessage(&message, nullptr, 0, 0) > 0)
     {
