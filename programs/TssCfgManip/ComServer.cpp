@@ -68,7 +68,6 @@ void Check(const wchar_t* call, HRESULT result)
     const Ravix::CComResult<1> check(call, result);
 }
 
-
 // A reference to a COM object, released by its owner.
 template <class Interface> struct ComReferencePolicy
 {
