@@ -90,17 +90,17 @@ DWORD QueryOperationalVersion()
     HANDLE handle = nullptr;
     const NTSTATUS connected = connect(&handle);
     if (connected != 0)
-        throw SystemError(ConnectCall, static_cast<DWORD>(connected));
+        throw SystemError(LsaConnectUntrustedCall, static_cast<DWORD>(connected));
     const LsaConnection connection({handle, deregister});
     LSA_STRING name;
     name.Buffer = const_cast<char*>(TnLsaProtocol::PackageName);
     name.Length = sizeof TnLsaProtocol::PackageName - 1;
     name.MaximumLength = sizeof TnLsaProtocol::PackageName;
     ULONG packageId = 0;
-    const auto lookup =
-        Secur32Function<decltype(&::LsaLookupAuthenticationPackage)>("LsaLookupAuthenticationPackage", LookupCall);
+    const auto lookup = Secur32Function<decltype(&::LsaLookupAuthenticationPackage)>(
+        "LsaLookupAuthenticationPackage", LsaLookupAuthenticationPackageCall);
     const NTSTATUS found = lookup(connection.get().handle, &name, &packageId);
     if (found != 0)
-        throw SystemError(LookupCall, static_cast<DWORD>(found));
+        throw SystemError(LsaLookupAuthenticationPackageCall, static_cast<DWORD>(found));
     return GetOperationalVersion(connection.get().handle, packageId);
 }

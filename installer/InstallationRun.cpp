@@ -63,7 +63,6 @@ namespace {
 constexpr DWORD TermInfoDirFlags = MakeInstallDir::NoParents | MakeInstallDir::SecurityOnlyHere;
 constexpr DWORD ProgramMenuDirFlags = MakeInstallDir::SecurityOnlyHere;
 
-
 // The directory the installer window starts with.
 std::wstring InitialInstallDir(const ExistingInstallations& installations)
 {
