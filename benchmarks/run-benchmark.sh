@@ -3,8 +3,9 @@
 # the full extraction is paired with a plain decode of the same stream into one file (alternated, so
 # that both see the same machine), and the median of the pairs' ratios is the figure to watch. The pairs
 # run twice: with no pending file operations, and with PENDING_ENTRIES deletions of other files pending.
-# Each pair also runs the floor (the same files created and written outside installation mode: no guarded
-# edit, no pending-deletion check), and the median of extract / floor is printed beside extract / decode.
+# Each pair also runs the floor (the same files created and written from the same decoder by a plain walk of
+# the container: no progress line, journal entry, overwrite check or pending-deletion check), and the median of
+# extract / floor is printed beside extract / decode.
 #   run-benchmark.sh BENCH_EXE STREAM WORK_DIR [PAIRS [PRODUCT_STREAM]]
 # With PRODUCT_STREAM (the installer's own package): how long unpacking the uninstaller alone (group 1, what an
 # upgrade of an older site does first) takes against unpacking everything; a small fraction is expected.
