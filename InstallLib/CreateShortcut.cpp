@@ -1,15 +1,15 @@
 #include "InstallLib/CreateShortcut.h"
-#include "InstallLib/RemoveCreatedFile.h"
 #include "core/RunJournal.h"
+#include "InstallLib/RemoveCreatedFile.h"
 
-#include "core/UninstallCommands.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "foundation/WindowsErrorText.h"
-#include "core/ExitCodes.h"
-#include "core/FailurePolicy.h"
 #include "winsys/ComCls.h"
 #include "winsys/DeleteOnReboot.h"
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
+#include "core/UninstallCommands.h"
 
 using namespace CreateShortcutText;
 

@@ -3,15 +3,15 @@
 
 #include <windows.h>
 
-#include "InstallLib/ConfirmOverwrite.h"
-#include "core/UninstallCommands.h"
-#include "InstallLib/OverwrittenFiles.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
-#include "core/ExitCodes.h"
-#include "core/FailurePolicy.h"
 #include "winsys/DeleteOnReboot.h"
 #include "winsys/UniqueHandle.h"
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
+#include "core/UninstallCommands.h"
+#include "InstallLib/ConfirmOverwrite.h"
+#include "InstallLib/OverwrittenFiles.h"
 
 #include <algorithm>
 #include <cstring>

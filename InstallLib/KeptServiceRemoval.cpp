@@ -1,7 +1,7 @@
 #include "InstallLib/KeptServiceRemoval.h"
 
-#include "core/SiteServiceDeletion.h"
 #include "foundation/Console.h"
+#include "core/SiteServiceDeletion.h"
 
 KeptServiceRemoval::KeptServiceRemoval(std::wstring serviceName, std::wstring installDir)
     : serviceName(std::move(serviceName)), installDir(std::move(installDir))

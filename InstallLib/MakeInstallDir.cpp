@@ -1,13 +1,13 @@
 #include "InstallLib/MakeInstallDir.h"
-#include "InstallLib/RemoveCreatedFile.h"
 #include "core/RunJournal.h"
+#include "InstallLib/RemoveCreatedFile.h"
 
-#include "core/UninstallCommands.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
+#include "winsys/DeleteOnReboot.h"
 #include "core/ExitCodes.h"
 #include "core/FailurePolicy.h"
-#include "winsys/DeleteOnReboot.h"
+#include "core/UninstallCommands.h"
 
 namespace {
 // The text before the last backslash, trailing backslashes ignored; the path itself when it has none.

@@ -3,13 +3,13 @@
 
 #include <algorithm>
 
-#include "core/ExitCodes.h"
-#include "core/RunJournal.h"
-#include "core/UninstallCommands.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "winsys/DeleteOnReboot.h"
 #include "winsys/Path.h"
+#include "core/ExitCodes.h"
+#include "core/RunJournal.h"
+#include "core/UninstallCommands.h"
 
 namespace {
 // Every aside copy of the process's operations (the run is single-threaded).

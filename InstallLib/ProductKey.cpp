@@ -3,17 +3,17 @@
 #include <memory>
 #include <new>
 #include <string>
-#include "winsys/WinSecurityAdministrator.h"
-#include "winsys/WinSecurityFailureText.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "foundation/WindowsErrorText.h"
+#include "winsys/UniqueHandle.h"
+#include "winsys/WinSecurityAdministrator.h"
+#include "winsys/WinSecurityFailureText.h"
 #include "core/ExitCodes.h"
 #include "core/FailurePolicy.h"
 #include "core/InstallerState.h"
 #include "core/SilentExit.h"
 #include "core/SiteKey.h"
-#include "winsys/UniqueHandle.h"
 
 namespace {
 constexpr DWORD SecurityBufferSize = 0x32000;

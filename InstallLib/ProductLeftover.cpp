@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "InstallLib/OverwrittenFiles.h"
+#include "winsys/Path.h"
+#include "winsys/UniqueHandle.h"
 #include "core/ExitCodes.h"
 #include "core/InstallerState.h"
 #include "core/PackageFileNames.h"
 #include "core/RunJournal.h"
 #include "core/SiteConfigNames.h"
 #include "core/UninstallCommands.h"
-#include "winsys/Path.h"
-#include "winsys/UniqueHandle.h"
+#include "InstallLib/OverwrittenFiles.h"
 
 namespace {
 

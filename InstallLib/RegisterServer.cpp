@@ -4,18 +4,18 @@
 #include <windows.h>
 #include <ole2.h>
 
-#include "winsys/ReceivedExitCodeText.h"
-#include "core/UninstallCommands.h"
 #include "foundation/Console.h"
-#include "foundation/WException.h"
 #include "foundation/TextConversion.h"
+#include "foundation/WException.h"
 #include "foundation/WindowsErrorText.h"
-#include "core/ExitCodes.h"
-#include "core/FailurePolicy.h"
-#include "winsys/Path.h"
-#include "winsys/RunProcess.h"
 #include "winsys/CommandLineArgument.h"
 #include "winsys/DllServer.h"
+#include "winsys/Path.h"
+#include "winsys/ReceivedExitCodeText.h"
+#include "winsys/RunProcess.h"
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
+#include "core/UninstallCommands.h"
 
 using namespace RegisterServerText;
 

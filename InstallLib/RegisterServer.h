@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "InstallLib/OperationWithRollback.h"
 #include "core/ProgramSwitches.h"
+#include "InstallLib/OperationWithRollback.h"
 
 namespace RegisterServerText {
 inline constexpr std::wstring_view Registering = L"Registering server '";

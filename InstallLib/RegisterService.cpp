@@ -3,14 +3,14 @@
 
 #include <exception>
 
-#include "winsys/ReceivedExitCodeText.h"
-#include "core/UninstallCommands.h"
 #include "foundation/Console.h"
 #include "foundation/TextConversion.h"
+#include "winsys/CommandLineArgument.h"
+#include "winsys/ReceivedExitCodeText.h"
+#include "winsys/RunProcess.h"
 #include "core/ExitCodes.h"
 #include "core/FailurePolicy.h"
-#include "winsys/RunProcess.h"
-#include "winsys/CommandLineArgument.h"
+#include "core/UninstallCommands.h"
 
 using namespace RegisterServiceText;
 

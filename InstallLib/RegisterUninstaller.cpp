@@ -5,18 +5,18 @@
 #include <cstdio>
 #include <exception>
 
-#include "core/UninstallCommands.h"
 #include "foundation/Console.h"
 #include "foundation/TextConversion.h"
 #include "foundation/WException.h"
+#include "winsys/CommandLineArgument.h"
+#include "winsys/RegWrite.h"
+#include "core/ExistingInstallation.h"
 #include "core/ExitCodes.h"
 #include "core/FailurePolicy.h"
 #include "core/InstallerState.h"
 #include "core/ProductInfo.h"
 #include "core/ProgramSwitches.h"
-#include "core/ExistingInstallation.h"
-#include "winsys/RegWrite.h"
-#include "winsys/CommandLineArgument.h"
+#include "core/UninstallCommands.h"
 
 using namespace RegisterUninstallerText;
 

@@ -1,11 +1,11 @@
 #include "InstallLib/RunUninstallCommands.h"
-#include "core/RunJournal.h"
 #include "core/ExitCodes.h"
+#include "core/RunJournal.h"
 
+#include "winsys/Path.h"
+#include "core/InstallerState.h"
 #include "core/PackageFileNames.h"
 #include "core/UninstallCommands.h"
-#include "core/InstallerState.h"
-#include "winsys/Path.h"
 
 namespace {
 constexpr std::wstring_view NoFeedback = L"0";

@@ -2,19 +2,19 @@
 #include <aclapi.h>
 #include <optional>
 #include <vector>
-#include "winsys/WinSecurityFailureText.h"
 #include "foundation/Console.h"
-#include "core/ExitCodes.h"
-#include "core/InstallerState.h"
-#include "core/SilentExit.h"
-#include "winsys/Volume.h"
-#include "winsys/WindowsVersion.h"
-#include "winsys/UniqueHandle.h"
-#include "core/FailurePolicy.h"
 #include "winsys/FolderTrust.h"
 #include "winsys/LinkRemoval.h"
 #include "winsys/Path.h"
+#include "winsys/UniqueHandle.h"
+#include "winsys/Volume.h"
+#include "winsys/WindowsVersion.h"
+#include "winsys/WinSecurityFailureText.h"
 #include "winsys/WinSecurityPrivilege.h"
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
+#include "core/InstallerState.h"
+#include "core/SilentExit.h"
 
 namespace {
 constexpr DWORD InstallDirFullAccess = FILE_ALL_ACCESS;

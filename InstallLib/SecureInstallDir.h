@@ -4,9 +4,9 @@
 // inherits its permissions, and an untrusted existing one taken over.
 #include <memory>
 #include <string_view>
-#include "InstallLib/MakeInstallDir.h"
 #include "winsys/ObjectTrust.h"
 #include "winsys/WinSecurity.h"
+#include "InstallLib/MakeInstallDir.h"
 
 namespace SecureInstallDirText {
 inline constexpr std::wstring_view NoPersistentAcls =

@@ -4,18 +4,8 @@
 #include <algorithm>
 #include <string>
 
-#include "InstallLib/FileMajorVersion.h"
-#include "core/TnLsaMutex.h"
-#include "core/TnLsaNames.h"
-#include "core/TnLsaRefCount.h"
-#include "core/TnLsaShare.h"
-#include "core/TnLsaSystemCopy.h"
-#include "core/UninstallCommands.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
-#include "core/ExitCodes.h"
-#include "core/FailurePolicy.h"
-#include "core/InstallerState.h"
 #include "winsys/DeleteOnReboot.h"
 #include "winsys/FileRemove.h"
 #include "winsys/LsaAuthPackages.h"
@@ -23,6 +13,16 @@
 #include "winsys/PathMove.h"
 #include "winsys/UniqueHandle.h"
 #include "winsys/Wow64.h"
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
+#include "core/InstallerState.h"
+#include "core/TnLsaMutex.h"
+#include "core/TnLsaNames.h"
+#include "core/TnLsaRefCount.h"
+#include "core/TnLsaShare.h"
+#include "core/TnLsaSystemCopy.h"
+#include "core/UninstallCommands.h"
+#include "InstallLib/FileMajorVersion.h"
 
 using namespace SetupTnLsaText;
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "InstallLib/OperationWithRollback.h"
 #include "core/RemoveTnLsa.h"
 #include "core/TnLsaMutex.h"
+#include "InstallLib/OperationWithRollback.h"
 
 namespace SetupTnLsaText {
 inline constexpr std::wstring_view SettingUp = L"Setting up authentication package '";

@@ -7,12 +7,12 @@
 
 #include "foundation/Console.h"
 #include "foundation/WException.h"
-#include "core/SiteKey.h"
 #include "winsys/DeleteOnReboot.h"
 #include "winsys/LinkRemoval.h"
 #include "winsys/Path.h"
 #include "winsys/UniqueHandle.h"
 #include "core/SiteConfigNames.h"
+#include "core/SiteKey.h"
 
 namespace {
 using namespace SiteConfigurationRollbackText;

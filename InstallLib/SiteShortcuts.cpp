@@ -2,12 +2,12 @@
 
 #include <string_view>
 
-#include "InstallLib/ShellFolders.h"
-#include "core/InstallerState.h"
-#include "core/ProductInfo.h"
-#include "winsys/Path.h"
-#include "core/PackageFileNames.h"
 #include "winsys/CommandLineArgument.h"
+#include "winsys/Path.h"
+#include "core/InstallerState.h"
+#include "core/PackageFileNames.h"
+#include "core/ProductInfo.h"
+#include "InstallLib/ShellFolders.h"
 
 namespace {
 constexpr std::wstring_view ControlPanelSuffix = L" Control Panel";

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "InstallLib/Word32Codec.h"
 #include "foundation/WException.h"
-#include "core/TnLsaProtocol.h"
 #include "winsys/SystemDlls.h"
 #include "winsys/SystemFunction.h"
+#include "core/TnLsaProtocol.h"
+#include "InstallLib/Word32Codec.h"
 
 using namespace TnLsaVersionText;
 

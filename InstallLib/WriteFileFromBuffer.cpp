@@ -1,9 +1,9 @@
 #include "InstallLib/WriteFileFromBuffer.h"
 
+#include "foundation/WException.h"
 #include "InstallLib/InstalledFile.h"
 #include "InstallLib/OutputFile.h"
 #include "InstallLib/RemoveCreatedFile.h"
-#include "foundation/WException.h"
 
 WriteFileFromBuffer::~WriteFileFromBuffer()
 {

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "InstallLib/InstalledFile.h"
-#include "InstallLib/LoadResourceData.h"
-#include "InstallLib/LzmaStreamDecoder.h"
-#include "core/PackageEntryName.h"
-#include "InstallLib/RemoveCreatedFile.h"
 #include "foundation/TextConversion.h"
 #include "foundation/WException.h"
 #include "winsys/Kernel32Functions.h"
 #include "winsys/Path.h"
+#include "core/PackageEntryName.h"
+#include "InstallLib/InstalledFile.h"
+#include "InstallLib/LoadResourceData.h"
+#include "InstallLib/LzmaStreamDecoder.h"
+#include "InstallLib/RemoveCreatedFile.h"
 
 namespace {
 constexpr BYTE Platform32 = 0x01;

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/PackageIntegrity.h"
 #include "InstallLib/InstallTargets.h"
 #include "InstallLib/OperationWithRollback.h"
 #include "InstallLib/OutputFile.h"
 #include "InstallLib/OverwrittenFiles.h"
-#include "core/PackageIntegrity.h"
 
 namespace WriteFilesFromLzmaStreamText {
 inline constexpr std::wstring_view HeaderTooLong =

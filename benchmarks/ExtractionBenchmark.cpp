@@ -26,20 +26,20 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Console.h"
+#include "foundation/TextConversion.h"
+#include "foundation/WException.h"
+#include "winsys/DeleteOnReboot.h"
+#include "winsys/Path.h"
+#include "winsys/UniqueHandle.h"
+#include "core/ExitCodes.h"
+#include "core/InstallerState.h"
+#include "core/PackageFileNames.h"
+#include "core/RunJournal.h"
+#include "core/UninstallCommands.h"
 #include "InstallLib/LzmaStreamDecoder.h"
 #include "InstallLib/OutputFile.h"
 #include "InstallLib/WriteFilesFromLzmaStream.h"
-#include "core/ExitCodes.h"
-#include "core/UninstallCommands.h"
-#include "foundation/Console.h"
-#include "winsys/DeleteOnReboot.h"
-#include "foundation/TextConversion.h"
-#include "foundation/WException.h"
-#include "core/InstallerState.h"
-#include "core/RunJournal.h"
-#include "winsys/UniqueHandle.h"
-#include "core/PackageFileNames.h"
-#include "winsys/Path.h"
 
 namespace {
 

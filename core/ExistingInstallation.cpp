@@ -1,13 +1,13 @@
 #include "core/ExistingInstallation.h"
 #include <exception>
-#include "foundation/WException.h"
-#include "core/InstallerState.h"
-#include "core/SiteDirectory.h"
-#include "core/SiteNames.h"
 #include "foundation/DriveLetter.h"
+#include "foundation/WException.h"
 #include "winsys/Path.h"
 #include "winsys/RegList.h"
 #include "winsys/RegRead.h"
+#include "core/InstallerState.h"
+#include "core/SiteDirectory.h"
+#include "core/SiteNames.h"
 
 namespace {
 constexpr std::wstring_view HklmRoot = L"HKEY_LOCAL_MACHINE\\";

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "core/SiteKey.h"
 #include "foundation/WException.h"
 #include "winsys/AdministratorsOnlyDescriptor.h"
 #include "winsys/ObjectTrust.h"
+#include "core/SiteKey.h"
 
 #include <aclapi.h>
 

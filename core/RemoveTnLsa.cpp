@@ -2,15 +2,15 @@
 
 #include <string>
 
+#include "foundation/WException.h"
+#include "winsys/FileRemove.h"
+#include "winsys/LsaAuthPackages.h"
+#include "winsys/Wow64.h"
 #include "core/TnLsaMutex.h"
 #include "core/TnLsaNames.h"
 #include "core/TnLsaRefCount.h"
 #include "core/TnLsaShare.h"
 #include "core/TnLsaSystemCopy.h"
-#include "foundation/WException.h"
-#include "winsys/FileRemove.h"
-#include "winsys/LsaAuthPackages.h"
-#include "winsys/Wow64.h"
 
 using namespace RemoveTnLsaText;
 

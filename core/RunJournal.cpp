@@ -3,11 +3,11 @@
 #include <cwchar>
 #include <vector>
 
+#include "foundation/WException.h"
+#include "winsys/UniqueHandle.h"
 #include "core/ExitCodes.h"
 #include "core/FailurePolicy.h"
 #include "core/ProtectedKey.h"
-#include "foundation/WException.h"
-#include "winsys/UniqueHandle.h"
 
 using namespace RunJournalFormat;
 

@@ -28,8 +28,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/UninstallCommands.h"
 #include "winsys/UniqueHandle.h"
+#include "core/UninstallCommands.h"
 
 namespace RunJournalText {
 inline constexpr std::wstring_view FailedTitle = L"Writing the run journal failed";

@@ -8,13 +8,13 @@
 #include <memory>
 #include <vector>
 
-#include "core/ProductInfo.h"
 #include "foundation/Console.h"
 #include "winsys/AdministratorsOnlyDescriptor.h"
 #include "winsys/ObjectTrust.h"
 #include "winsys/Path.h"
 #include "winsys/UniqueHandle.h"
 #include "winsys/WindowsVersion.h"
+#include "core/ProductInfo.h"
 
 using namespace RunLogText;
 

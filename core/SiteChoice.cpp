@@ -1,12 +1,12 @@
 #include "core/SiteChoice.h"
 
+#include "winsys/Path.h"
+#include "winsys/PathMakeAbs.h"
 #include "core/ExitCodes.h"
 #include "core/ProductInfo.h"
 #include "core/SiteNames.h"
 #include "core/TargetFolderCheck.h"
 #include "core/VersionOrder.h"
-#include "winsys/Path.h"
-#include "winsys/PathMakeAbs.h"
 
 namespace {
 std::wstring WithoutTrailingSeparators(std::wstring path)

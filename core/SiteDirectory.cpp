@@ -1,8 +1,8 @@
 #include "core/SiteDirectory.h"
 #include <exception>
-#include "core/SiteNames.h"
 #include "winsys/Path.h"
 #include "winsys/RegRead.h"
+#include "core/SiteNames.h"
 
 namespace {
 constexpr std::wstring_view CurrentVersionKeyPath = L"HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion";

@@ -2,8 +2,8 @@
 // The names of the site selected for this run.
 #include <string>
 #include <string_view>
-#include "core/SiteNames.h"
 #include "winsys/LazySingleton.h"
+#include "core/SiteNames.h"
 
 class SiteInfo : public LazySingletonObject<SiteInfo>
 {

@@ -1,9 +1,9 @@
 #include "core/SiteKey.h"
 #include <string>
-#include "winsys/WinSecurity.h"
 #include "foundation/WException.h"
 #include "winsys/Path.h"
 #include "winsys/UniqueHandle.h"
+#include "winsys/WinSecurity.h"
 
 namespace {
 constexpr std::wstring_view CreateCallPrefix = L"RegCreateKeyEx() for ";

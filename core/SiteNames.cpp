@@ -1,7 +1,7 @@
 #include "core/SiteNames.h"
-#include "core/SiteKey.h"
 #include "winsys/OrdinalIgnoreCase.h"
 #include "winsys/Path.h"
+#include "core/SiteKey.h"
 
 namespace {
 bool IsSiteIdCharacter(wchar_t c)

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "core/ExitCodes.h"
-#include "core/SiteNames.h"
 #include "winsys/Path.h"
 #include "winsys/PathMakeAbs.h"
 #include "winsys/RegRead.h"
+#include "core/ExitCodes.h"
+#include "core/SiteNames.h"
 
 namespace {
 constexpr std::wstring_view ForbiddenCharacters = L"\\/:*?\"<>|%";

@@ -1,9 +1,9 @@
 #include "core/TnLsaRefCount.h"
 
-#include "core/TnLsaNames.h"
 #include "winsys/RegCreate.h"
 #include "winsys/RegRead.h"
 #include "winsys/RegWrite.h"
+#include "core/TnLsaNames.h"
 
 namespace {
 constexpr DWORD LargestCount = 0xFFFFFFFF;

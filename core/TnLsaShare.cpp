@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "core/ProtectedKey.h"
 #include "foundation/WException.h"
 #include "winsys/UniqueHandle.h"
+#include "core/ProtectedKey.h"
 
 using namespace TnLsaShareFormat;
 

@@ -2,10 +2,10 @@
 
 #include <windows.h>
 
-#include "core/TnLsaNames.h"
 #include "foundation/WException.h"
 #include "winsys/Path.h"
 #include "winsys/PathMove.h"
+#include "core/TnLsaNames.h"
 
 namespace {
 std::wstring SystemDirectory()

@@ -1,18 +1,18 @@
 #include "installer/Options.h"
 #include <optional>
 #include <vector>
+#include "foundation/Console.h"
+#include "winsys/Path.h"
+#include "winsys/PathMakeAbs.h"
+#include "core/ExistingInstallation.h"
 #include "core/ExitCodes.h"
 #include "core/InstallerState.h"
 #include "core/SilentExit.h"
-#include "core/SiteNames.h"
-#include "core/ExistingInstallation.h"
 #include "core/SiteDirectory.h"
-#include "installer/InstallDirCheck.h"
-#include "foundation/Console.h"
+#include "core/SiteNames.h"
 #include "upgrade/JournalledMove.h"
 #include "upgrade/SiteConfigurationAside.h"
-#include "winsys/Path.h"
-#include "winsys/PathMakeAbs.h"
+#include "installer/InstallDirCheck.h"
 
 namespace {
 constexpr std::wstring_view TrimmedCharacters = L"\t\n\r ";

@@ -2,8 +2,8 @@
 // The installer's options: from the command line into the installer state records.
 #include <windows.h>
 #include <string_view>
-#include "installer/CmdLine.h"
 #include "core/SiteRules.h"
+#include "installer/CmdLine.h"
 
 inline constexpr std::wstring_view MoveCompletedText = L"The interrupted run of this command moved the installation directory from: ";
 inline constexpr std::wstring_view MoveCompletedToText = L" to: ";

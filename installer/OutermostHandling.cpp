@@ -1,13 +1,13 @@
 #include "installer/OutermostHandling.h"
-#include "foundation/Console.h"
 #include "foundation/CodePageText.h"
+#include "foundation/Console.h"
 #include "foundation/WException.h"
-#include "installer/CmdLine.h"
 #include "core/ExitCodes.h"
-#include "installer/HelpTexts.h"
 #include "core/InstallerState.h"
 #include "core/ReturnCodeText.h"
 #include "core/SilentExit.h"
+#include "installer/CmdLine.h"
+#include "installer/HelpTexts.h"
 #include <string>
 
 namespace {

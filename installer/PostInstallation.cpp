@@ -3,24 +3,24 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
-#include "InstallLib/TnLsaVersion.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
-#include "core/ExitCodes.h"
-#include "core/FailurePolicy.h"
-#include "core/InstallerState.h"
-#include "winsys/RunProcess.h"
-#include "installer/ServiceControl.h"
-#include "core/SiteInfo.h"
-#include "core/SiteKey.h"
-#include "core/SilentExit.h"
 #include "winsys/CommandLineArgument.h"
 #include "winsys/Path.h"
 #include "winsys/RegOpen.h"
 #include "winsys/RegWrite.h"
+#include "winsys/RunProcess.h"
 #include "winsys/UniqueHandle.h"
 #include "core/ControlPanelCommand.h"
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
+#include "core/InstallerState.h"
 #include "core/PackageFileNames.h"
+#include "core/SilentExit.h"
+#include "core/SiteInfo.h"
+#include "core/SiteKey.h"
+#include "InstallLib/TnLsaVersion.h"
+#include "installer/ServiceControl.h"
 
 using namespace PostInstallationText;
 

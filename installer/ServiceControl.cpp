@@ -4,9 +4,9 @@
 #include <string>
 
 #include "foundation/WException.h"
+#include "winsys/UniqueHandle.h"
 #include "core/SiteInfo.h"
 #include "core/SiteNames.h"
-#include "winsys/UniqueHandle.h"
 
 namespace {
 // Also the call named when OpenServiceW fails: the service manager's failure text is the one given for both.

@@ -2,11 +2,11 @@
 
 #include "foundation/Console.h"
 #include "foundation/WException.h"
+#include "winsys/AdministratorsOnlyDescriptor.h"
+#include "winsys/NamedObjectTrust.h"
 #include "core/ExitCodes.h"
 #include "core/FailurePolicy.h"
 #include "core/SiteNames.h"
-#include "winsys/AdministratorsOnlyDescriptor.h"
-#include "winsys/NamedObjectTrust.h"
 
 using namespace SiteLockText;
 

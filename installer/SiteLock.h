@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/SiteLockText.h"
 #include "winsys/AdministratorsNamespace.h"
 #include "winsys/MutexLock.h"
 #include "winsys/UniqueHandle.h"
+#include "core/SiteLockText.h"
 
 namespace SiteLockText {
 inline constexpr std::wstring_view Caption = L"Installation failure";

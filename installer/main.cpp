@@ -1,9 +1,9 @@
 // Entry point of the installer.
-#include "core/RunLog.h"
 #include "foundation/StructuredException.h"
+#include "winsys/DllSearch.h"
+#include "core/RunLog.h"
 #include "installer/InstallationRun.h"
 #include "installer/OutermostHandling.h"
-#include "winsys/DllSearch.h"
 
 int wmain()
 {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "core/PackageIntegrity.h"
 #include "ContainerReader.h"
 #include "ContainerWriter.h"
-#include "core/PackageIntegrity.h"
 #include "LzmaAlone.h"
 #include "PackageManifest.h"
 #include "PeResource.h"

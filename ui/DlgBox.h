@@ -16,8 +16,8 @@
 #include <map>
 
 #include "ui/DlgTmpl.h"
-#include "ui/RefCountable.h"
 #include "ui/ReentrantLock.h"
+#include "ui/RefCountable.h"
 
 class DlgBox : public DlgTmpl, public RefCountable
 {

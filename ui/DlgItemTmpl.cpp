@@ -1,7 +1,7 @@
 #include "ui/DlgItemTmpl.h"
 
-#include "ui/TemplateWriter.h"
 #include "winsys/RichEditDll.h"
+#include "ui/TemplateWriter.h"
 
 DlgItemTmplBase::~DlgItemTmplBase() = default;
 

@@ -8,15 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "winsys/Path.h"
 #include "core/ProductInfo.h"
 #include "core/SiteChoice.h"
 #include "core/TargetFolderCheck.h"
 #include "core/VersionOrder.h"
+#include "upgrade/RenameExistingDirCheck.h"
 #include "ui/LocationParts.h"
 #include "ui/PackageContentsWindow.h"
 #include "ui/WindowText.h"
-#include "upgrade/RenameExistingDirCheck.h"
-#include "winsys/Path.h"
 
 namespace InstallerWindowParts {
 namespace {

@@ -11,11 +11,11 @@
 
 #include "core/ExistingInstallation.h"
 #include "core/SiteNames.h"
-#include "package/ResourceIds.h"
 #include "ui/DialogUnits.h"
 #include "ui/InstallerWindow.h"
 #include "ui/RefPtr.h"
 #include "ui/SubWnd_AnchorCtrl.h"
+#include "package/ResourceIds.h"
 
 namespace InstallerWindowParts {
 // The line beside the location that says why Install is disabled, or where a relative location installs;

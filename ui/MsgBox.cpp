@@ -3,13 +3,13 @@
 #include <richedit.h>
 #include <algorithm>
 
+#include "winsys/WindowsVersion.h"
 #include "ui/DialogUnits.h"
 #include "ui/GdiScope.h"
 #include "ui/NonClientMetrics.h"
 #include "ui/RichText.h"
 #include "ui/SubWnd_RichView.h"
 #include "ui/WindowGeometry.h"
-#include "winsys/WindowsVersion.h"
 
 namespace {
 constexpr int MarginDlu = 7;

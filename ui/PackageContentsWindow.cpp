@@ -4,19 +4,19 @@
 
 #include <string>
 
+#include "winsys/UniqueHandle.h"
 #include "core/ProductInfo.h"
-#include "package/ResourceIds.h"
 #include "ui/DialogUnits.h"
 #include "ui/DlgTmpl.h"
 #include "ui/NonClientMetrics.h"
 #include "ui/ResourceText.h"
 #include "ui/RichEditLink.h"
 #include "ui/RichText.h"
-#include "ui/WindowPlacement.h"
 #include "ui/SubWnd.h"
 #include "ui/SubWnd_AnchorCtrl.h"
 #include "ui/SubWnd_RichView.h"
-#include "winsys/UniqueHandle.h"
+#include "ui/WindowPlacement.h"
+#include "package/ResourceIds.h"
 
 namespace {
 constexpr DWORD WindowStyle = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_SETFOREGROUND;

@@ -5,12 +5,12 @@
 
 #include <cstddef>
 
+#include "winsys/WindowsVersion.h"
 #include "ui/ControlFont.h"
 #include "ui/GdiScope.h"
 #include "ui/OpenUrl.h"
 #include "ui/WindowGeometry.h"
 #include "ui/WindowText.h"
-#include "winsys/WindowsVersion.h"
 
 namespace {
 constexpr DWORD TooltipStyle = WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP;

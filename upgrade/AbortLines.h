@@ -1,8 +1,8 @@
 #pragma once
 // The last lines of a run that the upgrade steps end themselves.
 #include <string_view>
-#include "core/FailurePolicy.h"
 #include "foundation/Console.h"
+#include "core/FailurePolicy.h"
 
 inline constexpr std::wstring_view AbortingLine = L"Aborting...";
 

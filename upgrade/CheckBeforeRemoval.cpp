@@ -3,19 +3,19 @@
 #include <optional>
 #include <vector>
 
+#include "foundation/WException.h"
+#include "winsys/Path.h"
 #include "core/ExistingInstallation.h"
 #include "core/ExitCodes.h"
 #include "core/FailurePolicy.h"
 #include "core/InstallerState.h"
 #include "core/TargetFolderCheck.h"
 #include "core/UninstallCommands.h"
-#include "foundation/WException.h"
 #include "InstallLib/InstalledFile.h"
 #include "InstallLib/WriteFilesFromLzmaStream.h"
 #include "upgrade/MoveExistingInstallationDir.h"
 #include "upgrade/RenameExistingDirCheck.h"
 #include "upgrade/RenamePrompt.h"
-#include "winsys/Path.h"
 
 using namespace CheckBeforeRemovalText;
 

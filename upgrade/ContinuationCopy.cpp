@@ -6,15 +6,15 @@
 
 #include "foundation/Console.h"
 #include "foundation/WException.h"
-#include "InstallLib/SecureInstallDir.h"
-#include "InstallLib/ShellFolders.h"
-#include "upgrade/RestartContinuation.h"
 #include "winsys/DeleteOnReboot.h"
 #include "winsys/FolderTrust.h"
 #include "winsys/ObjectTrust.h"
 #include "winsys/Path.h"
 #include "winsys/ProtectedTempFolder.h"
 #include "winsys/WinSecurity.h"
+#include "InstallLib/SecureInstallDir.h"
+#include "InstallLib/ShellFolders.h"
+#include "upgrade/RestartContinuation.h"
 
 using namespace ContinuationCopyText;
 

@@ -3,13 +3,13 @@
 #include <windows.h>
 
 #include "foundation/WException.h"
-#include "InstallLib/InstallTargets.h"
-#include "core/PackageFileNames.h"
-#include "winsys/WinSecurity.h"
-#include "InstallLib/WriteFilesFromLzmaStream.h"
 #include "winsys/DeleteOnReboot.h"
-#include "winsys/ProtectedTempFolder.h"
 #include "winsys/Path.h"
+#include "winsys/ProtectedTempFolder.h"
+#include "winsys/WinSecurity.h"
+#include "core/PackageFileNames.h"
+#include "InstallLib/InstallTargets.h"
+#include "InstallLib/WriteFilesFromLzmaStream.h"
 
 namespace {
 constexpr DWORD UninstallerGroup = 1;

@@ -2,11 +2,11 @@
 
 #include <windows.h>
 
-#include "core/ProtectedKey.h"
-#include "core/RunJournal.h"
 #include "foundation/WException.h"
 #include "winsys/PathMakeAbs.h"
 #include "winsys/UniqueHandle.h"
+#include "core/ProtectedKey.h"
+#include "core/RunJournal.h"
 
 using namespace JournalledMoveFormat;
 

@@ -5,13 +5,13 @@
 
 #include "foundation/Console.h"
 #include "foundation/WException.h"
+#include "winsys/PendingDeleteOperations.h"
 #include "core/ExitCodes.h"
 #include "core/InstallerState.h"
 #include "core/SilentExit.h"
 #include "upgrade/AbortLines.h"
 #include "upgrade/RenamePrompt.h"
 #include "upgrade/RestartContinuation.h"
-#include "winsys/PendingDeleteOperations.h"
 
 namespace {
 using namespace MoveExistingInstallationDirText;

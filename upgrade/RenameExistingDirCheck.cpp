@@ -1,9 +1,9 @@
 #include "upgrade/RenameExistingDirCheck.h"
 #include <windows.h>
-#include "core/InstallerState.h"
-#include "core/SiteNames.h"
 #include "foundation/DriveLetter.h"
 #include "winsys/PathMakeAbs.h"
+#include "core/InstallerState.h"
+#include "core/SiteNames.h"
 
 namespace {
 std::wstring TrimmedPath(std::wstring_view path)

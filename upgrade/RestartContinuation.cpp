@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "foundation/WException.h"
-#include "core/ProductInfo.h"
-#include "core/InstallerState.h"
-#include "core/SiteNames.h"
-#include "upgrade/ContinuationCopy.h"
-#include "winsys/WinSecurityPrivilege.h"
 #include "winsys/CommandLineArgument.h"
 #include "winsys/RegWrite.h"
+#include "winsys/WinSecurityPrivilege.h"
+#include "core/InstallerState.h"
+#include "core/ProductInfo.h"
+#include "core/SiteNames.h"
+#include "upgrade/ContinuationCopy.h"
 
 namespace {
 void AppendValueOption(std::wstring& commandLine, std::wstring_view option, const std::wstring& value)

@@ -1,9 +1,9 @@
 #include "upgrade/RunUninstaller.h"
 
+#include "foundation/HexText.h"
 #include "foundation/WException.h"
 #include "foundation/WindowsErrorText.h"
 #include "winsys/RunProcess.h"
-#include "foundation/HexText.h"
 
 namespace {
 [[noreturn]] void RaiseChannelFailure(std::wstring_view text)

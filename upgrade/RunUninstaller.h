@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/ResultChannelLayout.h"
 #include "foundation/WException.h"
 #include "winsys/UniqueHandle.h"
+#include "core/ResultChannelLayout.h"
 
 namespace ResultChannelText {
 inline constexpr std::wstring_view MappingFailed = L"CreateFileMapping() failed: ";

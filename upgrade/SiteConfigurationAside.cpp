@@ -5,18 +5,18 @@
 #include <cstdlib>
 #include <optional>
 
-#include "core/ExitCodes.h"
-#include "core/FailurePolicy.h"
-#include "core/InstallerState.h"
-#include "core/SiteConfigNames.h"
-#include "upgrade/RenamePrompt.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "winsys/DeleteOnReboot.h"
 #include "winsys/Path.h"
-#include "core/ProtectedKey.h"
 #include "winsys/ProtectedTempFolder.h"
 #include "winsys/UniqueHandle.h"
+#include "core/ExitCodes.h"
+#include "core/FailurePolicy.h"
+#include "core/InstallerState.h"
+#include "core/ProtectedKey.h"
+#include "core/SiteConfigNames.h"
+#include "upgrade/RenamePrompt.h"
 
 using namespace SiteConfigurationAsideText;
 

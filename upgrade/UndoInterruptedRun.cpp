@@ -3,18 +3,18 @@
 #include <optional>
 #include <string>
 
+#include "foundation/Console.h"
+#include "foundation/WException.h"
+#include "winsys/CommandLineArgument.h"
 #include "core/ExitCodes.h"
 #include "core/FailurePolicy.h"
 #include "core/InstallerState.h"
 #include "core/ProgramSwitches.h"
 #include "core/SiteRunJournal.h"
 #include "core/UninstallResult.h"
-#include "foundation/Console.h"
-#include "foundation/WException.h"
 #include "upgrade/CopyUninstallerToTemp.h"
 #include "upgrade/RunUninstaller.h"
 #include "upgrade/UninstallExisting.h"
-#include "winsys/CommandLineArgument.h"
 
 using namespace UndoInterruptedRunText;
 

@@ -5,17 +5,17 @@
 #include "foundation/Console.h"
 #include "foundation/TextConversion.h"
 #include "foundation/WException.h"
+#include "winsys/CommandLineArgument.h"
+#include "core/ExistingInstallation.h"
 #include "core/ExitCodes.h"
 #include "core/FailurePolicy.h"
 #include "core/InstallerState.h"
 #include "core/ProductInfo.h"
-#include "core/UninstallResult.h"
 #include "core/SiteNames.h"
+#include "core/UninstallResult.h"
 #include "upgrade/CopyUninstallerToTemp.h"
-#include "core/ExistingInstallation.h"
 #include "upgrade/RestartAndExit.h"
 #include "upgrade/RunUninstaller.h"
-#include "winsys/CommandLineArgument.h"
 
 namespace {
 constexpr DWORD AfterUninstallDelayMs = 3000;

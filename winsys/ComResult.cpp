@@ -1,6 +1,6 @@
 #include "winsys/ComResult.h"
-#include "foundation/WindowsErrorText.h"
 #include "foundation/HexText.h"
+#include "foundation/WindowsErrorText.h"
 #include <cwchar>
 
 namespace Ravix {

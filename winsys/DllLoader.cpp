@@ -1,8 +1,8 @@
 #include "winsys/DllLoader.h"
-#include "winsys/Kernel32Functions.h"
 #include "foundation/Assert.h"
 #include "foundation/TextConversion.h"
 #include "foundation/WException.h"
+#include "winsys/Kernel32Functions.h"
 
 namespace Ravix {
 

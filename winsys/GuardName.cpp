@@ -1,7 +1,7 @@
 #include "winsys/GuardName.h"
 
-#include "foundation/WException.h"
 #include "foundation/HexText.h"
+#include "foundation/WException.h"
 
 #include <windows.h>
 #include <wincrypt.h>

@@ -1,7 +1,7 @@
 #include "winsys/Volume.h"
+#include "foundation/WException.h"
 #include "winsys/SystemDlls.h"
 #include "winsys/WindowsVersion.h"
-#include "foundation/WException.h"
 
 namespace Ravix {
 

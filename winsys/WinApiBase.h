@@ -1,8 +1,8 @@
 #pragma once
 // Result record of a Windows API call: error codes are Windows error codes.
-#include "winsys/Base.h"
 #include "foundation/BuiltInErrorTexts.h"
 #include "foundation/WindowsErrorText.h"
+#include "winsys/Base.h"
 #include <windows.h>
 #include <string_view>
 

@@ -2,10 +2,10 @@
 #include <windows.h>
 #include <exception>
 #include <vector>
-#include "winsys/WinSecurity.h"
 #include "foundation/WException.h"
 #include "foundation/WindowsErrorText.h"
 #include "winsys/UniqueHandle.h"
+#include "winsys/WinSecurity.h"
 
 namespace {
 class AdministratorsGroupSid

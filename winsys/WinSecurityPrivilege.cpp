@@ -1,9 +1,9 @@
 #include "winsys/WinSecurityPrivilege.h"
 #include <cstring>
 #include <vector>
-#include "winsys/WinSecurity.h"
 #include "foundation/Assert.h"
 #include "winsys/UniqueHandle.h"
+#include "winsys/WinSecurity.h"
 
 namespace {
 // One lock for all privilege records: counts and token adjustments must not interleave.

@@ -1,9 +1,9 @@
 // The authentication package entry points LSA calls (LsaAp*), and the table SpLsaModeInitialize hands out.
 #include <cstring>
 
+#include "core/TnLsaProtocol.h"
 #include "programs/TnLsa/LsaHeaders.h"
 #include "programs/TnLsa/VersionRequest.h"
-#include "core/TnLsaProtocol.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "foundation/WException.h"
-#include "programs/TnSshServer/ServiceHandle.h"
 #include "winsys/CommandLineArgument.h"
+#include "programs/TnSshServer/ServiceHandle.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 
 #include "foundation/Console.h"
 #include "foundation/WException.h"
+#include "winsys/DllSearch.h"
+#include "core/PackageFileNames.h"
+#include "core/ProgramSwitches.h"
+#include "programs/common/ProgramBanner.h"
 #include "programs/TnSshServer/ServiceIdentity.h"
 #include "programs/TnSshServer/ServiceRegistration.h"
 #include "programs/TnSshServer/ServiceRun.h"
-#include "programs/common/ProgramBanner.h"
-#include "core/PackageFileNames.h"
-#include "core/ProgramSwitches.h"
-#include "winsys/DllSearch.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 
 #include "foundation/Console.h"
 #include "foundation/WException.h"
+#include "core/ProgramSwitches.h"
 #include "core/SiteNames.h"
+#include "programs/common/OwnExecutable.h"
+#include "programs/common/ProgramSwitch.h"
 #include "programs/TssCfgManip/ComRegistration.h"
 #include "programs/TssCfgManip/ComServer.h"
 #include "programs/TssCfgManip/InstallCommand.h"
 #include "programs/TssCfgManip/TssCfgExitCodes.h"
-#include "programs/common/OwnExecutable.h"
-#include "programs/common/ProgramSwitch.h"
-#include "core/ProgramSwitches.h"
 
 using namespace CfgManipProgramText;
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "foundation/WException.h"
-#include "programs/TssCfgManip/InstalledSiteServer.h"
 #include "winsys/CommandLineArgument.h"
 #include "winsys/Path.h"
 #include "winsys/UniqueHandle.h"
+#include "programs/TssCfgManip/InstalledSiteServer.h"
 
 using namespace ComRegistrationName;
 

@@ -4,15 +4,15 @@
 
 #include <string>
 
-#include "TssCfgManipIdl.h"
 #include "foundation/Console.h"
-#include "core/SiteNames.h"
-#include "programs/TssCfgManip/ConfigObject.h"
-#include "programs/TssCfgManip/ServerLifetime.h"
-#include "programs/common/OwnExecutable.h"
 #include "winsys/ComResult.h"
 #include "winsys/UniqueHandle.h"
 #include "winsys/UniqueHandle.h"
+#include "core/SiteNames.h"
+#include "programs/common/OwnExecutable.h"
+#include "programs/TssCfgManip/ConfigObject.h"
+#include "programs/TssCfgManip/ServerLifetime.h"
+#include "TssCfgManipIdl.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "winsys/WinSecurity.h"
 #include "winsys/LinkRemoval.h"
 #include "winsys/NewFileReplacement.h"
 #include "winsys/UniqueHandle.h"
+#include "winsys/WinSecurity.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "TssCfgManipIdl.h"
 #include "foundation/WException.h"
 #include "programs/TssCfgManip/ComRegistration.h"
 #include "programs/TssCfgManip/ConfigFiles.h"
 #include "programs/TssCfgManip/ServerLifetime.h"
 #include "programs/TssCfgManip/Settings.h"
+#include "TssCfgManipIdl.h"
 
 using namespace ConfigObjectText;
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "programs/TssCfgManip/CngKeypair.h"
 #include "winsys/SystemDlls.h"
 #include "winsys/SystemFunction.h"
+#include "programs/TssCfgManip/CngKeypair.h"
 
 namespace {
 

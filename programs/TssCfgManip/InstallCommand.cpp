@@ -3,12 +3,12 @@
 #include <cwchar>
 
 #include "foundation/Console.h"
+#include "programs/common/ProgramSwitch.h"
 #include "programs/TssCfgManip/ConfigFiles.h"
 #include "programs/TssCfgManip/HostKeys.h"
 #include "programs/TssCfgManip/Settings.h"
 #include "programs/TssCfgManip/SiteConfiguration.h"
 #include "programs/TssCfgManip/TssCfgExitCodes.h"
-#include "programs/common/ProgramSwitch.h"
 
 using namespace InstallCommandText;
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <type_traits>
 
-#include "core/ExistingInstallation.h"
 #include "winsys/Path.h"
 #include "winsys/UniqueHandle.h"
+#include "core/ExistingInstallation.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "programs/TssCfgManip/SiteConfiguration.h"
 
+#include "winsys/Path.h"
 #include "core/SiteConfigNames.h"
 #include "programs/TssCfgManip/ConfigFiles.h"
 #include "programs/TssCfgManip/ConfigLock.h"
-#include "winsys/Path.h"
 
 SiteConfiguration::SiteConfiguration(const std::wstring& installDir, std::wstring serviceName)
     : serviceName_(std::move(serviceName)), folder_(JoinPath(installDir, SiteConfigName::Folder)),

@@ -1,7 +1,7 @@
 // TssCfgManip.exe: the configuration tool; registers its COM class and initialises a site's configuration.
 #include "foundation/StructuredException.h"
-#include "programs/TssCfgManip/CfgManipProgram.h"
 #include "winsys/DllSearch.h"
+#include "programs/TssCfgManip/CfgManipProgram.h"
 
 int wmain(int argc, wchar_t** argv)
 {

@@ -1,10 +1,10 @@
 #include "programs/TssCtrl/ControlPanelWindow.h"
 
+#include "winsys/UniqueHandle.h"
 #include "core/SiteNames.h"
 #include "programs/TssCtrl/ControlPanelIds.h"
 #include "programs/TssCtrl/PanelSettings.h"
 #include "programs/TssCtrl/ServiceState.h"
-#include "winsys/UniqueHandle.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <shlwapi.h>
 
-#include "programs/common/ControlPanelNames.h"
 #include "winsys/UniqueHandle.h"
+#include "programs/common/ControlPanelNames.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "programs/TssCtrl/ServiceState.h"
 
-#include "programs/TnSshServer/ServiceHandle.h"
 #include "programs/common/ServiceStateWord.h"
+#include "programs/TnSshServer/ServiceHandle.h"
 
 namespace {
 

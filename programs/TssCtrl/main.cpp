@@ -4,12 +4,12 @@
 //                               removes the panel's per-user settings
 #include <windows.h>
 
+#include "winsys/DllSearch.h"
 #include "core/SiteNames.h"
-#include "programs/TssCtrl/ControlPanelWindow.h"
-#include "programs/TssCtrl/PanelSettings.h"
 #include "programs/common/ControlPanelNames.h"
 #include "programs/common/OwnExecutable.h"
-#include "winsys/DllSearch.h"
+#include "programs/TssCtrl/ControlPanelWindow.h"
+#include "programs/TssCtrl/PanelSettings.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "foundation/Console.h"
 #include "foundation/WindowsErrorText.h"
 #include "core/SiteNames.h"
-#include "programs/TnSshServer/ServiceHandle.h"
 #include "programs/common/OwnExecutable.h"
 #include "programs/common/ServiceStateWord.h"
+#include "programs/TnSshServer/ServiceHandle.h"
 
 namespace {
 

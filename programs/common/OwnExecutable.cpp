@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "foundation/WException.h"
-#include "core/SiteNames.h"
 #include "winsys/Path.h"
+#include "core/SiteNames.h"
 
 std::wstring OwnExecutablePath()
 {

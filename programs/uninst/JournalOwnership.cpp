@@ -5,10 +5,10 @@
 
 #include <cwchar>
 
-#include "core/PackageFileNames.h"
-#include "core/UninstallCommands.h"
 #include "winsys/Path.h"
 #include "winsys/SystemDlls.h"
+#include "core/PackageFileNames.h"
+#include "core/UninstallCommands.h"
 
 using namespace JournalOwnershipText;
 

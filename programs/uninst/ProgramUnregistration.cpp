@@ -6,14 +6,14 @@
 #include <memory>
 #include <type_traits>
 
-#include "winsys/Path.h"
 #include "foundation/WException.h"
 #include "foundation/WindowsErrorText.h"
-#include "winsys/RunProcess.h"
-#include "core/ProgramSwitches.h"
-#include "winsys/ReceivedExitCodeText.h"
 #include "winsys/CommandLineArgument.h"
 #include "winsys/DllServer.h"
+#include "winsys/Path.h"
+#include "winsys/ReceivedExitCodeText.h"
+#include "winsys/RunProcess.h"
+#include "core/ProgramSwitches.h"
 
 using namespace ProgramUnregistrationText;
 

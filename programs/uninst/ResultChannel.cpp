@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/ResultChannelLayout.h"
 #include "winsys/UniqueHandle.h"
+#include "core/ResultChannelLayout.h"
 
 bool DeliverResult(HANDLE mapping, HANDLE event, DWORD result)
 {

@@ -5,15 +5,15 @@
 #include <cstring>
 #include <vector>
 
-#include "core/UninstallResult.h"
 #include "foundation/WException.h"
-#include "programs/common/OwnExecutable.h"
-#include "programs/uninst/ResultChannel.h"
+#include "winsys/CommandLineArgument.h"
 #include "winsys/DeleteOnReboot.h"
 #include "winsys/Path.h"
-#include "winsys/CommandLineArgument.h"
 #include "winsys/ProtectedTempFolder.h"
 #include "winsys/UniqueHandle.h"
+#include "core/UninstallResult.h"
+#include "programs/common/OwnExecutable.h"
+#include "programs/uninst/ResultChannel.h"
 
 using namespace SelfCopyText;
 

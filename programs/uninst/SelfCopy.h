@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "programs/uninst/UninstallArguments.h"
 #include "winsys/UniqueHandle.h"
+#include "programs/uninst/UninstallArguments.h"
 
 namespace SelfCopyText {
 inline constexpr std::wstring_view CopyFailed = L"Running the uninstaller from the temporary folder failed: ";

@@ -6,9 +6,9 @@
 
 #include "foundation/Console.h"
 #include "foundation/WindowsErrorText.h"
-#include "core/SiteKey.h"
-#include "core/SiteConfigNames.h"
 #include "winsys/Path.h"
+#include "core/SiteConfigNames.h"
+#include "core/SiteKey.h"
 
 using namespace SiteConfigRemovalText;
 

@@ -2,9 +2,9 @@
 
 #include <cwchar>
 
-#include "programs/common/ProgramSwitch.h"
-#include "core/ProgramSwitches.h"
 #include "winsys/CommandLineArgument.h"
+#include "core/ProgramSwitches.h"
+#include "programs/common/ProgramSwitch.h"
 
 using namespace UninstallArgumentsText;
 

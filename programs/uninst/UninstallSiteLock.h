@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "foundation/WException.h"
-#include "programs/uninst/UninstallArguments.h"
 #include "winsys/AdministratorsNamespace.h"
 #include "winsys/MutexLock.h"
+#include "programs/uninst/UninstallArguments.h"
 
 // The lock stayed busy for SiteLockWaitMs, or could not be made.
 class SiteBusyError : public WStrException

@@ -4,19 +4,19 @@
 #include <cwchar>
 #include <functional>
 
-#include "core/RemoveTnLsa.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
+#include "winsys/Path.h"
+#include "core/RemoveTnLsa.h"
+#include "core/SiteServiceDeletion.h"
+#include "core/UninstallCommands.h"
+#include "core/UninstallResult.h"
 #include "programs/common/ControlPanelNames.h"
 #include "programs/uninst/PathRemoval.h"
 #include "programs/uninst/ProcessEnd.h"
 #include "programs/uninst/ProgramUnregistration.h"
-#include "core/SiteServiceDeletion.h"
 #include "programs/uninst/ServiceStop.h"
 #include "programs/uninst/SiteConfigRemoval.h"
-#include "core/UninstallCommands.h"
-#include "core/UninstallResult.h"
-#include "winsys/Path.h"
 
 using namespace UninstallationText;
 

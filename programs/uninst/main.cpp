@@ -2,8 +2,8 @@
 //   uninst "<uninstall key name>" [-unat] [-result=<mapping>] [-done=<event>] [-reinstall] [-skipUnregSvc]
 // The exit code is the result; with bit 0 set the result follows through the inherited mapping and event.
 #include "foundation/StructuredException.h"
-#include "programs/uninst/UninstallProgram.h"
 #include "winsys/DllSearch.h"
+#include "programs/uninst/UninstallProgram.h"
 
 int wmain(int argc, wchar_t** argv)
 {

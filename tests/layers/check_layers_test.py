@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The layer check passes the tree as it is and catches each planted upward include or link.
+"""The layer check passes the tree as it is and catches each planted upward include or link; the include
+order check passes the tree, catches a block put out of layer order and its --fix gives the ordered text back.
 
 Each case copies the checked folders and CMake files of the tree into a temporary folder, changes one file
 and expects the check to fail naming that file.
@@ -12,8 +13,9 @@ from pathlib import Path
 
 ROOT = Path(sys.argv[1]).resolve()
 CHECK = ROOT / "cmake" / "CheckLayers.py"
+ORDER_CHECK = ROOT / "cmake" / "IncludeOrder.py"
 COPIED = ["CMakeLists.txt", "cmake", "foundation", "winsys", "core", "InstallLib", "upgrade", "ui", "installer",
-          "programs", "packager", "package"]
+          "programs", "packager", "package", "testsupport", "tests", "benchmarks"]
 
 # (what, file, text appended, or (old, new) replaced, expected in the output)
 CASES = [
@@ -31,8 +33,33 @@ CASES = [
 ]
 
 
-def run_check(tree: Path):
-    return subprocess.run([sys.executable, str(CHECK), str(tree)], capture_output=True, text=True)
+def run_check(tree: Path, check: Path = CHECK, *options):
+    return subprocess.run([sys.executable, str(check), *options, str(tree)], capture_output=True, text=True)
+
+
+def include_order_failures() -> int:
+    """A core include moved above a foundation one in a layer file is caught, and --fix moves it back."""
+    name = "InstallLib/SetupTnLsa.cpp"
+    with tempfile.TemporaryDirectory() as temp:
+        tree = Path(temp)
+        copy_tree(tree)
+        path = tree / name
+        ordered = path.read_text(encoding="utf-8")
+        lines = ordered.split("\n")
+        first = next(i for i, line in enumerate(lines) if line.startswith('#include "foundation/'))
+        core = next(i for i, line in enumerate(lines) if i > first and line.startswith('#include "core/'))
+        lines.insert(first, lines.pop(core))
+        path.write_text("\n".join(lines), encoding="utf-8")
+        result = run_check(tree, ORDER_CHECK)
+        if result.returncode == 0 or name not in result.stderr:
+            print(f"FAIL: include out of layer order: exit {result.returncode}, output: {result.stderr.strip()}")
+            return 1
+        run_check(tree, ORDER_CHECK, "--fix")
+        if path.read_text(encoding="utf-8") != ordered:
+            print("FAIL: --fix did not give the ordered includes back")
+            return 1
+    print("ok: include out of layer order, and its fix")
+    return 0
 
 
 def copy_tree(target: Path):
@@ -46,10 +73,12 @@ def copy_tree(target: Path):
 
 def main() -> int:
     failures = 0
-    result = run_check(ROOT)
-    if result.returncode != 0:
-        print(f"FAIL: the tree itself: {result.stderr}")
-        failures += 1
+    for check in (CHECK, ORDER_CHECK):
+        result = run_check(ROOT, check)
+        if result.returncode != 0:
+            print(f"FAIL: the tree itself ({check.name}): {result.stderr}")
+            failures += 1
+    failures += include_order_failures()
     for what, name, change, expected in CASES:
         with tempfile.TemporaryDirectory() as temp:
             tree = Path(temp)
@@ -71,7 +100,7 @@ def main() -> int:
                 failures += 1
             else:
                 print(f"ok: {what}")
-    print(f"{len(CASES) + 1 - failures} passed, {failures} failed")
+    print(f"{len(CASES) + 3 - failures} passed, {failures} failed")
     return 1 if failures else 0
 
 

@@ -3,9 +3,9 @@
 #include <windows.h>
 #include <string>
 #include <vector>
-#include "ExpectedTexts.h"
 #include "testsupport/ProcessRunner.h"
 #include "testsupport/TestEnv.h"
+#include "ExpectedTexts.h"
 
 namespace {
 // Console text as it reaches a pipe: every line feed becomes CR LF.

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "InstallLib/WriteFilesFromLzmaStream.h"
 #include "core/InstallerState.h"
+#include "InstallLib/WriteFilesFromLzmaStream.h"
 #include "testsupport/ConsoleCapture.h"
 #include "testsupport/ImportSeam.h"
 #include "testsupport/TempDir.h"

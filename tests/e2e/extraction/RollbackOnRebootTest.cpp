@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "core/InstallerState.h"
 #include "InstallLib/MakeInstallDir.h"
 #include "InstallLib/WriteFileFromBuffer.h"
 #include "InstallLib/WriteFilesFromLzmaStream.h"
-#include "core/InstallerState.h"
 #include "testsupport/ConsoleCapture.h"
 #include "testsupport/ImportSeam.h"
 #include "testsupport/TempDir.h"

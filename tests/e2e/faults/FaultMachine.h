@@ -16,11 +16,11 @@
 #include <thread>
 #include <vector>
 
-#include "testsupport/MachineSnapshot.h"
-#include "tests/e2e/sitelife/SiteMachine.h"
-#include "testsupport/AtOnce.h"
 #include "core/RunJournal.h"
 #include "core/UninstallCommands.h"
+#include "testsupport/AtOnce.h"
+#include "testsupport/MachineSnapshot.h"
+#include "tests/e2e/sitelife/SiteMachine.h"
 
 namespace faults {
 

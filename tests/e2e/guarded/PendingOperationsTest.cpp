@@ -1,8 +1,8 @@
 // Guarded edits of the machine's real "PendingFileRenameOperations" (this prefix is private to the test).
-#include "tests/fixtures/guarded_editor/GuardedEditorProcess.h"
-#include "tests/fixtures/guarded_editor/PendingValue.h"
 #include "winsys/DeleteOnReboot.h"
 #include "winsys/Transaction.h"
+#include "tests/fixtures/guarded_editor/GuardedEditorProcess.h"
+#include "tests/fixtures/guarded_editor/PendingValue.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // value's key reports a change, and takes the guarded edit only when the copy holds a deletion of the
 // path: what it withdraws must be exactly what the guarded edit withdraws, changes by other processes
 // included (this prefix is private to the test).
+#include "winsys/DeleteOnReboot.h"
 #include "tests/fixtures/guarded_editor/GuardedEditorProcess.h"
 #include "tests/fixtures/guarded_editor/PendingValue.h"
-#include "winsys/DeleteOnReboot.h"
 
 #include <gtest/gtest.h>
 

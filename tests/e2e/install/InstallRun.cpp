@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "testsupport/ProcessRunner.h"
-#include "tests/e2e/ExpectedPackage.h"
 #include "testsupport/TestEnv.h"
+#include "tests/e2e/ExpectedPackage.h"
 
 using testsupport::TestEnv;
 

@@ -6,11 +6,11 @@
 
 #include <cstdio>
 
-#include "InstallLib/SetupTnLsa.h"
-#include "InstallLib/TnLsaVersion.h"
 #include "foundation/TextConversion.h"
 #include "foundation/WException.h"
 #include "core/TnLsaProtocol.h"
+#include "InstallLib/SetupTnLsa.h"
+#include "InstallLib/TnLsaVersion.h"
 #include "testsupport/ProcessRunner.h"
 #include "testsupport/Restart.h"
 #include "testsupport/TestEnv.h"

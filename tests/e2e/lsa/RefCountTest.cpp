@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "core/TnLsaRefCount.h"
 #include "winsys/RegException.h"
+#include "core/TnLsaRefCount.h"
 
 using namespace lsa_test;
 

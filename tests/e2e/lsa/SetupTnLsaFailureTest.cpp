@@ -7,11 +7,11 @@
 #include <memory>
 #include <optional>
 
-#include "InstallLib/SetupTnLsa.h"
 #include "foundation/TextConversion.h"
 #include "foundation/WindowsErrorText.h"
 #include "core/ExitCodes.h"
 #include "core/InstallerState.h"
+#include "InstallLib/SetupTnLsa.h"
 #include "testsupport/ConsoleCapture.h"
 #include "testsupport/ImportSeam.h"
 #include "testsupport/MachineSnapshot.h"

@@ -4,9 +4,9 @@
 
 #include <memory>
 
+#include "core/InstallerState.h"
 #include "InstallLib/FileMajorVersion.h"
 #include "InstallLib/SetupTnLsa.h"
-#include "core/InstallerState.h"
 #include "testsupport/ConsoleCapture.h"
 #include "testsupport/ImportSeam.h"
 #include "testsupport/MachineSnapshot.h"

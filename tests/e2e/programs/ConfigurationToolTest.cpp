@@ -4,8 +4,8 @@
 
 #include <objbase.h>
 
-#include "ProgramsFixture.h"
 #include "testsupport/TempDir.h"
+#include "ProgramsFixture.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // minimised, and its uninstallation step closes it and removes its per-user settings.
 #include <gtest/gtest.h>
 
-#include "ProgramsFixture.h"
 #include "installer/ServiceControl.h"
 #include "testsupport/TempDir.h"
+#include "ProgramsFixture.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // TnSshServer.exe as the site's service under Wine's service manager, and TssStat.exe reporting it.
 #include <gtest/gtest.h>
 
-#include "ProgramsFixture.h"
 #include "testsupport/TempDir.h"
+#include "ProgramsFixture.h"
 
 TEST(SiteService, RegistersRunsStopsAndUnregistersWhileTssStatReportsIt)
 {

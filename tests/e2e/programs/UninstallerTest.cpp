@@ -16,13 +16,13 @@
 #include "core/ResultChannelLayout.h"
 #include "core/SiteNames.h"
 #include "core/UninstallCommands.h"
-#include "ProgramsFixture.h"
 #include "testsupport/MachineRead.h"
 #include "testsupport/MachineSnapshot.h"
 #include "testsupport/ProcessRunner.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TestEnv.h"
 #include "testsupport/WindowDriver.h"
+#include "ProgramsFixture.h"
 
 using testsupport::MachineSnapshot;
 using testsupport::SnapshotAreas;

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "core/RunLog.h"
-#include "tests/e2e/sitelife/SiteMachine.h"
 #include "testsupport/MachineRead.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/WindowDriver.h"
+#include "tests/e2e/sitelife/SiteMachine.h"
 
 using namespace sitelife;
 

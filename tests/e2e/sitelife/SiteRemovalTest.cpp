@@ -9,9 +9,9 @@
 
 #include <sstream>
 
-#include "tests/e2e/sitelife/SiteMachine.h"
 #include "testsupport/MachineSnapshot.h"
 #include "testsupport/Restart.h"
+#include "tests/e2e/sitelife/SiteMachine.h"
 
 using namespace sitelife;
 

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <string>
 
-#include "tests/e2e/sitelife/SiteMachine.h"
 #include "testsupport/MachineRead.h"
 #include "testsupport/TestEnv.h"
+#include "tests/e2e/sitelife/SiteMachine.h"
 
 using namespace sitelife;
 

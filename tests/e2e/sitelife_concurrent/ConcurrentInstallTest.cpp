@@ -8,8 +8,8 @@
 #include <future>
 #include <thread>
 
-#include "tests/e2e/sitelife/SiteMachine.h"
 #include "testsupport/AtOnce.h"
+#include "tests/e2e/sitelife/SiteMachine.h"
 
 using namespace sitelife;
 

@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-#include "tests/e2e/sitelife/SiteMachine.h"
 #include "testsupport/ProcessRunner.h"
+#include "tests/e2e/sitelife/SiteMachine.h"
 
 using namespace sitelife;
 

@@ -8,9 +8,9 @@
 #include <map>
 #include <string>
 
-#include "tests/e2e/sitelife/SiteMachine.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/UnixLink.h"
+#include "tests/e2e/sitelife/SiteMachine.h"
 
 using namespace sitelife;
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "core/TargetFolderCheck.h"
-#include "tests/e2e/SiteChoiceCases.h"
 #include "testsupport/MachineSnapshot.h"
 #include "testsupport/ProcessRunner.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TestEnv.h"
+#include "tests/e2e/SiteChoiceCases.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <set>
 
-#include "UpgradeSupport.h"
 #include "testsupport/MachineRead.h"
+#include "UpgradeSupport.h"
 
 using testsupport::MachineKeyExists;
 using testsupport::MachineString;

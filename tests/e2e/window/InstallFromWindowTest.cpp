@@ -2,12 +2,12 @@
 // unattended run with the same choice installs it; a failure asked in a box aborts or goes on.
 #include <gtest/gtest.h>
 
-#include "WindowSession.h"
-#include "tests/e2e/sitelife/SiteMachine.h"
 #include "testsupport/MachineSnapshot.h"
 #include "testsupport/ProcessRunner.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TestEnv.h"
+#include "tests/e2e/sitelife/SiteMachine.h"
+#include "WindowSession.h"
 
 namespace {
 

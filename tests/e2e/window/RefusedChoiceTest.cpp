@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "WindowSession.h"
-#include "tests/e2e/SiteChoiceCases.h"
 #include "testsupport/MachineSnapshot.h"
 #include "testsupport/TempDir.h"
+#include "tests/e2e/SiteChoiceCases.h"
+#include "WindowSession.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <shlobj.h>
 
-#include "WindowSession.h"
 #include "testsupport/MachineSnapshot.h"
 #include "testsupport/TempDir.h"
+#include "WindowSession.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "WindowSession.h"
 #include "testsupport/ScreenPixels.h"
+#include "WindowSession.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "WindowSession.h"
 #include "testsupport/ScreenPixels.h"
+#include "WindowSession.h"
 
 namespace {
 

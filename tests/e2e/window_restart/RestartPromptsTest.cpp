@@ -11,13 +11,13 @@
 #include <memory>
 #include <regex>
 
-#include "tests/e2e/sitelife/SiteMachine.h"
 #include "testsupport/MachineRead.h"
 #include "testsupport/ProcessRunner.h"
 #include "testsupport/Restart.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TestEnv.h"
 #include "testsupport/WindowDriver.h"
+#include "tests/e2e/sitelife/SiteMachine.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "winsys/CommandLineArgument.h"
 #include "installer/CmdLine.h"
 #include "testsupport/CommandLineSplit.h"
-#include "winsys/CommandLineArgument.h"
 
 namespace {
 const std::wstring Program = L"\"C:\\Program Files\\x\\inst.exe\"";

@@ -1,8 +1,8 @@
 #include "OptionsOutcome.h"
-#include "installer/CmdLine.h"
 #include "core/InstallerState.h"
-#include "installer/Options.h"
 #include "core/SilentExit.h"
+#include "installer/CmdLine.h"
+#include "installer/Options.h"
 
 void ResetInstallerStates()
 {

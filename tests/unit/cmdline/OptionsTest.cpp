@@ -3,14 +3,14 @@
 #include <functional>
 #include <string>
 #include <vector>
-#include "OptionsOutcome.h"
+#include "winsys/CommandLineArgument.h"
+#include "winsys/Path.h"
 #include "core/InstallerState.h"
-#include "installer/Options.h"
 #include "core/SiteDirectory.h"
 #include "core/SiteNames.h"
 #include "installer/InstallDirCheck.h"
-#include "winsys/CommandLineArgument.h"
-#include "winsys/Path.h"
+#include "installer/Options.h"
+#include "OptionsOutcome.h"
 
 namespace {
 const std::wstring Prefix = L"Tandrel SSH Server - ";

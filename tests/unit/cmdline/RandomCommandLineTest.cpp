@@ -5,11 +5,11 @@
 #include <random>
 #include <string>
 #include <vector>
-#include "OptionsOutcome.h"
 #include "foundation/TextConversion.h"
 #include "installer/CmdLine.h"
 #include "installer/InstallDirCheck.h"
 #include "installer/Options.h"
+#include "OptionsOutcome.h"
 
 namespace {
 const std::vector<std::wstring> Fragments = {

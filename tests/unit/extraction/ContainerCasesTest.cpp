@@ -3,12 +3,12 @@
 
 #include <functional>
 
-#include "ExtractionFixture.h"
-#include "InstallLib/WriteFilesFromLzmaStream.h"
-#include "tests/fixtures/lzmaenc/TestContainer.h"
 #include "foundation/WException.h"
 #include "core/InstallerState.h"
 #include "core/SilentExit.h"
+#include "InstallLib/WriteFilesFromLzmaStream.h"
+#include "tests/fixtures/lzmaenc/TestContainer.h"
+#include "ExtractionFixture.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The container parser fed directly, in pieces of every size and position.
 #include <gtest/gtest.h>
 
-#include "ExtractionFixture.h"
 #include "InstallLib/WriteFilesFromLzmaStream.h"
 #include "tests/fixtures/lzmaenc/TestContainer.h"
+#include "ExtractionFixture.h"
 
 namespace {
 

@@ -4,15 +4,15 @@
 
 #include <algorithm>
 
-#include "ExtractionFixture.h"
-#include "InstallLib/WriteFilesFromLzmaStream.h"
-#include "tests/fixtures/lzmaenc/TestContainer.h"
 #include "foundation/WException.h"
 #include "core/InstallerState.h"
 #include "core/SilentExit.h"
+#include "InstallLib/WriteFilesFromLzmaStream.h"
 #include "testsupport/ConsoleCapture.h"
 #include "testsupport/DiskFullWrites.h"
 #include "testsupport/TempDir.h"
+#include "tests/fixtures/lzmaenc/TestContainer.h"
+#include "ExtractionFixture.h"
 
 namespace {
 

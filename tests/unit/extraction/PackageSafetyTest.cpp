@@ -4,11 +4,11 @@
 
 #include <functional>
 
-#include "ExtractionFixture.h"
-#include "InstallLib/WriteFilesFromLzmaStream.h"
 #include "foundation/WException.h"
+#include "InstallLib/WriteFilesFromLzmaStream.h"
 #include "tests/fixtures/lzmaenc/ServedPackage.h"
 #include "tests/fixtures/lzmaenc/TestContainer.h"
+#include "ExtractionFixture.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Extract reads the package from the executable's resource "BINARY"/130.
 #include <gtest/gtest.h>
 
-#include "ExtractionFixture.h"
+#include "foundation/WException.h"
 #include "InstallLib/WriteFilesFromLzmaStream.h"
+#include "testsupport/ImportSeam.h"
 #include "tests/fixtures/lzmaenc/ServedPackage.h"
 #include "tests/fixtures/lzmaenc/TestContainer.h"
-#include "foundation/WException.h"
-#include "testsupport/ImportSeam.h"
+#include "ExtractionFixture.h"
 
 namespace {} // namespace
 

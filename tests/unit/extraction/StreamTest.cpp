@@ -3,11 +3,11 @@
 
 #include <random>
 
-#include "ExtractionFixture.h"
-#include "InstallLib/WriteFilesFromLzmaStream.h"
-#include "tests/fixtures/lzmaenc/TestContainer.h"
 #include "foundation/WException.h"
 #include "core/InstallerState.h"
+#include "InstallLib/WriteFilesFromLzmaStream.h"
+#include "tests/fixtures/lzmaenc/TestContainer.h"
+#include "ExtractionFixture.h"
 
 namespace {
 

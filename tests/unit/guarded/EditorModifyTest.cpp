@@ -1,8 +1,8 @@
-#include "tests/fixtures/guarded_editor/GuardedEditorProcess.h"
-#include "tests/fixtures/guarded_editor/TestLists.h"
 #include "winsys/DeleteOnReboot.h"
 #include "winsys/LsaAuthPackages.h"
 #include "winsys/PendingDeleteOperations.h"
+#include "tests/fixtures/guarded_editor/GuardedEditorProcess.h"
+#include "tests/fixtures/guarded_editor/TestLists.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "tests/fixtures/guarded_editor/GuardedEditorProcess.h"
-#include "tests/fixtures/guarded_editor/TestLists.h"
 #include "foundation/TextConversion.h"
 #include "foundation/WindowsErrorText.h"
 #include "winsys/Handle.h"
 #include "winsys/Mutex.h"
 #include "winsys/Wait.h"
+#include "tests/fixtures/guarded_editor/GuardedEditorProcess.h"
+#include "tests/fixtures/guarded_editor/TestLists.h"
 
 #include <gtest/gtest.h>
 

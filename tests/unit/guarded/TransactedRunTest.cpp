@@ -1,13 +1,13 @@
 // The transacted path of CRegSafeModify, on a system whose kernel transactions are faked through the
 // GetProcAddress seam: a transaction works on a copy of a scratch key, and its commit publishes the copy.
-#include "tests/fixtures/guarded_editor/AppendEditor.h"
-#include "tests/fixtures/guarded_editor/TestLists.h"
-#include "testsupport/ProcAddressSeam.h"
 #include "winsys/DeleteOnReboot.h"
 #include "winsys/LsaAuthPackages.h"
 #include "winsys/PendingDeleteOperations.h"
 #include "winsys/RegException.h"
 #include "winsys/Transaction.h"
+#include "testsupport/ProcAddressSeam.h"
+#include "tests/fixtures/guarded_editor/AppendEditor.h"
+#include "tests/fixtures/guarded_editor/TestLists.h"
 
 #include <gtest/gtest.h>
 #include <shlwapi.h>

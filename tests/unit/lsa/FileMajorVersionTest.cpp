@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "InstallLib/FileMajorVersion.h"
 #include "foundation/WException.h"
+#include "InstallLib/FileMajorVersion.h"
 #include "testsupport/ProcAddressSeam.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TestEnv.h"

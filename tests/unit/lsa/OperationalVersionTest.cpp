@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "InstallLib/TnLsaVersion.h"
 #include "foundation/WException.h"
 #include "core/TnLsaProtocol.h"
+#include "InstallLib/TnLsaVersion.h"
 #include "testsupport/ProcAddressSeam.h"
 
 using testsupport::ProcAddressSeam;

@@ -8,13 +8,13 @@
 #include <functional>
 #include <optional>
 
-#include "InstallLib/MakeInstallDir.h"
-#include "InstallLib/WriteFileFromBuffer.h"
-#include "core/RunJournal.h"
+#include "winsys/UniqueHandle.h"
 #include "core/ExitCodes.h"
+#include "core/RunJournal.h"
 #include "core/SiteNames.h"
 #include "core/SiteRunJournal.h"
-#include "winsys/UniqueHandle.h"
+#include "InstallLib/MakeInstallDir.h"
+#include "InstallLib/WriteFileFromBuffer.h"
 #include "testsupport/ImportSeam.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <optional>
 
+#include "winsys/DeleteOnReboot.h"
 #include "InstallLib/SiteConfigurationRollback.h"
 #include "testsupport/ConsoleCapture.h"
 #include "testsupport/ImportSeam.h"
 #include "testsupport/UnixLink.h"
-#include "winsys/DeleteOnReboot.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The grammar of the uninstall command list and the run's own first commands.
 #include "OperationsFixture.h"
 
-#include "InstallLib/RunUninstallCommands.h"
 #include "core/UninstallCommands.h"
+#include "InstallLib/RunUninstallCommands.h"
 
 TEST_F(OperationsTest, CommandFormsQuoteValuesThatArePaths)
 {

@@ -1,6 +1,6 @@
-#include "testsupport/ConsoleCapture.h"
-#include "foundation/NoCrtStdStreams.h"
 #include "foundation/Console.h"
+#include "foundation/NoCrtStdStreams.h"
+#include "testsupport/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "PolicyTestState.h"
-#include "testsupport/ConsoleCapture.h"
 #include "core/ExitCodes.h"
 #include "core/FailurePolicy.h"
 #include "core/SilentExit.h"
+#include "testsupport/ConsoleCapture.h"
 #include "testsupport/MessageBoxSeam.h"
+#include "PolicyTestState.h"
 
 #include <gtest/gtest.h>
 #include <functional>

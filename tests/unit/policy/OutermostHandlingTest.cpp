@@ -1,14 +1,14 @@
-#include "PolicyTestState.h"
-#include "testsupport/ConsoleCapture.h"
 #include "foundation/Assert.h"
 #include "foundation/StructuredException.h"
+#include "core/ReturnCodeText.h"
+#include "core/SilentExit.h"
 #include "installer/CmdLine.h"
 #include "installer/HelpTexts.h"
 #include "installer/OutermostHandling.h"
-#include "core/ReturnCodeText.h"
-#include "core/SilentExit.h"
+#include "testsupport/ConsoleCapture.h"
 #include "testsupport/ImportSeam.h"
 #include "testsupport/MessageBoxSeam.h"
+#include "PolicyTestState.h"
 
 #include <gtest/gtest.h>
 #include <functional>

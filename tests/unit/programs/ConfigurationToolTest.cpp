@@ -10,11 +10,11 @@
 #include <sstream>
 #include <thread>
 
+#include "core/SiteConfigNames.h"
 #include "programs/TssCfgManip/HostKeys.h"
 #include "programs/TssCfgManip/InstallCommand.h"
 #include "programs/TssCfgManip/Settings.h"
 #include "programs/TssCfgManip/TssCfgExitCodes.h"
-#include "core/SiteConfigNames.h"
 #include "testsupport/ConsoleCapture.h"
 #include "testsupport/ImportSeam.h"
 #include "testsupport/ProcAddressSeam.h"

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "core/SiteNames.h"
 #include "foundation/WException.h"
+#include "winsys/ObjectTrust.h"
+#include "core/SiteNames.h"
 #include "programs/TssCfgManip/ConfigLock.h"
 #include "programs/uninst/UninstallSiteLock.h"
 #include "testsupport/ConsoleCapture.h"
 #include "testsupport/NamedObjectSeams.h"
-#include "winsys/ObjectTrust.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "winsys/DeleteOnReboot.h"
 #include "programs/uninst/PathRemoval.h"
 #include "testsupport/ConsoleCapture.h"
 #include "testsupport/ImportSeam.h"
 #include "testsupport/MachineRead.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/UnixLink.h"
-#include "winsys/DeleteOnReboot.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // does not fully understand.
 #include <gtest/gtest.h>
 
-#include "InstallLib/RunUninstallCommands.h"
-#include "core/UninstallCommands.h"
 #include "core/InstallerState.h"
+#include "core/UninstallCommands.h"
+#include "InstallLib/RunUninstallCommands.h"
 #include "programs/uninst/UninstallCommandList.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include <cwchar>
 
-#include "programs/uninst/UninstallProgram.h"
 #include "core/UninstallResult.h"
+#include "programs/uninst/UninstallProgram.h"
 #include "testsupport/ConsoleCapture.h"
 #include "testsupport/MessageBoxSeam.h"
 #include "testsupport/TempDir.h"

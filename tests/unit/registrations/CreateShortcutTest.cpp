@@ -1,8 +1,8 @@
 // One shell link: saved with its fields, rolled back, and the failure policy of a link that cannot be made.
 #include "RegistrationsFixture.h"
 
-#include "InstallLib/CreateShortcut.h"
 #include "foundation/WindowsErrorText.h"
+#include "InstallLib/CreateShortcut.h"
 #include "testsupport/ImportSeam.h"
 #include "testsupport/MessageBoxSeam.h"
 #include "tests/e2e/install/ShortcutReader.h"

@@ -5,11 +5,11 @@
 #include <shlwapi.h>
 
 #include "foundation/WindowsErrorText.h"
-#include "installer/PostInstallation.h"
+#include "winsys/Path.h"
 #include "core/SiteInfo.h"
+#include "installer/PostInstallation.h"
 #include "testsupport/CommandLineSplit.h"
 #include "testsupport/ImportSeam.h"
-#include "winsys/Path.h"
 
 namespace {
 

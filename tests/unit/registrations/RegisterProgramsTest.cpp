@@ -1,10 +1,10 @@
 // The service and the COM server register themselves through their own programs; failures and rollback.
 #include "RegistrationsFixture.h"
 
+#include "foundation/WindowsErrorText.h"
+#include "winsys/Path.h"
 #include "InstallLib/RegisterServer.h"
 #include "InstallLib/RegisterService.h"
-#include "winsys/Path.h"
-#include "foundation/WindowsErrorText.h"
 #include "testsupport/ImportSeam.h"
 #include "testsupport/ScopedVariable.h"
 #include "testsupport/TestEnv.h"

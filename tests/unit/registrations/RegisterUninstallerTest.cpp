@@ -1,9 +1,9 @@
 // The uninstall entry: its values in order, the command list it stores, and its failures.
 #include "RegistrationsFixture.h"
 
+#include "foundation/WindowsErrorText.h"
 #include "InstallLib/MakeInstallDir.h"
 #include "InstallLib/RegisterUninstaller.h"
-#include "foundation/WindowsErrorText.h"
 #include "testsupport/ImportSeam.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "winsys/WinSecurityAdministrator.h"
-#include "installer/Preconditions.h"
 #include "core/SilentExit.h"
+#include "installer/Preconditions.h"
 #include "testsupport/MessageBoxSeam.h"
 #include "tests/unit/security/SecuritySeams.h"
 #include "tests/unit/security/TokenSeam.h"

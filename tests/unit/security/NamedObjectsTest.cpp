@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "winsys/AdministratorsOnlyDescriptor.h"
+#include "winsys/DeleteOnReboot.h"
+#include "winsys/NamedObjectTrust.h"
+#include "winsys/ObjectTrust.h"
 #include "core/InstallerState.h"
 #include "core/TnLsaMutex.h"
 #include "installer/SiteLock.h"
@@ -19,10 +23,6 @@
 #include "testsupport/ExitCodeOf.h"
 #include "testsupport/NamedObjectSeams.h"
 #include "testsupport/ProcAddressSeam.h"
-#include "winsys/AdministratorsOnlyDescriptor.h"
-#include "winsys/DeleteOnReboot.h"
-#include "winsys/NamedObjectTrust.h"
-#include "winsys/ObjectTrust.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <windows.h>
 
-#include "InstallLib/ProductKey.h"
 #include "foundation/WindowsErrorText.h"
 #include "core/ExitCodes.h"
 #include "core/FailurePolicy.h"
 #include "core/SilentExit.h"
+#include "InstallLib/ProductKey.h"
 #include "testsupport/MessageBoxSeam.h"
 #include "tests/unit/security/SecuritySeams.h"
 #include "tests/unit/sites/InstallerStateScope.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/RunLog.h"
 #include "foundation/Console.h"
+#include "core/RunLog.h"
 #include "testsupport/ConsoleCapture.h"
 #include "testsupport/DirectoryCreations.h"
 #include "testsupport/ImportSeam.h"

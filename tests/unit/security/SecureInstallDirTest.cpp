@@ -7,11 +7,11 @@
 #include <map>
 #include <set>
 
-#include "InstallLib/SecureInstallDir.h"
-#include "winsys/Volume.h"
 #include "foundation/WException.h"
+#include "winsys/Volume.h"
 #include "core/ExitCodes.h"
 #include "core/SilentExit.h"
+#include "InstallLib/SecureInstallDir.h"
 #include "testsupport/MessageBoxSeam.h"
 #include "testsupport/TempDir.h"
 #include "tests/unit/security/SecuritySeams.h"

@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
+#include "foundation/WException.h"
 #include "winsys/WinSecurity.h"
 #include "winsys/WinSecurityPrivilege.h"
-#include "foundation/WException.h"
 #include "tests/unit/security/SecuritySeams.h"
 #include "tests/unit/security/TokenSeam.h"
 

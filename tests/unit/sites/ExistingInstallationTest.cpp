@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/ExistingInstallation.h"
 #include "tests/unit/sites/InstallerStateScope.h"
 #include "tests/unit/sites/RegistryRedirect.h"
-#include "core/ExistingInstallation.h"
 
 namespace {
 

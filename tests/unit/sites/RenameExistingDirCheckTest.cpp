@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
+#include "upgrade/RenameExistingDirCheck.h"
 #include "testsupport/TempDir.h"
 #include "tests/unit/sites/InstallerStateScope.h"
-#include "upgrade/RenameExistingDirCheck.h"
 
 namespace {
 

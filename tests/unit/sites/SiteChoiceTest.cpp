@@ -8,8 +8,8 @@
 #include "core/PackageFileNames.h"
 #include "core/SiteChoice.h"
 #include "core/TargetFolderCheck.h"
-#include "tests/e2e/ExpectedPackage.h"
 #include "testsupport/TempDir.h"
+#include "tests/e2e/ExpectedPackage.h"
 #include "tests/e2e/SiteChoiceCases.h"
 
 namespace {

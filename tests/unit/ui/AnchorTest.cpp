@@ -3,11 +3,11 @@
 
 #include <windows.h>
 
-#include "UiTestSupport.h"
 #include "ui/Anchor.h"
 #include "ui/DlgBox.h"
 #include "ui/SubWnd_AnchorCtrl.h"
 #include "ui/WindowGeometry.h"
+#include "UiTestSupport.h"
 
 namespace {
 

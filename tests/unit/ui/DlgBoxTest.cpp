@@ -5,10 +5,10 @@
 
 #include <stdexcept>
 
-#include "UiTestSupport.h"
 #include "ui/DialogUnits.h"
 #include "ui/DlgBox.h"
 #include "ui/WindowText.h"
+#include "UiTestSupport.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include <string>
 
-#include "UiTestSupport.h"
+#include "ui/OpenUrl.h"
+#include "ui/SubWnd_HyperLink.h"
 #include "testsupport/MachineRead.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TestEnv.h"
-#include "ui/OpenUrl.h"
-#include "ui/SubWnd_HyperLink.h"
+#include "UiTestSupport.h"
 
 namespace {
 

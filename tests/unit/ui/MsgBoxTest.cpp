@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "UiTestSupport.h"
 #include "ui/GdiScope.h"
 #include "ui/MsgBox.h"
 #include "ui/NonClientMetrics.h"
 #include "ui/WindowGeometry.h"
+#include "UiTestSupport.h"
 
 namespace {
 

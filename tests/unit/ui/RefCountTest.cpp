@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "UiTestSupport.h"
 #include "foundation/Assert.h"
 #include "ui/RefCountable.h"
 #include "ui/RefPtr.h"
+#include "UiTestSupport.h"
 
 namespace {
 

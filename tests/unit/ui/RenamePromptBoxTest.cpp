@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "UiTestSupport.h"
-#include "testsupport/TestEnv.h"
+#include "upgrade/RenamePrompt.h"
 #include "ui/RenamePromptBox.h"
 #include "ui/WindowText.h"
-#include "upgrade/RenamePrompt.h"
+#include "testsupport/TestEnv.h"
+#include "UiTestSupport.h"
 
 namespace {
 

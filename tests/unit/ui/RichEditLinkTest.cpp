@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "ui/DlgItemTmpl.h"
+#include "ui/RichEditLink.h"
 #include "testsupport/ImportSeam.h"
 #include "testsupport/MachineRead.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TestEnv.h"
-#include "ui/DlgItemTmpl.h"
-#include "ui/RichEditLink.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/MsgBox.h"
 #include "winsys/UniqueHandle.h"
+#include "ui/MsgBox.h"
 
 namespace uitest {
 

@@ -6,21 +6,21 @@
 #include <aclapi.h>
 #include <sddl.h>
 
-#include "UpgradeTestSupport.h"
+#include "winsys/DeleteOnReboot.h"
+#include "winsys/ObjectTrust.h"
+#include "winsys/Path.h"
 #include "core/SilentExit.h"
+#include "InstallLib/ShellFolders.h"
+#include "upgrade/ContinuationCopy.h"
+#include "upgrade/RestartAndExit.h"
+#include "upgrade/RestartContinuation.h"
 #include "installer/CmdLine.h"
 #include "testsupport/CommandLineSplit.h"
 #include "testsupport/ConsoleCapture.h"
 #include "testsupport/DirectoryCreations.h"
 #include "testsupport/MachineRead.h"
 #include "testsupport/MessageBoxSeam.h"
-#include "InstallLib/ShellFolders.h"
-#include "upgrade/ContinuationCopy.h"
-#include "upgrade/RestartAndExit.h"
-#include "upgrade/RestartContinuation.h"
-#include "winsys/DeleteOnReboot.h"
-#include "winsys/ObjectTrust.h"
-#include "winsys/Path.h"
+#include "UpgradeTestSupport.h"
 
 #include <regex>
 

@@ -7,14 +7,14 @@
 #include <random>
 #include <regex>
 
-#include "UpgradeTestSupport.h"
-#include "InstallLib/WriteFilesFromLzmaStream.h"
 #include "foundation/WException.h"
+#include "winsys/DeleteOnReboot.h"
+#include "InstallLib/WriteFilesFromLzmaStream.h"
+#include "upgrade/CopyUninstallerToTemp.h"
 #include "testsupport/DirectoryCreations.h"
 #include "testsupport/MachineRead.h"
 #include "tests/fixtures/lzmaenc/TestContainer.h"
-#include "upgrade/CopyUninstallerToTemp.h"
-#include "winsys/DeleteOnReboot.h"
+#include "UpgradeTestSupport.h"
 
 namespace {
 

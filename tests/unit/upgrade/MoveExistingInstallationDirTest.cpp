@@ -5,15 +5,15 @@
 
 #include <functional>
 
-#include "UpgradeTestSupport.h"
-#include "core/SilentExit.h"
 #include "foundation/WException.h"
-#include "testsupport/ConsoleCapture.h"
-#include "testsupport/MachineRead.h"
-#include "upgrade/ContinuationCopy.h"
 #include "winsys/Path.h"
+#include "core/SilentExit.h"
+#include "upgrade/ContinuationCopy.h"
 #include "upgrade/MoveExistingInstallationDir.h"
 #include "upgrade/RenamePrompt.h"
+#include "testsupport/ConsoleCapture.h"
+#include "testsupport/MachineRead.h"
+#include "UpgradeTestSupport.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <regex>
 
-#include "UpgradeTestSupport.h"
 #include "foundation/WException.h"
 #include "upgrade/RunUninstaller.h"
+#include "UpgradeTestSupport.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 
 #include <regex>
 
-#include "UpgradeTestSupport.h"
+#include "winsys/DeleteOnReboot.h"
 #include "core/SilentExit.h"
+#include "upgrade/UninstallExisting.h"
 #include "testsupport/ConsoleCapture.h"
 #include "tests/fixtures/lzmaenc/TestContainer.h"
 #include "tests/unit/sites/RegistryRedirect.h"
-#include "upgrade/UninstallExisting.h"
-#include "winsys/DeleteOnReboot.h"
+#include "UpgradeTestSupport.h"
 
 namespace {
 

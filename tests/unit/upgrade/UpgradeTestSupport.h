@@ -11,10 +11,10 @@
 
 #include "core/InstallerState.h"
 #include "testsupport/ImportSeam.h"
-#include "tests/fixtures/lzmaenc/ServedPackage.h"
 #include "testsupport/ScopedVariable.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TestEnv.h"
+#include "tests/fixtures/lzmaenc/ServedPackage.h"
 
 // Restores both installer state records when a test ends; the test starts unattended.
 class StateScope

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "foundation/WException.h"
-#include "testsupport/ImportSeam.h"
 #include "ui/InstallerWindow.h"
 #include "ui/InvalidArgument.h"
+#include "testsupport/ImportSeam.h"
 
 namespace {
 

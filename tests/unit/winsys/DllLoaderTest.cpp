@@ -1,12 +1,12 @@
+#include "foundation/Assert.h"
+#include "foundation/WException.h"
+#include "winsys/Path.h"
+#include "winsys/RichEditDll.h"
+#include "winsys/SystemDlls.h"
 #include "testsupport/ImportSeam.h"
 #include "testsupport/ProcAddressSeam.h"
 #include "testsupport/ProcessRunner.h"
 #include "testsupport/TestEnv.h"
-#include "foundation/Assert.h"
-#include "foundation/WException.h"
-#include "winsys/Path.h"
-#include "winsys/SystemDlls.h"
-#include "winsys/RichEditDll.h"
 
 #include <gtest/gtest.h>
 

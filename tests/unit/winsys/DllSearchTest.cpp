@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "winsys/DllSearch.h"
 #include "testsupport/ImportSeam.h"
 #include "testsupport/ProcAddressSeam.h"
-#include "winsys/DllSearch.h"
 
 namespace {
 

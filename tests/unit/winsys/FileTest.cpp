@@ -1,12 +1,12 @@
-#include "testsupport/ImportSeam.h"
-#include "testsupport/TempDir.h"
 #include "winsys/FileCopy.h"
 #include "winsys/FileRemove.h"
 #include "winsys/PathMakeAbs.h"
 #include "winsys/PathMove.h"
+#include "winsys/RegDeleteValue.h"
 #include "winsys/RegRead.h"
 #include "winsys/RegWrite.h"
-#include "winsys/RegDeleteValue.h"
+#include "testsupport/ImportSeam.h"
+#include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
 

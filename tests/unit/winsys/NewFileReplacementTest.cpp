@@ -6,10 +6,10 @@
 #include <string>
 
 #include "foundation/WException.h"
+#include "winsys/NewFileReplacement.h"
 #include "testsupport/ImportSeam.h"
 #include "testsupport/MachineRead.h"
 #include "testsupport/TempDir.h"
-#include "winsys/NewFileReplacement.h"
 
 using testsupport::ContentOf;
 using testsupport::TempDir;

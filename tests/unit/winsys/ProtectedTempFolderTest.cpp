@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "foundation/WException.h"
+#include "winsys/ProtectedTempFolder.h"
 #include "testsupport/DirectoryCreations.h"
 #include "testsupport/ImportSeam.h"
 #include "testsupport/ScopedVariable.h"
 #include "testsupport/TempDir.h"
-#include "winsys/ProtectedTempFolder.h"
 
 namespace {
 

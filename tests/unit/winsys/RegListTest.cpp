@@ -1,6 +1,6 @@
-#include "ScratchKey.h"
-#include "testsupport/ImportSeam.h"
 #include "winsys/RegList.h"
+#include "testsupport/ImportSeam.h"
+#include "ScratchKey.h"
 
 #include <gtest/gtest.h>
 

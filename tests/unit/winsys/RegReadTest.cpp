@@ -1,7 +1,7 @@
-#include "ScratchKey.h"
-#include "testsupport/ImportSeam.h"
 #include "winsys/RegRead.h"
 #include "winsys/RegWrite.h"
+#include "testsupport/ImportSeam.h"
+#include "ScratchKey.h"
 
 #include <gtest/gtest.h>
 

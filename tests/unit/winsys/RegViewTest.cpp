@@ -1,9 +1,9 @@
-#include "ScratchKey.h"
-#include "testsupport/ImportSeam.h"
-#include "testsupport/TestEnv.h"
 #include "winsys/RegCreate.h"
 #include "winsys/RegRead.h"
 #include "winsys/RegWrite.h"
+#include "testsupport/ImportSeam.h"
+#include "testsupport/TestEnv.h"
+#include "ScratchKey.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "ScratchKey.h"
-#include "testsupport/ImportSeam.h"
 #include "winsys/RegCreate.h"
 #include "winsys/RegDeleteValue.h"
 #include "winsys/RegWrite.h"
+#include "testsupport/ImportSeam.h"
+#include "ScratchKey.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
+#include "foundation/WindowsErrorText.h"
 #include "winsys/ComResult.h"
 #include "winsys/RegException.h"
 #include "winsys/RegOpen.h"
-#include "foundation/WindowsErrorText.h"
 
 #include <gtest/gtest.h>
 

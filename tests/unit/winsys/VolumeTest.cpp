@@ -1,7 +1,7 @@
-#include "testsupport/ImportSeam.h"
-#include "testsupport/ProcAddressSeam.h"
 #include "foundation/WException.h"
 #include "winsys/Volume.h"
+#include "testsupport/ImportSeam.h"
+#include "testsupport/ProcAddressSeam.h"
 
 #include <gtest/gtest.h>
 

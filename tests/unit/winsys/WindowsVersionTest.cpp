@@ -1,5 +1,5 @@
-#include "testsupport/ImportSeam.h"
 #include "winsys/WindowsVersion.h"
+#include "testsupport/ImportSeam.h"
 
 #include <gtest/gtest.h>
 

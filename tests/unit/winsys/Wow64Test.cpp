@@ -1,9 +1,9 @@
-#include "testsupport/ProcAddressSeam.h"
-#include "testsupport/TempDir.h"
-#include "testsupport/TestEnv.h"
 #include "winsys/Kernel32Functions.h"
 #include "winsys/Path.h"
 #include "winsys/Wow64.h"
+#include "testsupport/ProcAddressSeam.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/TestEnv.h"
 
 #include <gtest/gtest.h>
 
