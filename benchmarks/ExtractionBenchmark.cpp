@@ -9,8 +9,9 @@
 //   bench_extraction idle STREAM            the stream read, nothing decoded
 //   bench_extraction pending COUNT          "PendingFileRenameOperations" := COUNT deletions of other files
 //                                           (0: the value removed), the state the extraction then meets
-//   bench_extraction steps DIR COUNT        each step an installation adds to a new file, timed on its own over
-//                                           COUNT new paths in DIR (one line "bench: step <name> ..." a step)
+//   bench_extraction steps STREAM DIR       each step installation mode adds to a new file, timed on its own over
+//                                           the paths of the stream's files in DIR, removed first (one line
+//                                           "bench: step <name> ..." a step)
 // Prints one line "bench: <mode> seconds=<s> peak_private=<bytes> peak_working_set=<bytes>" on standard error:
 // the highest private (pagefile-backed) and working-set sizes the process reached.
 #include <windows.h>
@@ -86,6 +87,8 @@ public:
         machinePlatform = info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64 ? 2 : 1;
     }
 
+    const std::vector<std::wstring>& Created() const { return created; }
+
     void Feed(const BYTE* bytes, size_t count)
     {
         while (count != 0)
@@ -116,9 +119,12 @@ private:
     {
         remaining = DWORD(header[0]) << 24 | DWORD(header[1]) << 16 | DWORD(header[2]) << 8 | header[3];
         body.clear();
-        if (type == PackageMessageType::Data && (platform & machinePlatform) != 0 &&
-            output.Create(JoinPath(dir, name)) != 0)
-            throw std::runtime_error("cannot create a file");
+        if (type == PackageMessageType::Data && (platform & machinePlatform) != 0)
+        {
+            created.push_back(JoinPath(dir, name));
+            if (output.Create(created.back()) != 0)
+                throw std::runtime_error("cannot create a file");
+        }
         if (remaining == 0)
             End();
     }
@@ -146,10 +152,12 @@ private:
     unsigned lengthBytes = 0;
     DWORD remaining = 0;
     std::vector<BYTE> body;
+    std::vector<std::wstring> created;
     OutputFile output;
 };
 
-void FloorExtract(const std::vector<BYTE>& stream, const std::wstring& dir)
+// Returns the paths of the files written.
+std::vector<std::wstring> FloorExtract(const std::vector<BYTE>& stream, const std::wstring& dir)
 {
     CreateDirectoryW(JoinPath(dir, PackageFileName::TermInfoDir).c_str(), nullptr);
     LzmaStreamDecoder decoder(stream.data(), stream.size());
@@ -157,6 +165,7 @@ void FloorExtract(const std::vector<BYTE>& stream, const std::wstring& dir)
     FloorWriter writer(dir);
     while (decoder.RemainingOutput() != 0)
         writer.Feed(chunk.get(), decoder.Decode(chunk.get(), WriteFilesFromLzmaStream::DecodeChunkSize));
+    return writer.Created();
 }
 
 // The journal an installation of this benchmark's own site keeps while it runs.
@@ -260,11 +269,12 @@ double Seconds(const LARGE_INTEGER& start, const LARGE_INTEGER& end)
 }
 
 // The per-file steps of installation mode beside the creation of the file itself, each over all paths.
-int TimeSteps(const std::wstring& dir, unsigned count)
+int TimeSteps(const std::vector<BYTE>& stream, const std::wstring& dir)
 {
-    std::vector<std::wstring> paths;
-    for (unsigned i = 0; i < count; ++i)
-        paths.push_back(JoinPath(dir, L"step-" + std::to_wstring(i) + L".dll"));
+    const std::vector<std::wstring> paths = FloorExtract(stream, dir);
+    for (const std::wstring& path : paths)
+        DeleteFileW(path.c_str());
+    const unsigned count = unsigned(paths.size());
     const auto time = [&](const char* name, auto&& step) {
         LARGE_INTEGER start, end;
         QueryPerformanceCounter(&start);
@@ -312,10 +322,10 @@ int Run(int argc, wchar_t** argv)
     const std::wstring mode = argv[1];
     if (mode == L"pending")
         return SetPendingDeletions(unsigned(std::wcstoul(argv[2], nullptr, 10)));
-    if (mode == L"steps" && argc == 4)
-        return TimeSteps(argv[2], unsigned(std::wcstoul(argv[3], nullptr, 10)));
     InstallerState().interactive = false;
     const std::vector<BYTE> stream = ReadWhole(argv[2]);
+    if (mode == L"steps" && argc == 4)
+        return TimeSteps(stream, argv[3]);
 
     MemoryPeakSampler sampler;
     LARGE_INTEGER frequency, start, end;
