@@ -30,8 +30,8 @@ for entries in 0 "$pending_entries"; do
   wine "$bench" pending "$entries" </dev/null >/dev/null 2>&1 || { echo "bench: setting the pending deletions failed" >&2; exit 1; }
   ratios=() extracts=() decodes=() floors=() floor_ratios=()
   for pair in $(seq "$pairs"); do
-    # Every other pair in the reverse order, so that no mode always runs first.
-    order="extract decode floor"; [ $((pair % 2)) -eq 1 ] || order="floor decode extract"
+    # Every other pair in the reverse order, so that no mode always runs first; extract and floor side by side.
+    order="extract floor decode"; [ $((pair % 2)) -eq 1 ] || order="decode floor extract"
     for mode in $order; do
       if [ "$mode" = decode ]; then measure decode 'C:\bench\whole.bin'; else measure "$mode" 'C:\bench'; fi
       printf -v "$mode" '%s' "$seconds"
