@@ -29,16 +29,16 @@ std::wstring BoxReason(std::wstring_view reason)
 }
 } // namespace
 
-CreateShortcut::CreateShortcut(const std::wstring& link, const std::wstring& target, const std::wstring& arguments,
-                               const std::wstring& workingDirectory, const std::wstring& description,
-                               const std::wstring& iconPath)
+CreateShortcut::CreateShortcut(RunJournal& journal, const std::wstring& link, const std::wstring& target,
+                               const std::wstring& arguments, const std::wstring& workingDirectory,
+                               const std::wstring& description, const std::wstring& iconPath)
     : linkPath(link)
 {
     PrintLine(std::wstring(Creating) + linkPath + L"'");
     std::wstring reason;
     try
     {
-        RunJournal::Record(ExitCode::ShortcutFailed, UninstallCommand::DelFile, linkPath);
+        journal.Record(ExitCode::ShortcutFailed, UninstallCommand::DelFile, linkPath);
         reason = Save(target, arguments, workingDirectory, description, iconPath);
     }
     catch (const WException& error)

@@ -16,13 +16,17 @@ inline constexpr std::wstring_view RollbackFailed = L"Rollback: removing shortcu
 inline constexpr std::wstring_view RollbackScheduling = L"Scheduling remove shortcut on reboot";
 } // namespace CreateShortcutText
 
+class RunJournal;
+
 class CreateShortcut : public OperationWithRollback
 {
 public:
     // Saves the link; empty arguments, working directory or description are not set, an empty icon path
-    // means the target. A failure ends the run with 105 unless -force or the user overrides it.
-    CreateShortcut(const std::wstring& linkPath, const std::wstring& target, const std::wstring& arguments,
-                   const std::wstring& workingDirectory, const std::wstring& description, const std::wstring& iconPath);
+    // means the target. The link's deletion is journalled first. A failure ends the run with 105 unless -force
+    // or the user overrides it.
+    CreateShortcut(RunJournal& journal, const std::wstring& linkPath, const std::wstring& target,
+                   const std::wstring& arguments, const std::wstring& workingDirectory, const std::wstring& description,
+                   const std::wstring& iconPath);
     // Deletes the link it saved (unless committed or -noRollback).
     ~CreateShortcut();
 

@@ -59,7 +59,8 @@ bool FilesIdentical(const std::wstring& a, const std::wstring& b)
 }
 } // namespace
 
-bool PrepareInstalledFile(const std::wstring& path, OverwrittenFiles* overwritten, std::optional<ULONGLONG> newSize)
+bool PrepareInstalledFile(RunJournal& journal, const std::wstring& path, OverwrittenFiles* overwritten,
+                          std::optional<ULONGLONG> newSize)
 {
     PrintLine(std::wstring(InstalledFileText::Installing) + path + L"'");
     WIN32_FILE_ATTRIBUTE_DATA existing{};
@@ -80,7 +81,7 @@ bool PrepareInstalledFile(const std::wstring& path, OverwrittenFiles* overwritte
         }
     }
     AppendUninstallCommand(UninstallCommand::DelFile, path);
-    RunJournal::Record(ExitCode::TargetFileWriteFailed, UninstallCommand::DelFile, path);
+    journal.Record(ExitCode::TargetFileWriteFailed, UninstallCommand::DelFile, path);
     using Existence = Ravix::DeleteOnReboot::PathExistence;
     Ravix::CancelDeleteOnReboot(path, absent ? Existence::Absent : Existence::Unknown);
     return mayBeIdentical;

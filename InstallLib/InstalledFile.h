@@ -7,6 +7,7 @@
 #include <string_view>
 
 class OverwrittenFiles;
+class RunJournal;
 class SystemError;
 
 namespace InstalledFileText {
@@ -23,12 +24,12 @@ inline constexpr std::wstring_view WriteFileCall = L"WriteFile()";
 } // namespace InstalledFileText
 
 // Prints the progress line, confirms overwriting an existing path and moves the existing file aside into
-// overwritten (unless null: the operation wrote that file itself), records the " \"-delFile=" command and
-// withdraws a pending deletion of the path. Ends the run with 104 when overwriting is refused, with 109 when
+// overwritten (unless null: the operation wrote that file itself), records the " \"-delFile=" command (and
+// journals it) and withdraws a pending deletion of the path. Ends the run with 104 when overwriting is refused, with 109 when
 // the existing file cannot be moved aside.
 // An existing file of newSize bytes may be the very file being written: it is moved aside unconfirmed and
 // the result is true; once the new file is complete, ConfirmOverwriteUnlessIdentical decides.
-bool PrepareInstalledFile(const std::wstring& path, OverwrittenFiles* overwritten,
+bool PrepareInstalledFile(RunJournal& journal, const std::wstring& path, OverwrittenFiles* overwritten,
                           std::optional<ULONGLONG> newSize = std::nullopt);
 
 // Whether the file at path holds exactly these bytes (false when it cannot be read).

@@ -36,7 +36,8 @@ bool IsDirectory(DWORD attributes)
 }
 } // namespace
 
-MakeInstallDir::MakeInstallDir(std::wstring_view dirPath, SECURITY_ATTRIBUTES* securityAttributes, DWORD flags)
+MakeInstallDir::MakeInstallDir(RunJournal& journal, std::wstring_view dirPath, SECURITY_ATTRIBUTES* securityAttributes,
+                               DWORD flags)
     : path(dirPath)
 {
     PrintLine(std::wstring(MakeInstallDirText::Creating) + path + L"'");
@@ -47,7 +48,7 @@ MakeInstallDir::MakeInstallDir(std::wstring_view dirPath, SECURITY_ATTRIBUTES* s
     if (!parentIsRoot && !IsDirectory(GetFileAttributesW(std::wstring(parentPath).c_str())) && (flags & NoParents) == 0)
     {
         SECURITY_ATTRIBUTES* parentSecurity = (flags & SecurityOnlyHere) ? nullptr : securityAttributes;
-        parent = std::make_unique<MakeInstallDir>(parentPath, parentSecurity, flags);
+        parent = std::make_unique<MakeInstallDir>(journal, parentPath, parentSecurity, flags);
     }
 
     const std::wstring boxStart =
@@ -62,7 +63,7 @@ MakeInstallDir::MakeInstallDir(std::wstring_view dirPath, SECURITY_ATTRIBUTES* s
     }
     else
     {
-        RunJournal::Record(ExitCode::TargetDirNotCreated, UninstallCommand::DelDir, path);
+        journal.Record(ExitCode::TargetDirNotCreated, UninstallCommand::DelDir, path);
         if (!CreateDirectoryW(path.c_str(), securityAttributes))
         {
             const SystemError error(L"CreateDirectory()", GetLastError());

@@ -7,6 +7,8 @@
 
 #include "InstallLib/OperationWithRollback.h"
 
+class RunJournal;
+
 namespace MakeInstallDirText {
 inline constexpr std::wstring_view Creating = L"Creating directory '";
 inline constexpr std::wstring_view FailedTitle = L"Creating directory failed";
@@ -26,8 +28,8 @@ public:
     static constexpr DWORD SecurityOnlyHere = 4; // parents created for the directory get no security attributes
 
     // Creates the directory, or leaves an existing one as it is; ends the run with 101 when the path is a
-    // file and with 102 when it cannot be created.
-    MakeInstallDir(std::wstring_view path, SECURITY_ATTRIBUTES* securityAttributes, DWORD flags);
+    // file and with 102 when it cannot be created. Each directory's removal is journalled before it is created.
+    MakeInstallDir(RunJournal& journal, std::wstring_view path, SECURITY_ATTRIBUTES* securityAttributes, DWORD flags);
     // Removes the directory it created (unless committed or -noRollback), then the parents created for it.
     ~MakeInstallDir();
 

@@ -1,5 +1,9 @@
 #include "InstallLib/OperationList.h"
 
+OperationList::OperationList(std::wstring_view journalName, bool keepConfiguration)
+    : journal(journalName, keepConfiguration)
+{}
+
 OperationList::~OperationList()
 {
     while (!operations.empty())

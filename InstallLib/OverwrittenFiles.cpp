@@ -47,8 +47,8 @@ DWORD OverwrittenFiles::MoveAside(const std::wstring& path)
     // Journalled before the move: an interrupted run's undo puts the file back.
     try
     {
-        RunJournal::Record(ExitCode::TargetFileWriteFailed, UninstallCommand::RestoreFile,
-                           aside + std::wstring(1, UninstallCommand::RestoreFileSeparator) + path);
+        journal.Record(ExitCode::TargetFileWriteFailed, UninstallCommand::RestoreFile,
+                       aside + std::wstring(1, UninstallCommand::RestoreFileSeparator) + path);
     }
     catch (...)
     {

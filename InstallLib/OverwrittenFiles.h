@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+class RunJournal;
+
 namespace OverwrittenFilesText {
 inline constexpr std::wstring_view MoveAsideCall = L"MoveFileEx()";
 inline constexpr std::wstring_view Restoring = L"Rollback: restoring overwritten file '";
@@ -18,7 +20,8 @@ inline constexpr std::wstring_view AsidePrefix = L"tno";
 class OverwrittenFiles
 {
 public:
-    OverwrittenFiles() = default;
+    // Each move aside is journalled before it is made.
+    explicit OverwrittenFiles(RunJournal& journal) : journal(journal) {}
     OverwrittenFiles(const OverwrittenFiles&) = delete;
     OverwrittenFiles& operator=(const OverwrittenFiles&) = delete;
 
@@ -38,5 +41,6 @@ public:
     void Discard() noexcept;
 
 private:
+    RunJournal& journal;
     std::vector<std::pair<std::wstring, std::wstring>> moved_; // path, where it was moved
 };

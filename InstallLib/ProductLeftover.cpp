@@ -88,14 +88,14 @@ bool HoldsOnlyThisRunsFiles(const std::wstring& folder)
 
 } // namespace
 
-void RecordLeftoverFolders(const std::vector<std::wstring>& folders)
+void RecordLeftoverFolders(RunJournal& journal, const std::vector<std::wstring>& folders)
 {
     for (const std::wstring& folder : folders)
     {
         const std::wstring path = WithoutTrailingBackslashes(folder);
         if (!Exists(path) || Recorded(UninstallCommand::DelDir, path) || !HoldsOnlyThisRunsFiles(path))
             continue;
-        RunJournal::Record(ExitCode::TargetDirNotCreated, UninstallCommand::DelDir, path);
+        journal.Record(ExitCode::TargetDirNotCreated, UninstallCommand::DelDir, path);
         AppendUninstallCommand(UninstallCommand::DelDir, path);
     }
 }

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+class RunJournal;
+
 // For each folder, in order: when it exists, is not already recorded for removal, and holds only files
 // and folders recorded for removal by this run (and, in a folder with the marker file, the site's
 // configuration folder with the configuration tool's files), its removal is recorded (uninstall command
 // and journal) as for a folder the run created. A rollback leaves such a folder in place.
-void RecordLeftoverFolders(const std::vector<std::wstring>& folders);
+void RecordLeftoverFolders(RunJournal& journal, const std::vector<std::wstring>& folders);

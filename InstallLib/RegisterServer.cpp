@@ -41,12 +41,13 @@ std::wstring WithPeriod(std::wstring text)
 }
 } // namespace
 
-RegisterServer::RegisterServer(const std::wstring& serverPath) : path(serverPath), isExe(IsExecutablePath(serverPath))
+RegisterServer::RegisterServer(RunJournal& journal, const std::wstring& serverPath)
+    : path(serverPath), isExe(IsExecutablePath(serverPath))
 {
     PrintLine(std::wstring(Registering) + path + L"'");
     try
     {
-        RunJournal::Record(ExitCode::ServerRegistrationFailed, UninstallCommand::UnregSvr, path);
+        journal.Record(ExitCode::ServerRegistrationFailed, UninstallCommand::UnregSvr, path);
         Run(ServerSwitch::Register, false, RegisterExport);
         AppendUninstallCommand(UninstallCommand::UnregSvr, path);
         done = true;

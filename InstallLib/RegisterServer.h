@@ -15,11 +15,14 @@ inline constexpr std::wstring_view RollbackUnregistering = L"Rollback: unregiste
 inline constexpr std::wstring_view RollbackFailed = L"Rollback: unregistering server failed";
 } // namespace RegisterServerText
 
+class RunJournal;
+
 class RegisterServer : public OperationWithRollback
 {
 public:
-    // Registers the server; a failure ends the run with 111 unless -force or the user overrides it.
-    explicit RegisterServer(const std::wstring& path);
+    // Registers the server, its unregistration journalled first; a failure ends the run with 111 unless -force
+    // or the user overrides it.
+    RegisterServer(RunJournal& journal, const std::wstring& path);
     // Unregisters it (unless committed or -noRollback).
     ~RegisterServer();
 

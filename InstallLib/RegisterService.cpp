@@ -37,10 +37,10 @@ std::wstring WithPeriod(std::wstring text)
 }
 } // namespace
 
-RegisterService::RegisterService(const std::wstring& servicePath) : path(servicePath)
+RegisterService::RegisterService(RunJournal& journal, const std::wstring& servicePath) : path(servicePath)
 {
     PrintLine(std::wstring(Registering) + path + L"'");
-    RunJournal::Record(ExitCode::ServiceRegistrationFailed, UninstallCommand::UnregSvc, path);
+    journal.Record(ExitCode::ServiceRegistrationFailed, UninstallCommand::UnregSvc, path);
     const std::wstring reason = RunServiceSwitch(path, ServiceSwitch::Register);
     done = reason.empty();
     if (done)

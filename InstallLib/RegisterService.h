@@ -6,6 +6,8 @@
 #include "core/ProgramSwitches.h"
 #include "InstallLib/OperationWithRollback.h"
 
+class RunJournal;
+
 namespace RegisterServiceText {
 inline constexpr std::wstring_view Registering = L"Registering service '";
 inline constexpr std::wstring_view FailedTitle = L"Registering service failed";
@@ -19,8 +21,8 @@ class RegisterService : public OperationWithRollback
 {
 public:
     // Runs the service executable with its registration switch; a non-zero exit code ends the run with 110
-    // unless -force or the user overrides it.
-    explicit RegisterService(const std::wstring& path);
+    // unless -force or the user overrides it. The unregistration is journalled first.
+    RegisterService(RunJournal& journal, const std::wstring& path);
     // Runs the executable's unregistration (unless committed or -noRollback).
     ~RegisterService();
 

@@ -43,14 +43,15 @@ std::wstring TodayText()
 }
 } // namespace
 
-RegisterUninstaller::RegisterUninstaller(const std::wstring& keyName, const std::wstring& displayName,
-                                         const std::wstring& productName, const std::wstring& version,
-                                         const std::wstring& versionInfo, DWORD estimatedSizeKb)
+RegisterUninstaller::RegisterUninstaller(RunJournal& journal, const std::wstring& keyName,
+                                         const std::wstring& displayName, const std::wstring& productName,
+                                         const std::wstring& version, const std::wstring& versionInfo,
+                                         DWORD estimatedSizeKb)
     : keyPath(UninstallKeyPath(keyName))
 {
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, keyPath.c_str());
     PrintLine(Registering);
-    RunJournal::Record(ExitCode::UninstallerRegistrationFailed, UninstallCommand::DelRegKey, keyPath);
+    journal.Record(ExitCode::UninstallerRegistrationFailed, UninstallCommand::DelRegKey, keyPath);
     try
     {
         WriteValues(keyName, displayName, productName, version, versionInfo, estimatedSizeKb);

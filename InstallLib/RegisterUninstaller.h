@@ -16,14 +16,17 @@ inline constexpr std::wstring_view RollbackUnregistering = L"Rollback: unregiste
 inline constexpr std::wstring_view RollbackFailed = L"Rollback: unregistering uninstaller failed";
 } // namespace RegisterUninstallerText
 
+class RunJournal;
+
 class RegisterUninstaller : public OperationWithRollback
 {
 public:
     // Replaces the entry HKLM\...\Uninstall\<keyName>. A failed write ends the run with 113 unless -force or
     // the user overrides it (the values written stay). estimatedSizeKb: the package files' size, for the
-    // installed-programs list.
-    RegisterUninstaller(const std::wstring& keyName, const std::wstring& displayName, const std::wstring& productName,
-                        const std::wstring& version, const std::wstring& versionInfo, DWORD estimatedSizeKb = 0);
+    // installed-programs list. The entry's deletion is journalled first.
+    RegisterUninstaller(RunJournal& journal, const std::wstring& keyName, const std::wstring& displayName,
+                        const std::wstring& productName, const std::wstring& version, const std::wstring& versionInfo,
+                        DWORD estimatedSizeKb = 0);
     // Deletes the entry (unless committed or -noRollback).
     ~RegisterUninstaller();
 

@@ -231,7 +231,7 @@ void SecureInstallDir::CheckFileSystem()
     }
 }
 
-std::unique_ptr<MakeInstallDir> SecureInstallDir::MakeSecuredDir()
+std::unique_ptr<MakeInstallDir> SecureInstallDir::MakeSecuredDir(RunJournal& journal)
 {
     CheckFileSystem();
     if (!failed)
@@ -248,7 +248,8 @@ std::unique_ptr<MakeInstallDir> SecureInstallDir::MakeSecuredDir()
             descriptor.SetDacl(acl.Get());
             descriptor.ProtectDacl();
             SECURITY_ATTRIBUTES attributes = descriptor.Attributes();
-            dirOperation = std::make_unique<MakeInstallDir>(path, &attributes, MakeInstallDir::SecurityOnlyHere);
+            dirOperation =
+                std::make_unique<MakeInstallDir>(journal, path, &attributes, MakeInstallDir::SecurityOnlyHere);
         }
         catch (const std::exception& error)
         {
@@ -256,7 +257,7 @@ std::unique_ptr<MakeInstallDir> SecureInstallDir::MakeSecuredDir()
         }
     }
     if (!dirOperation)
-        dirOperation = std::make_unique<MakeInstallDir>(path, nullptr, MakeInstallDir::SecurityOnlyHere);
+        dirOperation = std::make_unique<MakeInstallDir>(journal, path, nullptr, MakeInstallDir::SecurityOnlyHere);
     ApplyToExistingDir();
     return dirOperation;
 }

@@ -43,7 +43,7 @@ public:
     // taken over when the directory is secured.
     void CheckFolderTrust();
     // Creates the installation-directory operation, with the protected DACL unless securing failed.
-    std::unique_ptr<MakeInstallDir> MakeSecuredDir();
+    std::unique_ptr<MakeInstallDir> MakeSecuredDir(RunJournal& journal);
     // Gives an existing directory that only inherits its permissions the protected DACL.
     void ApplyToExistingDir();
     // Reports a securing failure once: aborts with 108 unless -force or the user lets it pass (warning 1).

@@ -159,8 +159,8 @@ std::wstring Compensate(std::wstring text, std::wstring_view site, bool installe
 }
 } // namespace
 
-SetupTnLsa::SetupTnLsa(std::vector<BYTE> unpackedBytes, std::wstring_view shareHolder)
-    : unpacked(std::move(unpackedBytes)), shareHolder(shareHolder)
+SetupTnLsa::SetupTnLsa(RunJournal& journal, std::vector<BYTE> unpackedBytes, std::wstring_view shareHolder)
+    : journal(journal), unpacked(std::move(unpackedBytes)), shareHolder(shareHolder)
 {
     PrintLine(std::wstring(SettingUp) + std::wstring(TnLsaNames::FileName) + L"'");
     try
@@ -191,7 +191,7 @@ void SetupTnLsa::Install()
     const bool counted = ReadTnLsaShare(shareHolder) == TnLsaShare::Held;
     if (!counted)
     {
-        journalEntry = RunJournal::Record(ExitCode::AuthPackageSetupFailed, UninstallCommand::RmTnLsa, {}, false);
+        journalEntry = journal.Record(ExitCode::AuthPackageSetupFailed, UninstallCommand::RmTnLsa, {}, false);
         try
         {
             WriteTnLsaShare(shareHolder, TnLsaShare::Held);
@@ -201,7 +201,7 @@ void SetupTnLsa::Install()
         {
             throw WStrException(Text(IncreaseFailed, failure));
         }
-        RunJournal::Confirm(ExitCode::AuthPackageSetupFailed, *journalEntry);
+        journal.Confirm(ExitCode::AuthPackageSetupFailed, *journalEntry);
     }
     bool installedNew = false;
     std::wstring aside;

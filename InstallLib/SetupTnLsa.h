@@ -13,6 +13,8 @@
 #include "core/TnLsaMutex.h"
 #include "InstallLib/OperationWithRollback.h"
 
+class RunJournal;
+
 namespace SetupTnLsaText {
 inline constexpr std::wstring_view SettingUp = L"Setting up authentication package '";
 inline constexpr std::wstring_view IncreaseFailed = L"Increasing file reference count failed: ";
@@ -47,13 +49,14 @@ public:
     // directory, held open against writers meanwhile, must still hold them (its version is read from it). A
     // failure ends the run with 115 unless -force or the user overrides it; what was changed before it is
     // undone first.
-    SetupTnLsa(std::vector<BYTE> unpacked, std::wstring_view shareHolder);
+    SetupTnLsa(RunJournal& journal, std::vector<BYTE> unpacked, std::wstring_view shareHolder);
     // RemoveTnLsa (unless committed or -noRollback).
     ~SetupTnLsa();
 
 private:
     void Install();
 
+    RunJournal& journal;
     std::vector<BYTE> unpacked;
 
     // The journal entry of the shared count's increase, confirmed once the count is increased; none when the

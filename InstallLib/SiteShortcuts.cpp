@@ -15,7 +15,7 @@ constexpr std::wstring_view LinkExtension = L".lnk";
 constexpr std::wstring_view UninstallPrefix = L"Uninstall ";
 } // namespace
 
-SiteShortcuts::SiteShortcuts(const std::wstring& programMenuFolder, const std::wstring& siteName)
+SiteShortcuts::SiteShortcuts(RunJournal& journal, const std::wstring& programMenuFolder, const std::wstring& siteName)
 {
     const InstallerStateRecord& state = InstallerState();
     const std::wstring& installDir = state.installDir;
@@ -24,16 +24,16 @@ SiteShortcuts::SiteShortcuts(const std::wstring& programMenuFolder, const std::w
     const std::wstring controlPanelLink = siteName + std::wstring(ControlPanelSuffix) + std::wstring(LinkExtension);
 
     controlPanel = std::make_unique<CreateShortcut>(
-        JoinPath(programMenuFolder, controlPanelLink), controlPanelPath, std::wstring(), installDir,
+        journal, JoinPath(programMenuFolder, controlPanelLink), controlPanelPath, std::wstring(), installDir,
         siteName + L" " + version + std::wstring(ControlPanelSuffix), std::wstring());
     uninstaller = std::make_unique<CreateShortcut>(
-        JoinPath(programMenuFolder, std::wstring(UninstallPrefix) + siteName + std::wstring(LinkExtension)),
+        journal, JoinPath(programMenuFolder, std::wstring(UninstallPrefix) + siteName + std::wstring(LinkExtension)),
         state.uninstallerPath, QuoteArgument(siteName, Quoting::Always), installDir,
         std::wstring(UninstallPrefix) + std::wstring(ProductName) + L" " + version, std::wstring());
     const std::wstring adminTools = CommonAdminToolsFolder();
     if (!adminTools.empty())
         adminToolsControlPanel = std::make_unique<CreateShortcut>(
-            JoinPath(adminTools, controlPanelLink), controlPanelPath, std::wstring(), installDir,
+            journal, JoinPath(adminTools, controlPanelLink), controlPanelPath, std::wstring(), installDir,
             std::wstring(ProductName) + L" " + version + std::wstring(ControlPanelSuffix), std::wstring());
 }
 

@@ -10,7 +10,8 @@
 class SiteShortcuts : public OperationWithRollback
 {
 public:
-    SiteShortcuts(const std::wstring& programMenuFolder, const std::wstring& siteName);
+    // Each link journalled before it is saved (CreateShortcut).
+    SiteShortcuts(RunJournal& journal, const std::wstring& programMenuFolder, const std::wstring& siteName);
     // Destroys the shortcuts in creation order.
     ~SiteShortcuts() override;
     SiteShortcuts(const SiteShortcuts&) = delete;

@@ -26,7 +26,7 @@ void WriteFileFromBuffer::Write(const std::wstring& targetPath, const void* data
     // The data is at hand: only a file that already holds it is no conflict, and that is known before writing.
     const bool identical = FileHolds(path, data, size);
     const bool compareWhenWritten =
-        PrepareInstalledFile(path, &overwritten, identical ? std::optional<ULONGLONG>(size) : std::nullopt);
+        PrepareInstalledFile(journal, path, &overwritten, identical ? std::optional<ULONGLONG>(size) : std::nullopt);
     {
         OutputFile file;
         if (DWORD error = file.Create(path))

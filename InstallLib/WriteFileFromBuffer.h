@@ -6,11 +6,13 @@
 #include "InstallLib/OperationWithRollback.h"
 #include "InstallLib/OverwrittenFiles.h"
 
+class RunJournal;
+
 class WriteFileFromBuffer : public OperationWithRollback
 {
 public:
-    // Touches nothing on disk; Write makes the change.
-    WriteFileFromBuffer() = default;
+    // Touches nothing on disk; Write makes the change, journalled first.
+    explicit WriteFileFromBuffer(RunJournal& journal) : journal(journal), overwritten(journal) {}
     // Removes the file unless committed or -noRollback, once it has been created, and puts back the file it
     // overwrote.
     ~WriteFileFromBuffer();
@@ -22,6 +24,7 @@ public:
     void Write(const std::wstring& path, const void* data, size_t size);
 
 private:
+    RunJournal& journal;
     std::wstring path;
     bool done = false;
     OverwrittenFiles overwritten;

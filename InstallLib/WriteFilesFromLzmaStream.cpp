@@ -8,6 +8,7 @@
 #include "winsys/Kernel32Functions.h"
 #include "winsys/Path.h"
 #include "core/PackageEntryName.h"
+#include "core/RunJournal.h"
 #include "InstallLib/InstalledFile.h"
 #include "InstallLib/LoadResourceData.h"
 #include "InstallLib/LzmaStreamDecoder.h"
@@ -58,7 +59,8 @@ void WriteFilesFromLzmaStream::Extract(const InstallTargets& extractTargets, DWO
 ULONGLONG WriteFilesFromLzmaStream::UnpackedBytes(DWORD groups, DWORD clusterBytes)
 {
     const ResourceData package = LoadResourceData(MAKEINTRESOURCEW(PackageResourceId), PackageResourceType);
-    WriteFilesFromLzmaStream measure;
+    RunJournal noJournal = RunJournal::Unrecorded();
+    WriteFilesFromLzmaStream measure(noJournal);
     measure.measureCluster = clusterBytes == 0 ? 1 : clusterBytes;
     // Measuring opens no file: nothing is announced or recorded, whatever the groups.
     measure.ExtractFromMemory(package.address, package.size, InstallTargets{}, groups);
@@ -286,7 +288,7 @@ void WriteFilesFromLzmaStream::OpenEntryFile(const std::wstring& path)
     // An entry without its own name rewrites the file of the entry before it, which is this operation's own.
     const bool ownFile = std::find(createdFiles.begin(), createdFiles.end(), entryPath) != createdFiles.end();
     if (InstallationModeOn())
-        compareWhenWritten = PrepareInstalledFile(entryPath, ownFile ? nullptr : &overwritten, length);
+        compareWhenWritten = PrepareInstalledFile(journal, entryPath, ownFile ? nullptr : &overwritten, length);
     if (const DWORD code = output.Create(entryPath))
     {
         const SystemError error(std::wstring(InstalledFileText::CreateFileCall), code);

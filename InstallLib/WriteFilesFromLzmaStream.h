@@ -17,6 +17,8 @@
 #include "InstallLib/OutputFile.h"
 #include "InstallLib/OverwrittenFiles.h"
 
+class RunJournal;
+
 namespace WriteFilesFromLzmaStreamText {
 inline constexpr std::wstring_view HeaderTooLong =
     L"WriteFilesFromLzmaStream::ProcessOutBytes(): unsupported header message size ";
@@ -61,8 +63,9 @@ public:
     static constexpr WORD PackageResourceId = 130;
     static constexpr const wchar_t* PackageResourceType = L"BINARY";
 
-    // Nothing on disk yet; Extract makes the change.
-    WriteFilesFromLzmaStream() = default;
+    // Nothing on disk yet; Extract makes the change. In installation mode each file is journalled before it
+    // is written (RunJournal::Unrecorded outside an installation run).
+    explicit WriteFilesFromLzmaStream(RunJournal& journal) : journal(journal), overwritten(journal) {}
     // Unless committed or -noRollback, removes every file it created, newest first, and puts back the files
     // it overwrote.
     ~WriteFilesFromLzmaStream();
@@ -121,6 +124,7 @@ private:
     void RemoveCreatedFiles() noexcept;
     void CheckIntegrity(const BYTE* stream, size_t size, const PackageIntegrity& integrity) const;
 
+    RunJournal& journal;
     std::vector<std::wstring> createdFiles;
     OverwrittenFiles overwritten;
 

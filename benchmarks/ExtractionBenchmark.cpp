@@ -171,11 +171,11 @@ std::vector<std::wstring> FloorExtract(const std::vector<BYTE>& stream, const st
 // The journal an installation of this benchmark's own site keeps while it runs.
 constexpr wchar_t JournalServiceName[] = L"TnSshServer-Benchmark";
 
-void Extract(const std::vector<BYTE>& stream, const std::wstring& dir, DWORD groups)
+void Extract(RunJournal& journal, const std::vector<BYTE>& stream, const std::wstring& dir, DWORD groups)
 {
     // The run makes the product package's one folder before it unpacks.
     CreateDirectoryW(JoinPath(dir, PackageFileName::TermInfoDir).c_str(), nullptr);
-    WriteFilesFromLzmaStream operation;
+    WriteFilesFromLzmaStream operation(journal);
     operation.ExtractFromMemory(stream.data(), stream.size(), InstallTargets{dir, {}, {}, {}}, groups);
     operation.Commit();
 }
@@ -296,8 +296,8 @@ int TimeSteps(const std::vector<BYTE>& stream, const std::wstring& dir)
         std::optional<RunJournal> journal(std::in_place, JournalServiceName, false);
         QueryPerformanceCounter(&end);
         std::fprintf(stderr, "bench: step journal-create seconds=%.4f\n", Seconds(start, end));
-        time("journal", [](const std::wstring& path) {
-            RunJournal::Record(ExitCode::TargetFileWriteFailed, UninstallCommand::DelFile, path);
+        time("journal", [&](const std::wstring& path) {
+            journal->Record(ExitCode::TargetFileWriteFailed, UninstallCommand::DelFile, path);
         });
         QueryPerformanceCounter(&start);
         journal.reset();
@@ -333,13 +333,16 @@ int Run(int argc, wchar_t** argv)
     QueryPerformanceCounter(&start);
     if (mode == L"extract" && argc == 4)
     {
-        const RunJournal journal(JournalServiceName, false);
-        Extract(stream, argv[3], WriteFilesFromLzmaStream::AllGroups);
+        RunJournal journal(JournalServiceName, false);
+        Extract(journal, stream, argv[3], WriteFilesFromLzmaStream::AllGroups);
     }
     else if (mode == L"floor" && argc == 4)
         FloorExtract(stream, argv[3]);
     else if (mode == L"group1" && argc == 4)
-        Extract(stream, argv[3], 1);
+    {
+        RunJournal noJournal = RunJournal::Unrecorded();
+        Extract(noJournal, stream, argv[3], 1);
+    }
     else if (mode == L"decode" && argc == 4)
         PlainDecode(stream, argv[3]);
     else if (mode != L"idle")

@@ -16,6 +16,9 @@
 //                          still unconfirmed is not undone.
 //   "KeepConfiguration"   REG_DWORD 1 when the site's key existed when the run began its changes (a
 //                          reinstallation): the undo keeps the site's configuration, as -reinstall does.
+//   "MovedFrom", "MovedTo" REG_SZ, full paths without a trailing backslash: the move of the site's folder
+//                          (-renameExistingDir), written and flushed before it is made; a run killed after the
+//                          move is completed by the same command (upgrade/JournalledMove.h).
 // The installer creates the key once it holds the site's lock, after the previous installation is removed,
 // and deletes it (and the Journal key when empty) when the run ends, committed or rolled back. Undoing a
 // journal means executing those of its confirmed commands that belong to the site (the uninstaller judges
@@ -44,19 +47,25 @@ namespace RunJournalFormat {
 inline constexpr std::wstring_view RootKeyPath = L"SOFTWARE\\Tandrel\\Journal";
 inline constexpr wchar_t UnconfirmedMark = L'?';
 inline constexpr std::wstring_view KeepConfigurationValue = L"KeepConfiguration";
+inline constexpr std::wstring_view MovedFromValue = L"MovedFrom";
+inline constexpr std::wstring_view MovedToValue = L"MovedTo";
 } // namespace RunJournalFormat
 
 // HKLM-relative path of a site's journal.
 std::wstring RunJournalKeyPath(std::wstring_view serviceName);
 
-// The journal the running installation writes. While one exists, Record and Confirm write to it; without
-// one they do nothing (a run that keeps no journal, as in tests of single operations).
+// The journal the running installation writes, handed explicitly to every operation that journals its change
+// (the run's OperationList owns it). A journal made by Unrecorded records nothing: the one of work outside an
+// installation run (unpacking the package's uninstaller, measuring the package) and of single operations on
+// their own.
 class RunJournal
 {
 public:
     // Creates the site's journal, empty, Administrators and SYSTEM only; when the key cannot be created the
     // run ends with 106 (FailInstallation).
     RunJournal(std::wstring_view serviceName, bool keepConfiguration);
+    // A journal that writes nothing and deletes nothing.
+    static RunJournal Unrecorded() { return RunJournal(); }
     // Deletes the journal: the run ended and its changes are committed or rolled back.
     ~RunJournal();
     RunJournal(const RunJournal&) = delete;
@@ -65,16 +74,22 @@ public:
     // Writes one entry before its change is made and returns its number (for Confirm). When the entry cannot
     // be written and flushed, the change is not made: the run ends with failureCode, the code of the step the
     // entry guards (FailInstallation, never overridable).
-    static size_t Record(DWORD failureCode, const UninstallCommandForm& form, std::wstring_view value = {},
-                         bool confirmed = true);
+    size_t Record(DWORD failureCode, const UninstallCommandForm& form, std::wstring_view value = {},
+                  bool confirmed = true);
     // Marks an entry written unconfirmed as done (a failed write ends the run as Record's does), or one whose
     // change is about to be undone as not done (before the undo, so that an interruption never undoes it
     // twice; raises SystemError, for the rollback to report).
-    static void Confirm(DWORD failureCode, size_t entry);
-    static void Withdraw(size_t entry);
+    void Confirm(DWORD failureCode, size_t entry);
+    void Withdraw(size_t entry);
+    // Writes the move of the site's folder (full paths) before it is made; a failed write ends the run as
+    // Record's does.
+    void RecordMove(DWORD failureCode, std::wstring_view from, std::wstring_view to);
 
 private:
-    void Write(size_t entry, const std::wstring& text) const;
+    RunJournal() = default;
+    // Whether entries are written (false for an unrecorded journal).
+    bool Records() const { return static_cast<bool>(key); }
+    void Write(std::wstring_view name, const std::wstring& text) const;
 
     std::wstring serviceName;
     Ravix::UniqueHKey key;

@@ -186,33 +186,35 @@ void InstallSite(const ExistingInstallations& installations)
     DeleteContinuationValue(InstallerRunValueName(SelectedSite().FormerName()));
     DeleteContinuationValue(InstallerRunValueName(siteName));
     ScheduleContinuationCopyRemoval();
-    // From here on every change is journalled before it is made; the journal goes when the run ends.
-    const RunJournal journal(RunJournalName(siteName), Ravix::MachineKeyExists(SelectedSite().ProductKeyPath()));
+    // From here on every change is journalled before it is made. The list owns the run's journal and deletes it
+    // when the run ends, after its operations' rollback; AddJournalled hands it to an operation.
+    OperationList operations(RunJournalName(siteName), Ravix::MachineKeyExists(SelectedSite().ProductKeyPath()));
+    RunJournal& journal = operations.Journal();
     if (!state.renameExistingDir.empty())
-        RecordMoveInJournal(RunJournalName(siteName), state.renameExistingDir, state.installDir);
+        RecordMoveInJournal(journal, state.renameExistingDir, state.installDir);
     MoveExistingInstallationDir(siteName);
-    RecordRunUninstallCommands(SelectedSite().ServiceName());
+    RecordRunUninstallCommands(journal, SelectedSite().ServiceName());
 
     const std::wstring& installDir = state.installDir;
-    OperationList operations;
     if (removal.serviceKept)
         operations.Add<KeptServiceRemoval>(SelectedSite().ServiceName(), installDir);
-    operations.Adopt(secureInstallDir.MakeSecuredDir());
-    operations.Add<MakeInstallDir>(JoinPath(installDir, PackageFileName::TermInfoDir), nullptr, TermInfoDirFlags);
-    WriteFilesFromLzmaStream& extraction = operations.Add<WriteFilesFromLzmaStream>();
+    operations.Adopt(secureInstallDir.MakeSecuredDir(journal));
+    operations.AddJournalled<MakeInstallDir>(JoinPath(installDir, PackageFileName::TermInfoDir), nullptr,
+                                             TermInfoDirFlags);
+    WriteFilesFromLzmaStream& extraction = operations.AddJournalled<WriteFilesFromLzmaStream>();
     extraction.KeepEntry(TnLsaNames::FileName);
     extraction.Extract(InstallTargets{installDir, {}, {}, {}}, WriteFilesFromLzmaStream::AllGroups);
-    operations.Add<WriteFileFromBuffer>().Write(JoinPath(installDir, PackageFileName::Marker), nullptr, 0);
+    operations.AddJournalled<WriteFileFromBuffer>().Write(JoinPath(installDir, PackageFileName::Marker), nullptr, 0);
     const std::wstring programMenuFolder = JoinPath(ProgramsFolder(), siteName);
-    operations.Add<MakeInstallDir>(programMenuFolder, nullptr, ProgramMenuDirFlags);
-    operations.Add<SiteShortcuts>(programMenuFolder, siteName);
-    RecordLeftoverFolders({JoinPath(installDir, PackageFileName::TermInfoDir), installDir, programMenuFolder});
-    operations.Add<RegisterService>(JoinPath(installDir, PackageFileName::Server));
-    operations.Add<SetupTnLsa>(extraction.KeptEntry(), ServiceNameOfAnyNaming(siteName));
-    operations.Add<RegisterServer>(JoinPath(installDir, PackageFileName::ConfigurationManipulator));
-    operations.Add<RegisterUninstaller>(siteName, siteName + L" " + std::wstring(ProductVersion) + L" (remove only)",
-                                        std::wstring(ProductName), std::wstring(ProductVersion), std::wstring(),
-                                        static_cast<DWORD>((extraction.BytesWritten() + 1023) / 1024));
+    operations.AddJournalled<MakeInstallDir>(programMenuFolder, nullptr, ProgramMenuDirFlags);
+    operations.AddJournalled<SiteShortcuts>(programMenuFolder, siteName);
+    RecordLeftoverFolders(journal, {JoinPath(installDir, PackageFileName::TermInfoDir), installDir, programMenuFolder});
+    operations.AddJournalled<RegisterService>(JoinPath(installDir, PackageFileName::Server));
+    operations.AddJournalled<SetupTnLsa>(extraction.KeptEntry(), ServiceNameOfAnyNaming(siteName));
+    operations.AddJournalled<RegisterServer>(JoinPath(installDir, PackageFileName::ConfigurationManipulator));
+    operations.AddJournalled<RegisterUninstaller>(
+        siteName, siteName + L" " + std::wstring(ProductVersion) + L" (remove only)", std::wstring(ProductName),
+        std::wstring(ProductVersion), std::wstring(), static_cast<DWORD>((extraction.BytesWritten() + 1023) / 1024));
     operations.Add<SiteConfigurationRollback>(installDir, SelectedSite().ServiceName());
 
     configurationAside.RestoreIntoNewFolder();

@@ -8,6 +8,7 @@
 #include "winsys/ProtectedTempFolder.h"
 #include "winsys/WinSecurity.h"
 #include "core/PackageFileNames.h"
+#include "core/RunJournal.h"
 #include "InstallLib/InstallTargets.h"
 #include "InstallLib/WriteFilesFromLzmaStream.h"
 
@@ -23,7 +24,9 @@ TempUninstaller CopyUninstallerToTemp()
     copy.uninstallerPath = JoinPath(copy.tempDir, PackageFileName::Uninstaller);
     try
     {
-        WriteFilesFromLzmaStream extraction;
+        // Outside the installation run: nothing is journalled.
+        RunJournal noJournal = RunJournal::Unrecorded();
+        WriteFilesFromLzmaStream extraction(noJournal);
         extraction.Extract(InstallTargets{copy.tempDir, copy.uninstallerPath, {}, {}}, UninstallerGroup);
         extraction.Commit();
     }

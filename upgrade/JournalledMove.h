@@ -4,14 +4,11 @@
 #include <string>
 #include <string_view>
 
-namespace JournalledMoveFormat {
-// REG_SZ values beside the journal's entries.
-inline constexpr std::wstring_view FromValue = L"MovedFrom";
-inline constexpr std::wstring_view ToValue = L"MovedTo";
-} // namespace JournalledMoveFormat
+class RunJournal;
 
-// Writes the move into the journal of the service (which must exist). Raises SystemError.
-void RecordMoveInJournal(std::wstring_view journalName, const std::wstring& from, const std::wstring& to);
+// Writes the move into the run's journal, both folders as full paths; a failed write ends the run with 116
+// (RunJournal::RecordMove).
+void RecordMoveInJournal(RunJournal& journal, const std::wstring& from, const std::wstring& to);
 
 // Whether the site's journal records the move of from to to (full paths, letter case aside), from is gone
 // and to is no file: an interrupted run made exactly this move (or found nothing left to move).

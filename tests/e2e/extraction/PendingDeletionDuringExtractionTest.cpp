@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/InstallerState.h"
+#include "core/RunJournal.h"
 #include "InstallLib/WriteFilesFromLzmaStream.h"
 #include "testsupport/ConsoleCapture.h"
 #include "testsupport/ImportSeam.h"
@@ -91,7 +92,8 @@ TEST(PendingDeletionDuringExtraction, DeletionOfAFileNotYetUnpackedIsWithdrawn)
         testsupport::ConsoleCapture console;
         testsupport::ImportHook<decltype(&::CreateFileW)> hook("CreateFileW", &CreateFileLettingTheOtherProgramAct);
         createHook = &hook;
-        WriteFilesFromLzmaStream operation;
+        RunJournal noJournal = RunJournal::Unrecorded();
+        WriteFilesFromLzmaStream operation(noJournal);
         operation.ExtractFromMemory(stream.data(), stream.size(), InstallTargets{dir.Path(), {}, {}, {}},
                                     WriteFilesFromLzmaStream::AllGroups);
         operation.Commit();

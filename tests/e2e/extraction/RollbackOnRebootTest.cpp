@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/InstallerState.h"
+#include "core/RunJournal.h"
 #include "InstallLib/MakeInstallDir.h"
 #include "InstallLib/WriteFileFromBuffer.h"
 #include "InstallLib/WriteFilesFromLzmaStream.h"
@@ -86,6 +87,8 @@ class RollbackOnRebootTest : public ::testing::Test
 protected:
     void SetUp() override { InstallerState().interactive = false; }
     testsupport::TempDir dir;
+    // The operations under test on their own keep no journal.
+    RunJournal noJournal = RunJournal::Unrecorded();
 };
 
 } // namespace
@@ -96,7 +99,7 @@ TEST_F(RollbackOnRebootTest, WrittenFileHeldOpenIsQueuedForDeletion)
     testsupport::ConsoleCapture console;
     std::unique_ptr<HeldOpen> held;
     {
-        WriteFileFromBuffer operation;
+        WriteFileFromBuffer operation(noJournal);
         operation.Write(path, "x", 1);
         held = std::make_unique<HeldOpen>(path);
         ASSERT_TRUE(held->IsOpen());
@@ -114,7 +117,7 @@ TEST_F(RollbackOnRebootTest, UnpackedFileHeldOpenIsQueuedForDeletion)
     testsupport::ConsoleCapture console;
     std::unique_ptr<HeldOpen> held;
     {
-        WriteFilesFromLzmaStream operation;
+        WriteFilesFromLzmaStream operation(noJournal);
         operation.ExtractFromMemory(stream.data(), stream.size(), InstallTargets{dir.Path(), {}, {}, {}},
                                     WriteFilesFromLzmaStream::AllGroups);
         held = std::make_unique<HeldOpen>(path);
@@ -130,7 +133,7 @@ TEST_F(RollbackOnRebootTest, DirectoryNotEmptyIsQueuedForDeletion)
     const std::wstring folder = dir.Join(L"Created");
     testsupport::ConsoleCapture console;
     {
-        MakeInstallDir operation(folder, nullptr, 4);
+        MakeInstallDir operation(noJournal, folder, nullptr, 4);
         testsupport::WriteFileBytes(folder + L"\\foreign.txt", "not ours");
         console.Clear();
     }
@@ -169,7 +172,7 @@ TEST_F(RollbackOnRebootTest, ASchedulingThatFailsIsReported)
     {
         testsupport::ImportHook<decltype(&::MoveFileExW)> hook("MoveFileExW", &RestartDeletionDenied);
         realMove = hook.Original();
-        WriteFileFromBuffer operation;
+        WriteFileFromBuffer operation(noJournal);
         operation.Write(path, "x", 1);
         held = std::make_unique<HeldOpen>(path);
         ASSERT_TRUE(held->IsOpen());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/RunJournal.h"
 #include "core/SilentExit.h"
 #include "testsupport/ExitCodeOf.h"
 #include "testsupport/MachineRead.h"
@@ -72,6 +73,8 @@ protected:
     // The list as Windows always has one (a new Wine prefix has none): the prefix's own, or msv1_0 alone.
     std::vector<std::wstring> originalPackages;
     bool packagesValueWasAbsent = false;
+    // The operations under test on their own keep no journal.
+    RunJournal noJournal = RunJournal::Unrecorded();
 };
 
 } // namespace lsa_test

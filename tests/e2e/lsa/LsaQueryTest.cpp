@@ -110,7 +110,7 @@ TEST_F(LsaQueryTest, AfterTheRestartThePackageAnswersThroughLsa)
     if (IsChild())
         GTEST_SKIP();
     {
-        SetupTnLsa operation(UnpackedTnLsa(), ThisSite);
+        SetupTnLsa operation(noJournal, UnpackedTnLsa(), ThisSite);
         operation.Commit();
     }
     EXPECT_EQ(testsupport::RegisterListedLsaPackages(), std::vector<std::wstring>{L"TnLsa"});
@@ -132,7 +132,7 @@ TEST_F(LsaQueryTest, BeforeTheRestartTheQuestionFails)
     if (IsChild())
         GTEST_SKIP();
     {
-        SetupTnLsa operation(UnpackedTnLsa(), ThisSite);
+        SetupTnLsa operation(noJournal, UnpackedTnLsa(), ThisSite);
         operation.Commit();
     }
     const testsupport::ProcessResult child = RunChild(L"ThePackageCannotBeAsked");

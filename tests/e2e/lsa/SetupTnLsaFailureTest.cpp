@@ -166,7 +166,8 @@ Outcome SetUpFailing(const FailurePlan& failures)
     ConsoleCapture console;
     {
         PlannedFailures planned(failures);
-        outcome.exitCode = ExitCodeOf([] { SetupTnLsa operation(UnpackedTnLsa(), ThisSite); });
+        RunJournal noJournal = RunJournal::Unrecorded();
+        outcome.exitCode = ExitCodeOf([&] { SetupTnLsa operation(noJournal, UnpackedTnLsa(), ThisSite); });
     }
     outcome.console = console.Lines();
     return outcome;
@@ -481,7 +482,7 @@ TEST_F(SetupTnLsaFailureTest, TheBoxNamesTheFileAndGivesTheDescription)
 
 TEST_F(SetupTnLsaFailureTest, ARollbackThatFailsIsReportedAndSwallowed)
 {
-    auto operation = std::make_unique<SetupTnLsa>(UnpackedTnLsa(), ThisSite);
+    auto operation = std::make_unique<SetupTnLsa>(noJournal, UnpackedTnLsa(), ThisSite);
     ConsoleCapture console;
     {
         PlannedFailures planned(FailurePlan().Value(L"Authentication Packages"));
@@ -527,7 +528,7 @@ TEST_F(SetupTnLsaFailureTest, OnlyTheUnpackedBytesReachTheSystemFolder)
         Outcome outcome;
         {
             ConsoleCapture console;
-            outcome.exitCode = ExitCodeOf([&] { SetupTnLsa operation(unpacked, ThisSite); });
+            outcome.exitCode = ExitCodeOf([&] { SetupTnLsa operation(noJournal, unpacked, ThisSite); });
             outcome.console = console.Lines();
         }
         if (writer != INVALID_HANDLE_VALUE)
@@ -571,7 +572,7 @@ TEST_F(SetupTnLsaFailureTest, TheUnpackedFileIsHeldAgainstWritersWhileTheCopyIsW
         ImportHook<decltype(&::CreateFileW)> hook("CreateFileW", &CreateWhileHeld);
         createHook = &hook;
         ConsoleCapture console;
-        SetupTnLsa operation(UnpackedTnLsa(), ThisSite);
+        SetupTnLsa operation(noJournal, UnpackedTnLsa(), ThisSite);
         operation.Commit();
     }
     EXPECT_EQ(writerOpenError, DWORD(ERROR_SHARING_VIOLATION));

@@ -48,7 +48,8 @@ ULONGLONG WriteTime(const std::wstring& path)
 // A set-up that another site made and committed before.
 void SetUpCommitted()
 {
-    SetupTnLsa earlier(UnpackedTnLsa(), EarlierSite);
+    RunJournal noJournal = RunJournal::Unrecorded();
+    SetupTnLsa earlier(noJournal, UnpackedTnLsa(), EarlierSite);
     earlier.Commit();
     InstallerState().uninstallCommands.clear();
 }
@@ -106,7 +107,7 @@ TEST_F(SetupTnLsaTest, FirstSetUpCopiesToTheNativeSystemDirectoryListsAndCounts)
 {
     ConsoleCapture console;
     {
-        SetupTnLsa operation(UnpackedTnLsa(), ThisSite);
+        SetupTnLsa operation(noJournal, UnpackedTnLsa(), ThisSite);
         EXPECT_EQ(console.Lines(), Lines{SettingUpLine});
         EXPECT_EQ(Commands(), L" -rmTnLsa=yes");
         operation.Commit();
@@ -131,7 +132,7 @@ TEST_F(SetupTnLsaTest, SecondSiteOnlyCountsAndItsRollbackOnlyUncounts)
     const ULONGLONG installedTime = WriteTime(NativeCopy());
     ConsoleCapture console;
     {
-        SetupTnLsa second(UnpackedTnLsa(), ThisSite);
+        SetupTnLsa second(noJournal, UnpackedTnLsa(), ThisSite);
         EXPECT_EQ(RefCount(), 2u);
         EXPECT_EQ(WriteTime(NativeCopy()), installedTime) << "the same version is not copied again";
         EXPECT_EQ(Occurrences(AuthenticationPackages(), L"TnLsa"), 1u);
@@ -148,7 +149,7 @@ TEST_F(SetupTnLsaTest, RollbackOfTheOnlySetUpLeavesTheMachineAsBeforeWithTheCoun
     const MachineSnapshot before = MachineSnapshot::Take(SnapshotAreas::Default());
     ConsoleCapture console;
     {
-        SetupTnLsa operation(UnpackedTnLsa(), ThisSite);
+        SetupTnLsa operation(noJournal, UnpackedTnLsa(), ThisSite);
         ASSERT_TRUE(Exists(NativeCopy()));
     }
     EXPECT_EQ(console.Lines(), (Lines{SettingUpLine, RollbackLine}));
@@ -164,7 +165,7 @@ TEST_F(SetupTnLsaTest, NoRollbackKeepsTheSetUp)
     InstallerState().noRollback = true;
     ConsoleCapture console;
     {
-        SetupTnLsa operation(UnpackedTnLsa(), ThisSite);
+        SetupTnLsa operation(noJournal, UnpackedTnLsa(), ThisSite);
     }
     EXPECT_EQ(console.Lines(), Lines{SettingUpLine});
     EXPECT_TRUE(Exists(NativeCopy()));
@@ -176,7 +177,7 @@ TEST_F(SetupTnLsaTest, AnOlderCopyIsMovedAsideAndReplacedAtOnce)
 {
     CopyOrFail(TestTnLsa(10), NativeCopy());
     {
-        SetupTnLsa operation(UnpackedTnLsa(), ThisSite);
+        SetupTnLsa operation(noJournal, UnpackedTnLsa(), ThisSite);
         operation.Commit();
     }
     EXPECT_EQ(FileMajorVersion(NativeCopy()), 11u);
@@ -192,7 +193,7 @@ TEST_F(SetupTnLsaTest, AnOlderCopyStillLoadedIsDeletedAtRestart)
     const std::string olderContent = ContentOf(NativeCopy());
     {
         InUseHook inUse(L".tmp");
-        SetupTnLsa operation(UnpackedTnLsa(), ThisSite);
+        SetupTnLsa operation(noJournal, UnpackedTnLsa(), ThisSite);
         operation.Commit();
     }
     EXPECT_EQ(FileMajorVersion(NativeCopy()), 11u);
@@ -207,7 +208,7 @@ TEST_F(SetupTnLsaTest, ANewerCopyStaysAndIsCounted)
     CopyOrFail(TestTnLsa(12), NativeCopy());
     const std::string newerContent = ContentOf(NativeCopy());
     {
-        SetupTnLsa operation(UnpackedTnLsa(), ThisSite);
+        SetupTnLsa operation(noJournal, UnpackedTnLsa(), ThisSite);
         EXPECT_EQ(RefCount(), 1u);
         EXPECT_EQ(Occurrences(AuthenticationPackages(), L"TnLsa"), 1u);
         operation.Commit();

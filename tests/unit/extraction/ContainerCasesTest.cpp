@@ -153,7 +153,7 @@ TEST_F(ExtractionTest, ContainerCases)
         const Bytes stream = CompressAlone(c.container().Raw());
         std::wstring error;
         {
-            WriteFilesFromLzmaStream operation;
+            WriteFilesFromLzmaStream operation(noJournal);
             try
             {
                 operation.ExtractFromMemory(stream.data(), stream.size(), InstallTargets{target.Path(), {}, {}, {}},

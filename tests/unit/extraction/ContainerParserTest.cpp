@@ -30,8 +30,9 @@ const std::map<std::wstring, std::string> MixedFiles = {
 std::map<std::wstring, std::string> ParseInPieces(const Bytes& container, const std::vector<size_t>& splits)
 {
     testsupport::TempDir dir;
+    RunJournal noJournal = RunJournal::Unrecorded();
     {
-        WriteFilesFromLzmaStream operation;
+        WriteFilesFromLzmaStream operation(noJournal);
         operation.BeginContainer(InstallTargets{dir.Path(), {}, {}, {}}, Groups1To8);
         size_t start = 0;
         for (size_t split : splits)
@@ -87,7 +88,7 @@ TEST_F(ExtractionTest, AKeptEntryHoldsTheBytesWrittenForIt)
         SCOPED_TRACE("split at " + std::to_string(split));
         testsupport::TempDir dir;
         CreateDirectoryW(dir.Join(L"sub").c_str(), nullptr);
-        WriteFilesFromLzmaStream operation;
+        WriteFilesFromLzmaStream operation(noJournal);
         operation.KeepEntry(L"tnlsa.DLL");
         operation.BeginContainer(InstallTargets{dir.Path(), {}, {}, {}}, Groups1To8);
         operation.ProcessOutBytes(raw.data(), split);

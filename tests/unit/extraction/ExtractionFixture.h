@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "core/RunJournal.h"
 #include "InstallLib/InstallTargets.h"
 #include "testsupport/MachineRead.h"
 #include "testsupport/TempDir.h"
@@ -25,4 +26,6 @@ protected:
     std::map<std::wstring, std::string> Files() const { return FilesBelow(dir.Path()); }
 
     testsupport::TempDir dir;
+    // The operations under test on their own keep no journal.
+    RunJournal noJournal = RunJournal::Unrecorded();
 };

@@ -54,7 +54,7 @@ protected:
 TEST_F(InstallationModeTest, AnnouncesEachFileAndRecordsItsUninstallCommand)
 {
     testsupport::ConsoleCapture console;
-    WriteFilesFromLzmaStream operation;
+    WriteFilesFromLzmaStream operation(noJournal);
     EXPECT_EQ(Extract(operation, TwoFiles(), Targets()), 0u);
     operation.Commit();
     const std::wstring a = dir.Join(L"a.exe"), b = dir.Join(L"TermInfo\\b");
@@ -66,7 +66,7 @@ TEST_F(InstallationModeTest, AnnouncesEachFileAndRecordsItsUninstallCommand)
 TEST_F(InstallationModeTest, OutsideInstallationModeNothingIsAnnouncedOrRecorded)
 {
     testsupport::ConsoleCapture console;
-    WriteFilesFromLzmaStream operation;
+    WriteFilesFromLzmaStream operation(noJournal);
     const Bytes stream = CompressAlone(TestContainer().Entry("a.exe", "A", 8).Raw());
     EXPECT_EQ(Extract(operation, stream, Targets(), 8), 0u);
     operation.Commit();
@@ -79,7 +79,7 @@ TEST_F(InstallationModeTest, DestructionRemovesTheFilesNewestFirst)
 {
     testsupport::ConsoleCapture console;
     {
-        WriteFilesFromLzmaStream operation;
+        WriteFilesFromLzmaStream operation(noJournal);
         ASSERT_EQ(Extract(operation, TwoFiles(), Targets()), 0u);
         console.Clear();
     }
@@ -98,7 +98,7 @@ TEST_F(InstallationModeTest, CommittedOrNoRollbackKeepsTheFiles)
         InstallerState().noRollback = !commit;
         testsupport::ConsoleCapture console;
         {
-            WriteFilesFromLzmaStream operation;
+            WriteFilesFromLzmaStream operation(noJournal);
             ASSERT_EQ(Extract(operation, TwoFiles(), InstallTargets{target.Path(), {}, {}, {}}), 0u);
             if (commit)
                 operation.Commit();
@@ -114,7 +114,7 @@ TEST_F(InstallationModeTest, ExistingFileEndsTheRunWith104WithoutForce)
     testsupport::WriteFileBytes(dir.Join(L"a.exe"), "kept");
     testsupport::ConsoleCapture console;
     {
-        WriteFilesFromLzmaStream operation;
+        WriteFilesFromLzmaStream operation(noJournal);
         EXPECT_EQ(Extract(operation, TwoFiles(), Targets()), 104u);
     }
     const Lines lines = console.Lines();
@@ -129,7 +129,7 @@ TEST_F(InstallationModeTest, ExistingFileIsOverwrittenWithForce)
     InstallerState().force = true;
     testsupport::WriteFileBytes(dir.Join(L"a.exe"), "old content");
     testsupport::ConsoleCapture console;
-    WriteFilesFromLzmaStream operation;
+    WriteFilesFromLzmaStream operation(noJournal);
     EXPECT_EQ(Extract(operation, TwoFiles(), Targets()), 0u);
     operation.Commit();
     const Lines lines = console.Lines();
@@ -153,7 +153,7 @@ TEST_F(InstallationModeTest, RolledBackOverwritePutsTheOverwrittenFilesBack)
     testsupport::WriteFileBytes(dir.Join(L"c.dll"), "other site's c");
     testsupport::ConsoleCapture console;
     {
-        WriteFilesFromLzmaStream operation;
+        WriteFilesFromLzmaStream operation(noJournal);
         EXPECT_EQ(Extract(operation, stream, Targets()), 109u); // "missing\d" cannot be created
     }
     EXPECT_EQ(Files(), (FileMap{{L"a.exe", "other site's a"}, {L"c.dll", "other site's c"}}));
@@ -165,7 +165,7 @@ TEST_F(InstallationModeTest, RolledBackOverwritePutsTheOverwrittenFilesBack)
     // Kept, the new files replace the old ones and nothing of the old ones is left beside them.
     const Bytes complete = CompressAlone(TestContainer().Entry("a.exe", "A").Entry("c.dll", "C").Raw());
     {
-        WriteFilesFromLzmaStream operation;
+        WriteFilesFromLzmaStream operation(noJournal);
         EXPECT_EQ(Extract(operation, complete, Targets()), 0u);
         operation.Commit();
     }
@@ -175,7 +175,7 @@ TEST_F(InstallationModeTest, RolledBackOverwritePutsTheOverwrittenFilesBack)
     InstallerState().noRollback = true;
     testsupport::WriteFileBytes(dir.Join(L"a.exe"), "other site's a");
     {
-        WriteFilesFromLzmaStream operation;
+        WriteFilesFromLzmaStream operation(noJournal);
         EXPECT_EQ(Extract(operation, stream, Targets()), 109u);
     }
     EXPECT_EQ(Files()[L"a.exe"], "A");
@@ -186,7 +186,7 @@ TEST_F(InstallationModeTest, CreateFailureEndsTheRunWith109AndTheDestructorRemov
     const Bytes stream = CompressAlone(TestContainer().Entry("a.exe", "A").Entry("missing\\b", "B").Raw());
     testsupport::ConsoleCapture console;
     {
-        WriteFilesFromLzmaStream operation;
+        WriteFilesFromLzmaStream operation(noJournal);
         EXPECT_EQ(Extract(operation, stream, Targets()), 109u);
         EXPECT_EQ(Files(), (FileMap{{L"a.exe", "A"}}));
     }
@@ -199,7 +199,7 @@ TEST_F(InstallationModeTest, CreateFailureEndsTheRunWith109AndTheDestructorRemov
 TEST_F(InstallationModeTest, CreateFailureOutsideInstallationModeRaisesAndRemovesAtOnce)
 {
     const Bytes stream = CompressAlone(TestContainer().Entry("a.exe", "A", 8).Entry("missing\\b", "B", 8).Raw());
-    WriteFilesFromLzmaStream operation;
+    WriteFilesFromLzmaStream operation(noJournal);
     std::wstring error;
     try
     {
@@ -223,7 +223,7 @@ TEST_F(InstallationModeTest, WriteFailureInBothModes)
     {
         const testsupport::DiskFullWrites diskFull;
         {
-            WriteFilesFromLzmaStream operation;
+            WriteFilesFromLzmaStream operation(noJournal);
             EXPECT_EQ(Extract(operation, install, Targets()), 109u);
         }
         EXPECT_NE(console.Text().find(L"ERROR: Writing file failed: WriteFile() failed: Windows error 112"),
@@ -231,7 +231,7 @@ TEST_F(InstallationModeTest, WriteFailureInBothModes)
             << console.Text();
         EXPECT_TRUE(Files().empty());
 
-        WriteFilesFromLzmaStream operation;
+        WriteFilesFromLzmaStream operation(noJournal);
         std::wstring error;
         try
         {

@@ -17,7 +17,8 @@ namespace Text = WriteFilesFromLzmaStreamText;
 // The description of the InstallError the extraction raised; empty when it succeeded.
 std::wstring ExtractionError(const std::function<void(WriteFilesFromLzmaStream&)>& extract)
 {
-    WriteFilesFromLzmaStream operation;
+    RunJournal noJournal = RunJournal::Unrecorded();
+    WriteFilesFromLzmaStream operation(noJournal);
     try
     {
         extract(operation);

@@ -14,7 +14,7 @@ TEST_F(ExtractionTest, ExtractUnpacksTheResourceBinary130)
 {
     const Bytes stream = CompressAlone(TestContainer().Entry("a", "from the resource", 8).Raw());
     ServedPackage served(stream);
-    WriteFilesFromLzmaStream operation;
+    WriteFilesFromLzmaStream operation(noJournal);
     operation.Extract(Targets(), 8);
     operation.Commit();
     EXPECT_EQ(Files(), (std::map<std::wstring, std::string>{{L"a", "from the resource"}}));
@@ -23,7 +23,7 @@ TEST_F(ExtractionTest, ExtractUnpacksTheResourceBinary130)
 TEST_F(ExtractionTest, MissingResourceNamesFindResourceW)
 {
     // The test executable has no package resource.
-    WriteFilesFromLzmaStream operation;
+    WriteFilesFromLzmaStream operation(noJournal);
     std::wstring error;
     try
     {

@@ -13,7 +13,8 @@ namespace {
 
 std::wstring ExtractError(const Bytes& stream, const InstallTargets& targets, DWORD groups)
 {
-    WriteFilesFromLzmaStream operation;
+    RunJournal noJournal = RunJournal::Unrecorded();
+    WriteFilesFromLzmaStream operation(noJournal);
     try
     {
         operation.ExtractFromMemory(stream.data(), stream.size(), targets, groups);
@@ -113,7 +114,7 @@ TEST_F(ExtractionTest, FilesAreRemovedBeforeTheErrorLeavesExtract)
 {
     const Bytes stream = CompressAlone(UninstallerFirst().Raw());
     const Bytes truncated = Truncated(stream, stream.size() / 2);
-    WriteFilesFromLzmaStream operation;
+    WriteFilesFromLzmaStream operation(noJournal);
     EXPECT_THROW(operation.ExtractFromMemory(truncated.data(), truncated.size(), Targets(), 0x1F), InstallError);
     EXPECT_TRUE(operation.CreatedFiles().empty());
     EXPECT_TRUE(Files().empty());

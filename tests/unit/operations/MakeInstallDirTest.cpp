@@ -83,7 +83,7 @@ TEST_F(OperationsTest, MissingParentsAreCreatedOutermostFirstAndRemovedInnermost
     CreateDirectoryW(one.c_str(), nullptr);
     testsupport::ConsoleCapture console;
     {
-        MakeInstallDir operation(three, nullptr, MakeInstallDir::SecurityOnlyHere);
+        MakeInstallDir operation(noJournal, three, nullptr, MakeInstallDir::SecurityOnlyHere);
         EXPECT_TRUE(IsDirectory(three));
         EXPECT_EQ(Commands(), L" \"-delDir=" + two + L"\" \"-delDir=" + three + L"\"");
         EXPECT_EQ(console.Lines(),
@@ -100,7 +100,7 @@ TEST_F(OperationsTest, CommitKeepsTheDirectoryAndItsParents)
 {
     const std::wstring two = dir.Join(L"One\\Two");
     {
-        MakeInstallDir operation(two, nullptr, 0);
+        MakeInstallDir operation(noJournal, two, nullptr, 0);
         operation.Commit();
         operation.Commit();
     }
@@ -113,7 +113,7 @@ TEST_F(OperationsTest, NoRollbackKeepsTheDirectories)
     const std::wstring two = dir.Join(L"One\\Two");
     testsupport::ConsoleCapture console;
     {
-        MakeInstallDir operation(two, nullptr, 0);
+        MakeInstallDir operation(noJournal, two, nullptr, 0);
         console.Clear();
     }
     EXPECT_TRUE(console.Lines().empty());
@@ -124,7 +124,7 @@ TEST_F(OperationsTest, ExistingDirectoryIsAnnouncedButNeitherRecordedNorRemoved)
 {
     testsupport::ConsoleCapture console;
     {
-        MakeInstallDir operation(dir.Path(), nullptr, 4);
+        MakeInstallDir operation(noJournal, dir.Path(), nullptr, 4);
     }
     EXPECT_EQ(console.Lines(), (Lines{L"Creating directory '" + dir.Path() + L"'"}));
     EXPECT_EQ(Commands(), L"");
@@ -135,7 +135,7 @@ TEST_F(OperationsTest, TrailingBackslashIsKeptInThePath)
 {
     const std::wstring path = dir.Join(L"One\\Two\\");
     {
-        MakeInstallDir operation(path, nullptr, 0);
+        MakeInstallDir operation(noJournal, path, nullptr, 0);
         EXPECT_EQ(Commands(), L" \"-delDir=" + dir.Join(L"One") + L"\" \"-delDir=" + path + L"\"");
     }
     EXPECT_FALSE(Exists(dir.Join(L"One")));
@@ -149,7 +149,7 @@ TEST_F(OperationsTest, PathThatIsAFileEndsTheRunWith101)
     {
         SCOPED_TRACE(std::string(path.begin(), path.end()));
         testsupport::ConsoleCapture console;
-        EXPECT_EQ(ExitCodeOf([&] { MakeInstallDir operation(path, nullptr, 0); }), 101u);
+        EXPECT_EQ(ExitCodeOf([&] { MakeInstallDir operation(noJournal, path, nullptr, 0); }), 101u);
         const Lines lines = console.Lines();
         EXPECT_NE(
             std::find(lines.begin(), lines.end(), L"ERROR: The specified path already exists and is not a directory."),
@@ -161,7 +161,7 @@ TEST_F(OperationsTest, WithFlag2AMissingParentIsNotCreated)
 {
     const std::wstring path = dir.Join(L"Missing\\Dir");
     testsupport::ConsoleCapture console;
-    EXPECT_EQ(ExitCodeOf([&] { MakeInstallDir operation(path, nullptr, 6); }), 102u);
+    EXPECT_EQ(ExitCodeOf([&] { MakeInstallDir operation(noJournal, path, nullptr, 6); }), 102u);
     EXPECT_FALSE(Exists(dir.Join(L"Missing")));
     const Lines lines = console.Lines();
     const std::wstring expected = L"ERROR: Creating directory failed: CreateDirectory() failed: Windows error 3";
@@ -174,7 +174,7 @@ TEST_F(OperationsTest, FailureRemovesTheParentsAlreadyCreated)
     const std::wstring one = dir.Join(L"One"), two = one + L"\\Two";
     Recording recording;
     failCreating = two;
-    EXPECT_EQ(ExitCodeOf([&] { MakeInstallDir operation(two, nullptr, 0); }), 102u);
+    EXPECT_EQ(ExitCodeOf([&] { MakeInstallDir operation(noJournal, two, nullptr, 0); }), 102u);
     EXPECT_FALSE(Exists(one));
 }
 
@@ -194,7 +194,7 @@ TEST_F(OperationsTest, DriveAndServerRootsAreNeverCreated)
     {
         SCOPED_TRACE(std::string(c.path.begin(), c.path.end()));
         Recording recording;
-        MakeInstallDir operation(c.path, nullptr, 0);
+        MakeInstallDir operation(noJournal, c.path, nullptr, 0);
         operation.Commit();
         EXPECT_EQ(CreatedPaths(), c.created);
     }
@@ -206,7 +206,7 @@ TEST_F(OperationsTest, Flag4GivesParentsNoSecurityAttributes)
     for (DWORD flags : {DWORD(0), DWORD(4)})
     {
         Recording recording;
-        MakeInstallDir operation(L"Q:\\One\\Two", &security, flags);
+        MakeInstallDir operation(noJournal, L"Q:\\One\\Two", &security, flags);
         operation.Commit();
         ASSERT_EQ(createCalls.size(), 2u);
         EXPECT_EQ(createCalls[0].security, flags == 4 ? nullptr : &security) << flags;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/InstallerState.h"
+#include "core/RunJournal.h"
 #include "core/SilentExit.h"
 #include "testsupport/ExitCodeOf.h"
 #include "testsupport/MachineRead.h"
@@ -34,4 +35,6 @@ protected:
     const std::wstring& Commands() const { return InstallerState().uninstallCommands; }
 
     testsupport::TempDir dir;
+    // The operations under test on their own keep no journal.
+    RunJournal noJournal = RunJournal::Unrecorded();
 };

@@ -14,7 +14,9 @@
 #include "core/SiteNames.h"
 #include "core/SiteRunJournal.h"
 #include "InstallLib/MakeInstallDir.h"
+#include "InstallLib/OperationList.h"
 #include "InstallLib/WriteFileFromBuffer.h"
+#include "upgrade/JournalledMove.h"
 #include "testsupport/ImportSeam.h"
 
 namespace {
@@ -51,14 +53,14 @@ HANDLE WINAPI JournalAtCreateFile(LPCWSTR path, DWORD access, DWORD share, LPSEC
 class RunJournalTest : public OperationsTest
 {};
 
-TN_SEAM_CALL void MakeDirectoryAndFile(const std::wstring& folder)
+TN_SEAM_CALL void MakeDirectoryAndFile(RunJournal& journal, const std::wstring& folder)
 {
     testsupport::ImportHook<decltype(&::CreateDirectoryW)> directories("CreateDirectoryW", &JournalAtCreateDirectory);
     realCreateDirectory = directories.Original();
     testsupport::ImportHook<decltype(&::CreateFileW)> files("CreateFileW", &JournalAtCreateFile);
     realCreateFile = files.Original();
-    MakeInstallDir made(folder, nullptr, MakeInstallDir::NoParents);
-    WriteFileFromBuffer file;
+    MakeInstallDir made(journal, folder, nullptr, MakeInstallDir::NoParents);
+    WriteFileFromBuffer file(journal);
     file.Write(folder + L"\\marker", nullptr, 0);
     made.Commit();
     file.Commit();
@@ -72,8 +74,8 @@ TEST_F(RunJournalTest, EachChangeIsJournalledBeforeItIsMade)
     seenAtChange.clear();
     const std::wstring folder = dir.Join(L"made");
     {
-        const RunJournal journal(seenService, false);
-        MakeDirectoryAndFile(folder);
+        RunJournal journal(seenService, false);
+        MakeDirectoryAndFile(journal, folder);
         EXPECT_EQ(JournalText(seenService), L" \"-delDir=" + folder + L"\" \"-delFile=" + folder + L"\\marker\"");
     }
     ASSERT_EQ(seenAtChange.size(), 2u);
@@ -87,14 +89,14 @@ TEST_F(RunJournalTest, EachChangeIsJournalledBeforeItIsMade)
 TEST_F(RunJournalTest, AnEntryIsUndoneOnlyWhileConfirmed)
 {
     const std::wstring service = UnitService(L"Confirm");
-    const RunJournal journal(service, true);
-    RunJournal::Record(ExitCode::RegistryKeyFailed, UninstallCommand::StopSvc, service);
-    const size_t count = RunJournal::Record(ExitCode::RegistryKeyFailed, UninstallCommand::RmTnLsa, {}, false);
+    RunJournal journal(service, true);
+    journal.Record(ExitCode::RegistryKeyFailed, UninstallCommand::StopSvc, service);
+    const size_t count = journal.Record(ExitCode::RegistryKeyFailed, UninstallCommand::RmTnLsa, {}, false);
     const std::wstring stop = L" \"-stopSvc=" + service + L"\"";
     EXPECT_EQ(JournalText(service), stop);
-    RunJournal::Confirm(ExitCode::AuthPackageSetupFailed, count);
+    journal.Confirm(ExitCode::AuthPackageSetupFailed, count);
     EXPECT_EQ(JournalText(service), stop + L" -rmTnLsa=yes");
-    RunJournal::Withdraw(count);
+    journal.Withdraw(count);
     EXPECT_EQ(JournalText(service), stop);
     EXPECT_TRUE(ReadRunJournal(service)->keepConfiguration);
 }
@@ -110,20 +112,78 @@ TEST_F(RunJournalTest, TheJournalKeyGoesOnlyWithTheLastSitesJournal)
     EXPECT_FALSE(testsupport::MachineKeyExists(RunJournalKeyPath(second)));
     EXPECT_TRUE(testsupport::MachineKeyExists(RunJournalKeyPath(first)));
     EXPECT_TRUE(testsupport::MachineKeyExists(std::wstring(RunJournalFormat::RootKeyPath)));
-    // Without a journal of its own, a run records nothing.
     firstJournal.reset();
-    EXPECT_EQ(RunJournal::Record(ExitCode::RegistryKeyFailed, UninstallCommand::StopSvc, L"x"), 0u);
     EXPECT_FALSE(testsupport::MachineKeyExists(RunJournalKeyPath(first)));
     EXPECT_FALSE(testsupport::MachineKeyExists(std::wstring(RunJournalFormat::RootKeyPath)));
+}
+
+// An operation handed the journal that records nothing writes no entry anywhere, not into the journal the run
+// keeps meanwhile either, and going away takes no journal with it.
+TEST_F(RunJournalTest, AnOperationGivenNoJournalWritesNothing)
+{
+    const std::wstring service = UnitService(L"None");
+    const std::wstring folder = dir.Join(L"unjournalled");
+    RunJournal journal(service, false);
+    {
+        RunJournal unrecorded = RunJournal::Unrecorded();
+        MakeInstallDir made(unrecorded, folder, nullptr, MakeInstallDir::NoParents);
+        WriteFileFromBuffer file(unrecorded);
+        file.Write(folder + L"\\marker", nullptr, 0);
+        EXPECT_EQ(unrecorded.Record(ExitCode::RegistryKeyFailed, UninstallCommand::StopSvc, L"x"), 0u);
+        made.Commit();
+        file.Commit();
+    }
+    EXPECT_TRUE(Exists(folder + L"\\marker"));
+    EXPECT_EQ(JournalText(service), L"");
+    EXPECT_TRUE(testsupport::MachineKeyExists(RunJournalKeyPath(service)));
+    EXPECT_EQ(journal.Record(ExitCode::RegistryKeyFailed, UninstallCommand::StopSvc, service), 0u);
+}
+
+namespace {
+
+// An operation that journals a stop of its service, and notes at its rollback whether the journal is still
+// on the machine.
+class JournalProbe : public OperationWithRollback
+{
+public:
+    JournalProbe(RunJournal& journal, std::wstring service, std::optional<bool>& journalAtRollback)
+        : service(std::move(service)), journalAtRollback(journalAtRollback)
+    {
+        journal.Record(ExitCode::RegistryKeyFailed, UninstallCommand::StopSvc, this->service);
+    }
+    ~JournalProbe() override { journalAtRollback = testsupport::MachineKeyExists(RunJournalKeyPath(service)); }
+
+private:
+    std::wstring service;
+    std::optional<bool>& journalAtRollback;
+};
+
+} // namespace
+
+// The run's operation list owns the journal: an operation added journalled writes into it, and the journal is
+// deleted only after the operations' rollback, so a run killed during the rollback still leaves its record.
+TEST_F(RunJournalTest, TheListsJournalOutlivesTheRollbackOfItsOperations)
+{
+    const std::wstring service = UnitService(L"List");
+    std::optional<bool> journalAtRollback;
+    {
+        OperationList operations(service, false);
+        operations.AddJournalled<JournalProbe>(service, journalAtRollback);
+        EXPECT_EQ(JournalText(service), L" \"-stopSvc=" + service + L"\"");
+    }
+    EXPECT_EQ(journalAtRollback, std::optional<bool>(true));
+    EXPECT_FALSE(testsupport::MachineKeyExists(RunJournalKeyPath(service)));
 }
 
 namespace {
 
 decltype(&::RegSetValueExW) realSetValue = nullptr;
-// Every journal entry ("0000", "0001", ...) fails to be written.
+// Every journal entry ("0000", "0001", ...) and the folder's move ("MovedFrom", "MovedTo") fail to be written.
 LSTATUS WINAPI FailingEntryWrite(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size)
 {
-    if (name && wcslen(name) == 4 && iswdigit(name[0]))
+    const bool entry = name && wcslen(name) == 4 && iswdigit(name[0]);
+    const bool move = name && (RunJournalFormat::MovedFromValue == name || RunJournalFormat::MovedToValue == name);
+    if (entry || move)
         return ERROR_ACCESS_DENIED;
     return realSetValue(key, name, reserved, type, data, size);
 }
@@ -132,14 +192,14 @@ struct JournalWriteRow
 {
     const char* step;
     DWORD exitCode;
-    std::function<void(const std::wstring& path)> change;
+    std::function<void(RunJournal& journal, const std::wstring& path)> change;
 };
 
-TN_SEAM_CALL DWORD ChangeWithFailingJournal(const JournalWriteRow& row, const std::wstring& path)
+TN_SEAM_CALL DWORD ChangeWithFailingJournal(const JournalWriteRow& row, RunJournal& journal, const std::wstring& path)
 {
     testsupport::ImportHook<decltype(&::RegSetValueExW)> hook("RegSetValueExW", &FailingEntryWrite);
     realSetValue = hook.Original();
-    return testsupport::ExitCodeOf([&] { row.change(path); });
+    return testsupport::ExitCodeOf([&] { row.change(journal, path); });
 }
 
 } // namespace
@@ -150,12 +210,17 @@ TEST_F(RunJournalTest, AFailedJournalWriteEndsTheRunWithTheStepsCodeEvenWhenForc
 {
     const JournalWriteRow rows[] = {
         {"a folder", ExitCode::TargetDirNotCreated,
-         [](const std::wstring& path) { MakeInstallDir made(path, nullptr, MakeInstallDir::NoParents); }},
+         [](RunJournal& journal, const std::wstring& path) {
+             MakeInstallDir made(journal, path, nullptr, MakeInstallDir::NoParents);
+         }},
         {"a file", ExitCode::TargetFileWriteFailed,
-         [](const std::wstring& path) {
-             WriteFileFromBuffer file;
+         [](RunJournal& journal, const std::wstring& path) {
+             WriteFileFromBuffer file(journal);
              file.Write(path, nullptr, 0);
          }},
+        // The move is made only after its record; the folder to move stays where it is.
+        {"the site folder's move", ExitCode::RenameExistingDirRejected,
+         [](RunJournal& journal, const std::wstring& path) { RecordMoveInJournal(journal, path + L"-old", path); }},
     };
     for (const JournalWriteRow& row : rows)
     {
@@ -163,12 +228,13 @@ TEST_F(RunJournalTest, AFailedJournalWriteEndsTheRunWithTheStepsCodeEvenWhenForc
         InstallerState().force = true;
         const std::wstring service = UnitService(L"Failing");
         const std::wstring path = dir.Join(L"failing");
-        const RunJournal journal(service, false);
-        EXPECT_EQ(ChangeWithFailingJournal(row, path), row.exitCode);
+        RunJournal journal(service, false);
+        EXPECT_EQ(ChangeWithFailingJournal(row, journal, path), row.exitCode);
         EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << "the change was made";
         EXPECT_EQ(InstallerState().warnings, 0u) << "the failure was overridden";
         EXPECT_EQ(JournalText(service), L"");
-        EXPECT_EQ(RunJournal::Record(ExitCode::RegistryKeyFailed, UninstallCommand::StopSvc, service), 0u)
+        EXPECT_FALSE(JournalRecordsCompletedMove(service, path + L"-old", path)) << "the failed move was recorded";
+        EXPECT_EQ(journal.Record(ExitCode::RegistryKeyFailed, UninstallCommand::StopSvc, service), 0u)
             << "the failed entry took a number";
     }
 }
@@ -205,8 +271,8 @@ TEST_F(RunJournalTest, TheSitesOwnJournalComesFirst)
 {
     const std::wstring id = L"UnitOwn" + std::to_wstring(GetCurrentProcessId());
     const std::wstring site = L"Tandrel SSH Server - " + id;
-    const RunJournal journal(RunJournalName(site), false);
-    RunJournal::Record(ExitCode::RegistryKeyFailed, UninstallCommand::StopSvc, L"own");
+    RunJournal journal(RunJournalName(site), false);
+    journal.Record(ExitCode::RegistryKeyFailed, UninstallCommand::StopSvc, L"own");
     EXPECT_EQ(RunJournalName(site), L"TnSshServer-" + id);
     EXPECT_EQ(ReadSiteRunJournal(L"Halvern-" + id)->commands, L" \"-stopSvc=own\"");
 }
@@ -233,6 +299,14 @@ TN_SEAM_CALL std::optional<InterruptedRun> ReadOwnedByUsers(const std::wstring& 
     return ReadRunJournal(service);
 }
 
+TN_SEAM_CALL bool MoveRecordedInKeyOwnedByUsers(const std::wstring& service, const std::wstring& from,
+                                                const std::wstring& to)
+{
+    testsupport::ImportHook<decltype(&::GetSecurityInfo)> hook("GetSecurityInfo", &OwnedByUsers);
+    realGetSecurityInfo = hook.Original();
+    return JournalRecordsCompletedMove(service, from, to);
+}
+
 TN_SEAM_CALL DWORD JournalIntoKeyOwnedByUsers(const std::wstring& service)
 {
     testsupport::ImportHook<decltype(&::GetSecurityInfo)> hook("GetSecurityInfo", &OwnedByUsers);
@@ -247,14 +321,21 @@ TN_SEAM_CALL DWORD JournalIntoKeyOwnedByUsers(const std::wstring& service)
 TEST_F(RunJournalTest, AJournalKeyWithAnUntrustedOwnerIsNotReplayedNorWritten)
 {
     const std::wstring service = UnitService(L"Owner");
-    const RunJournal journal(service, false);
-    RunJournal::Record(ExitCode::RegistryKeyFailed, UninstallCommand::StopSvc, service);
+    RunJournal journal(service, false);
+    journal.Record(ExitCode::RegistryKeyFailed, UninstallCommand::StopSvc, service);
     EXPECT_EQ(ReadRunJournal(service)->untrustedOwner, L"");
 
     const std::optional<InterruptedRun> refused = ReadOwnedByUsers(service);
     ASSERT_TRUE(refused.has_value());
     EXPECT_NE(refused->untrustedOwner.find(L"S-1-5-32-545"), std::wstring::npos) << refused->untrustedOwner.c_str();
     EXPECT_EQ(refused->commands, L"");
+
+    // Nor is its record of a move taken as a move an interrupted run made.
+    const std::wstring moved = dir.Join(L"moved");
+    ASSERT_TRUE(CreateDirectoryW(moved.c_str(), nullptr));
+    RecordMoveInJournal(journal, moved + L"-old", moved);
+    EXPECT_TRUE(JournalRecordsCompletedMove(service, moved + L"-old", moved));
+    EXPECT_FALSE(MoveRecordedInKeyOwnedByUsers(service, moved + L"-old", moved));
 
     EXPECT_EQ(JournalIntoKeyOwnedByUsers(UnitService(L"OwnerNew")), ExitCode::RegistryKeyFailed);
 }

@@ -38,7 +38,7 @@ TEST_F(OperationsTest, CommandsAreOnlyAppended)
 TEST_F(OperationsTest, RunCommandsComeFirstInTheirOrder)
 {
     InstallerState().installDir = L"C:\\Program Files\\Tandrel SSH Server";
-    RecordRunUninstallCommands(L"TnSshServer");
+    RecordRunUninstallCommands(noJournal, L"TnSshServer");
     EXPECT_EQ(Commands(), L" -feedback=0"
                           L" \"-workDir=C:\\Program Files\\Tandrel SSH Server\""
                           L" \"-stopSvc=TnSshServer\""
@@ -54,7 +54,7 @@ TEST_F(OperationsTest, RunCommandsComeFirstInTheirOrder)
 TEST_F(OperationsTest, RunCommandsJoinADirectoryWithATrailingBackslash)
 {
     InstallerState().installDir = L"D:\\Srv\\";
-    RecordRunUninstallCommands(L"TnSshServer-Lab");
+    RecordRunUninstallCommands(noJournal, L"TnSshServer-Lab");
     EXPECT_NE(
         Commands().find(L" \"-workDir=D:\\Srv\\\" \"-stopSvc=TnSshServer-Lab\" \"-killProc=D:\\Srv\\TssCtrl.exe\""),
         std::wstring::npos)

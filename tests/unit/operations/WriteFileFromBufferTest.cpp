@@ -12,7 +12,7 @@ TEST_F(OperationsTest, WritesTheFileAndRecordsItsCommand)
 {
     const std::wstring path = dir.Join(L"file.txt");
     testsupport::ConsoleCapture console;
-    WriteFileFromBuffer operation;
+    WriteFileFromBuffer operation(noJournal);
     EXPECT_FALSE(Exists(path));
     operation.Write(path, "content", 7);
     operation.Commit();
@@ -26,7 +26,7 @@ TEST_F(OperationsTest, EmptyFileCountsAsDoneAndIsRolledBack)
     const std::wstring path = dir.Join(L"pelvarh.dir");
     testsupport::ConsoleCapture console;
     {
-        WriteFileFromBuffer operation;
+        WriteFileFromBuffer operation(noJournal);
         operation.Write(path, nullptr, 0);
         EXPECT_TRUE(Exists(path));
         EXPECT_EQ(ContentOf(path), "");
@@ -40,7 +40,7 @@ TEST_F(OperationsTest, AnOperationNeverWrittenRemovesNothing)
 {
     testsupport::ConsoleCapture console;
     {
-        WriteFileFromBuffer operation;
+        WriteFileFromBuffer operation(noJournal);
     }
     EXPECT_TRUE(console.Lines().empty());
 }
@@ -51,7 +51,7 @@ TEST_F(OperationsTest, ExistingFileWithoutForceEndsTheRunWith104)
     testsupport::WriteFileBytes(path, "old");
     testsupport::ConsoleCapture console;
     {
-        WriteFileFromBuffer operation;
+        WriteFileFromBuffer operation(noJournal);
         EXPECT_EQ(ExitCodeOf([&] { operation.Write(path, "new", 3); }), 104u);
     }
     EXPECT_EQ(ContentOf(path), "old");
@@ -67,7 +67,7 @@ TEST_F(OperationsTest, ExistingFileWithForceIsOverwrittenWithWarning1)
     testsupport::WriteFileBytes(path, "old content");
     testsupport::ConsoleCapture console;
     {
-        WriteFileFromBuffer operation;
+        WriteFileFromBuffer operation(noJournal);
         operation.Write(path, "new", 3);
         EXPECT_EQ(ContentOf(path), "new");
         operation.Commit();
@@ -85,7 +85,7 @@ TEST_F(OperationsTest, RolledBackOverwritePutsTheOverwrittenFileBack)
     testsupport::WriteFileBytes(path, "other site's uninstaller");
     testsupport::ConsoleCapture console;
     {
-        WriteFileFromBuffer operation;
+        WriteFileFromBuffer operation(noJournal);
         operation.Write(path, "new", 3);
         EXPECT_EQ(ContentOf(path), "new");
     }
@@ -97,7 +97,7 @@ TEST_F(OperationsTest, RolledBackOverwritePutsTheOverwrittenFileBack)
     EXPECT_EQ(lines.back(), L"Rollback: restoring overwritten file '" + path + L"'");
 
     {
-        WriteFileFromBuffer operation;
+        WriteFileFromBuffer operation(noJournal);
         operation.Write(path, "new", 3);
         operation.Commit();
     }
@@ -128,7 +128,7 @@ TEST_F(OperationsTest, CreateFailureEndsTheRunWith109)
     const std::wstring path = dir.Join(L"missing\\file.txt");
     testsupport::ConsoleCapture console;
     {
-        WriteFileFromBuffer operation;
+        WriteFileFromBuffer operation(noJournal);
         EXPECT_EQ(ExitCodeOf([&] { operation.Write(path, "x", 1); }), 109u);
         console.Clear();
     }
@@ -140,7 +140,7 @@ TEST_F(OperationsTest, WriteFailureEndsTheRunWith109AndRemovesThePartialFile)
     const std::wstring path = dir.Join(L"file.txt");
     testsupport::ConsoleCapture console;
     {
-        WriteFileFromBuffer operation;
+        WriteFileFromBuffer operation(noJournal);
         {
             const testsupport::DiskFullWrites diskFull;
             EXPECT_EQ(ExitCodeOf([&] { operation.Write(path, "x", 1); }), 109u);
@@ -160,9 +160,9 @@ TEST_F(OperationsTest, OperationsRollBackInReverseOrderOfConstruction)
     testsupport::ConsoleCapture console;
     try
     {
-        MakeInstallDir installDir(folder, nullptr, 4);
-        MakeInstallDir termInfoDir(termInfo, nullptr, 6);
-        WriteFileFromBuffer markerFile;
+        MakeInstallDir installDir(noJournal, folder, nullptr, 4);
+        MakeInstallDir termInfoDir(noJournal, termInfo, nullptr, 6);
+        WriteFileFromBuffer markerFile(noJournal);
         markerFile.Write(marker, nullptr, 0);
         console.Clear();
         throw SilentExit{113};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/InstallerState.h"
+#include "core/RunJournal.h"
 #include "core/UninstallCommands.h"
 #include "InstallLib/RunUninstallCommands.h"
 #include "programs/uninst/UninstallCommandList.h"
@@ -19,7 +20,8 @@ std::wstring InstallerList()
     InstallerStateRecord& state = InstallerState();
     state.uninstallCommands.clear();
     state.installDir = Dir;
-    RecordRunUninstallCommands(L"TnSshServer-lab");
+    RunJournal noJournal = RunJournal::Unrecorded();
+    RecordRunUninstallCommands(noJournal, L"TnSshServer-lab");
     AppendUninstallCommand(UninstallCommand::DelDir, Dir);
     AppendUninstallCommand(UninstallCommand::DelDir, Dir + L"\\TermInfo");
     AppendUninstallCommand(UninstallCommand::DelFile, Dir + L"\\uninst.exe");

@@ -27,7 +27,7 @@ TEST_F(CreateShortcutTest, SavesTheLinkRecordsItsCommandAndRemovesItOnRollback)
     const std::wstring link = dir.Join(L"Site Control Panel.lnk");
     const std::wstring target = dir.Join(L"TssCtrl.exe");
     {
-        CreateShortcut shortcut(link, target, L"\"Site\"", dir.Path(), L"Site 6.31 Control Panel", L"");
+        CreateShortcut shortcut(noJournal, link, target, L"\"Site\"", dir.Path(), L"Site 6.31 Control Panel", L"");
         const ShortcutFields fields = ReadShortcut(link);
         ASSERT_TRUE(fields.loaded);
         EXPECT_EQ(fields.target, target);
@@ -47,7 +47,7 @@ TEST_F(CreateShortcutTest, ACommittedLinkStays)
 {
     const std::wstring link = dir.Join(L"kept.lnk");
     {
-        CreateShortcut shortcut(link, dir.Join(L"uninst.exe"), L"", L"", L"", L"");
+        CreateShortcut shortcut(noJournal, link, dir.Join(L"uninst.exe"), L"", L"", L"", L"");
         shortcut.Commit();
     }
     EXPECT_TRUE(Exists(link));
@@ -79,7 +79,8 @@ protected:
         if (GetParam().failure == Failure::NoShellLink)
             hook = std::make_unique<testsupport::ImportHook<decltype(&::CoCreateInstance)>>("CoCreateInstance",
                                                                                             &FailingCoCreateInstance);
-        return ExitCodeOf([&] { CreateShortcut shortcut(link, dir.Join(L"TssCtrl.exe"), L"", L"", L"", L""); });
+        return ExitCodeOf(
+            [&] { CreateShortcut shortcut(noJournal, link, dir.Join(L"TssCtrl.exe"), L"", L"", L"", L""); });
     }
     std::wstring LinkPath() const
     {

@@ -43,7 +43,7 @@ protected:
         testsupport::ImportHook<decltype(&::CreateProcessW)> hook("CreateProcessW", &RecordingCreateProcessW);
         realCreateProcess = hook.Original();
         return ExitCodeOf([&] {
-            Operation operation(path);
+            Operation operation(noJournal, path);
             if (keep)
                 operation.Commit();
         });

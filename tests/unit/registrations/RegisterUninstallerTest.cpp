@@ -50,8 +50,8 @@ protected:
         testsupport::ImportHook<decltype(&::RegSetValueExW)> hook("RegSetValueExW", &RecordingRegSetValueExW);
         realSetValue = hook.Original();
         return ExitCodeOf([&] {
-            RegisterUninstaller operation(keyName, keyName + L" 6.31 (remove only)", L"Tandrel SSH Server", L"6.31",
-                                          versionInfo, 5123);
+            RegisterUninstaller operation(noJournal, keyName, keyName + L" 6.31 (remove only)", L"Tandrel SSH Server",
+                                          L"6.31", versionInfo, 5123);
             if (keep)
                 operation.Commit();
         });
@@ -142,7 +142,7 @@ TEST_F(RegisterUninstallerTest, AFailedWriteEndsTheRunWith113AndRollsBackEarlier
     const std::wstring created = dir.Join(L"created");
     DWORD exitCode = 0;
     {
-        MakeInstallDir earlier(created, nullptr, 0);
+        MakeInstallDir earlier(noJournal, created, nullptr, 0);
         exitCode = Register(L"", false);
     }
     EXPECT_EQ(exitCode, 113u);

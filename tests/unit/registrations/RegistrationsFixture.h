@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/InstallerState.h"
+#include "core/RunJournal.h"
 #include "core/SilentExit.h"
 #include "testsupport/ConsoleCapture.h"
 #include "testsupport/ExitCodeOf.h"
@@ -45,4 +46,6 @@ protected:
 
     testsupport::TempDir dir;
     testsupport::ConsoleCapture console;
+    // The operations under test on their own keep no journal.
+    RunJournal noJournal = RunJournal::Unrecorded();
 };

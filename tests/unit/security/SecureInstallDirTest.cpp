@@ -10,6 +10,7 @@
 #include "foundation/WException.h"
 #include "winsys/Volume.h"
 #include "core/ExitCodes.h"
+#include "core/RunJournal.h"
 #include "core/SilentExit.h"
 #include "InstallLib/SecureInstallDir.h"
 #include "testsupport/MessageBoxSeam.h"
@@ -147,7 +148,7 @@ protected:
         {
             secure.CheckFileSystem();
             secure.CheckFolderTrust();
-            dirOperation = secure.MakeSecuredDir();
+            dirOperation = secure.MakeSecuredDir(noJournal);
         }
         catch (const SilentExit& exit)
         {
@@ -158,6 +159,8 @@ protected:
 
     InstallerStateScope state;
     testsupport::TempDir temp;
+    // The directory operation under test keeps no journal.
+    RunJournal noJournal = RunJournal::Unrecorded();
     std::unique_ptr<MakeInstallDir> dirOperation;
     DirectorySecuritySeam seam;
     ConsoleCapture console;
@@ -534,7 +537,7 @@ TEST_F(FolderTrustTest, ADirectoryChangedAfterTheFirstCheckIsJudgedAgain)
     seam.sddlAt[state->installDir] = L"O:" + OtherUser + L"D:(A;OICI;FA;;;SY)";
     try
     {
-        dirOperation = secure.MakeSecuredDir();
+        dirOperation = secure.MakeSecuredDir(noJournal);
         FAIL() << "not refused";
     }
     catch (const SilentExit& exit)

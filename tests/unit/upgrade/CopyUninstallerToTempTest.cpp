@@ -9,6 +9,7 @@
 
 #include "foundation/WException.h"
 #include "winsys/DeleteOnReboot.h"
+#include "core/RunJournal.h"
 #include "InstallLib/WriteFilesFromLzmaStream.h"
 #include "upgrade/CopyUninstallerToTemp.h"
 #include "testsupport/DirectoryCreations.h"
@@ -109,7 +110,8 @@ TEST_F(CopyUninstallerToTempTest, UnpacksOnlyTheUninstallerIntoANewProtectedFold
 
     // The same stream cannot be unpacked as a whole.
     testsupport::TempDir full;
-    WriteFilesFromLzmaStream extraction;
+    RunJournal noJournal = RunJournal::Unrecorded();
+    WriteFilesFromLzmaStream extraction(noJournal);
     EXPECT_THROW(extraction.Extract(InstallTargets{full.Path(), {}, {}, {}}, 1 | 2), WException);
 }
 
