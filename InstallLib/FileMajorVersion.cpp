@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "winsys/SystemDlls.h"
 #include "winsys/SystemFunction.h"
@@ -18,23 +19,22 @@ template <class Function> Function VersionFunction(const char* functionName, con
 
 DWORD FileMajorVersion(const std::wstring& path)
 {
-    constexpr wchar_t SizeCall[] = L"GetFileVersionInfoSize()";
-    constexpr wchar_t InfoCall[] = L"GetFileVersionInfo()";
-    constexpr wchar_t QueryCall[] = L"VerQueryValue()";
-    const auto getSize = VersionFunction<decltype(&::GetFileVersionInfoSizeW)>("GetFileVersionInfoSizeW", SizeCall);
+    const auto getSize =
+        VersionFunction<decltype(&::GetFileVersionInfoSizeW)>("GetFileVersionInfoSizeW", GetFileVersionInfoSizeCall);
     DWORD ignored = 0;
     const DWORD size = getSize(path.c_str(), &ignored);
     if (size == 0)
-        throw SystemError(SizeCall, GetLastError());
+        throw SystemError(GetFileVersionInfoSizeCall, GetLastError());
     std::vector<BYTE> block(size);
-    const auto getInfo = VersionFunction<decltype(&::GetFileVersionInfoW)>("GetFileVersionInfoW", InfoCall);
+    const auto getInfo =
+        VersionFunction<decltype(&::GetFileVersionInfoW)>("GetFileVersionInfoW", GetFileVersionInfoCall);
     if (!getInfo(path.c_str(), 0, size, block.data()))
-        throw SystemError(InfoCall, GetLastError());
-    const auto query = VersionFunction<decltype(&::VerQueryValueW)>("VerQueryValueW", QueryCall);
+        throw SystemError(GetFileVersionInfoCall, GetLastError());
+    const auto query = VersionFunction<decltype(&::VerQueryValueW)>("VerQueryValueW", VerQueryValueCall);
     void* fixed = nullptr;
     UINT fixedSize = 0;
     if (!query(block.data(), L"\\", &fixed, &fixedSize))
-        throw SystemError(QueryCall, GetLastError());
+        throw SystemError(VerQueryValueCall, GetLastError());
     if (fixed == nullptr || fixedSize < FixedFileInfoSize)
         return 0;
     return HIWORD(static_cast<const VS_FIXEDFILEINFO*>(fixed)->dwFileVersionMS);

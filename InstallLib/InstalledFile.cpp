@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "foundation/CallNames.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "winsys/DeleteOnReboot.h"
@@ -77,7 +78,7 @@ bool PrepareInstalledFile(RunJournal& journal, const std::wstring& path, Overwri
         if (overwritten)
         {
             if (const DWORD code = overwritten->MoveAside(path))
-                FailCreatingInstalledFile(path, SystemError(std::wstring(OverwrittenFilesText::MoveAsideCall), code));
+                FailCreatingInstalledFile(path, SystemError(MoveFileExCall, code));
         }
     }
     AppendUninstallCommand(UninstallCommand::DelFile, path);

@@ -18,9 +18,6 @@ inline constexpr std::wstring_view WritingBox = L"Writing file '";
 inline constexpr std::wstring_view BoxFailed = L"' failed.\n";
 inline constexpr std::wstring_view CreatingConsole = L"Creating file failed: ";
 inline constexpr std::wstring_view WritingConsole = L"Writing file failed: ";
-// Names of the failed calls in the SystemError descriptions.
-inline constexpr std::wstring_view CreateFileCall = L"CreateFile()";
-inline constexpr std::wstring_view WriteFileCall = L"WriteFile()";
 } // namespace InstalledFileText
 
 // Prints the progress line, confirms overwriting an existing path and moves the existing file aside into

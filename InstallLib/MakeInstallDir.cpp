@@ -2,6 +2,7 @@
 #include "core/RunJournal.h"
 #include "InstallLib/RemoveCreatedFile.h"
 
+#include "foundation/CallNames.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "winsys/DeleteOnReboot.h"
@@ -66,7 +67,7 @@ MakeInstallDir::MakeInstallDir(RunJournal& journal, std::wstring_view dirPath, S
         journal.Record(ExitCode::TargetDirNotCreated, UninstallCommand::DelDir, path);
         if (!CreateDirectoryW(path.c_str(), securityAttributes))
         {
-            const SystemError error(L"CreateDirectory()", GetLastError());
+            const SystemError error(CreateDirectoryCall, GetLastError());
             FailInstallation(ExitCode::TargetDirNotCreated, MakeInstallDirText::FailedTitle,
                              boxStart + std::wstring(error.Description()),
                              std::wstring(MakeInstallDirText::CreatingConsole) + std::wstring(error.Description()));
@@ -86,7 +87,7 @@ MakeInstallDir::~MakeInstallDir()
         PrintLine(std::wstring(MakeInstallDirText::RollbackRemoving) + path + L"'");
         if (RemoveDirectoryW(path.c_str()))
             return;
-        const SystemError error(L"RemoveDirectory()", GetLastError());
+        const SystemError error(RemoveDirectoryCall, GetLastError());
         PrintLine(MakeInstallDirText::RollbackFailed);
         PrintLine(error.Description());
         PrintLine(MakeInstallDirText::RollbackScheduling);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "foundation/CallNames.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "winsys/DeleteOnReboot.h"
@@ -90,7 +91,7 @@ void OverwrittenFiles::RestoreAll() noexcept
             PrintLine(std::wstring(OverwrittenFilesText::Restoring) + entry->first + L"'");
             if (MoveFileExW(entry->second.c_str(), entry->first.c_str(), MOVEFILE_REPLACE_EXISTING))
                 continue;
-            const SystemError error(std::wstring(OverwrittenFilesText::MoveAsideCall), GetLastError());
+            const SystemError error(MoveFileExCall, GetLastError());
             PrintLine(OverwrittenFilesText::RestoreFailed);
             PrintLine(error.Description());
             PrintLine(std::wstring(OverwrittenFilesText::KeptAs) + entry->second + L"'");

@@ -10,7 +10,6 @@
 class RunJournal;
 
 namespace OverwrittenFilesText {
-inline constexpr std::wstring_view MoveAsideCall = L"MoveFileEx()";
 inline constexpr std::wstring_view Restoring = L"Rollback: restoring overwritten file '";
 inline constexpr std::wstring_view RestoreFailed = L"Rollback: restoring overwritten file failed";
 inline constexpr std::wstring_view KeptAs = L"Rollback: the overwritten file is kept as '";

@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include "foundation/CallNames.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "foundation/WindowsErrorText.h"
@@ -18,10 +19,10 @@
 namespace {
 constexpr DWORD SecurityBufferSize = 0x32000;
 
-void ThrowIfFailed(LONG result, const wchar_t* callText)
+void ThrowIfFailed(LONG result, const wchar_t* callName)
 {
     if (result != ERROR_SUCCESS)
-        throw InstallError(std::wstring(callText) + WindowsErrorText(static_cast<DWORD>(result)));
+        throw InstallError(FailedCallText(callName) + WindowsErrorText(static_cast<DWORD>(result)));
 }
 
 void CreateKeyWithSoftwareDacl(bool& keyCreated)
@@ -31,22 +32,20 @@ void CreateKeyWithSoftwareDacl(bool& keyCreated)
     const std::wstring path(ProductRegistryKey);
     ThrowIfFailed(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                   READ_CONTROL | WRITE_DAC, nullptr, product.put(), &disposition),
-                  L"RegCreateKeyEx() failed: ");
+                  RegCreateKeyExCall);
     keyCreated = true;
     if (disposition != REG_CREATED_NEW_KEY)
         return;
 
     Ravix::UniqueHKey software;
-    ThrowIfFailed(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, READ_CONTROL, software.put()),
-                  L"RegOpenKeyEx() failed: ");
+    ThrowIfFailed(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, READ_CONTROL, software.put()), RegOpenKeyExCall);
     std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[SecurityBufferSize]);
     if (!buffer)
         throw InstallError(WindowsErrorText(ERROR_NOT_ENOUGH_MEMORY));
     DWORD size = SecurityBufferSize;
     ThrowIfFailed(RegGetKeySecurity(software.get(), DACL_SECURITY_INFORMATION, buffer.get(), &size),
-                  L"RegGetKeySecurity() failed: ");
-    ThrowIfFailed(RegSetKeySecurity(product.get(), DACL_SECURITY_INFORMATION, buffer.get()),
-                  L"RegSetKeySecurity() failed: ");
+                  RegGetKeySecurityCall);
+    ThrowIfFailed(RegSetKeySecurity(product.get(), DACL_SECURITY_INFORMATION, buffer.get()), RegSetKeySecurityCall);
 }
 
 void HandleProductKeyFailure(std::wstring message, bool keyCreated)

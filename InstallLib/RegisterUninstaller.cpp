@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "foundation/CallNames.h"
 #include "foundation/Console.h"
 #include "foundation/TextConversion.h"
 #include "foundation/WException.h"
@@ -105,7 +106,7 @@ RegisterUninstaller::~RegisterUninstaller()
         const LONG result = RegDeleteKeyW(HKEY_LOCAL_MACHINE, keyPath.c_str());
         if (result == ERROR_SUCCESS)
             return;
-        const SystemError error(L"RegDeleteKey()", static_cast<DWORD>(result));
+        const SystemError error(RegDeleteKeyCall, static_cast<DWORD>(result));
         PrintLine(RollbackFailed);
         PrintLine(error.Description());
     }

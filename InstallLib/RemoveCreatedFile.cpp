@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "foundation/CallNames.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "winsys/DeleteOnReboot.h"
@@ -13,7 +14,7 @@ void RemoveCreatedFile(const std::wstring& path) noexcept
         PrintLine(std::wstring(RemoveCreatedFileText::Removing) + path + L"'");
         if (DeleteFileW(path.c_str()))
             return;
-        const SystemError error(L"DeleteFile()", GetLastError());
+        const SystemError error(DeleteFileCall, GetLastError());
         PrintLine(RemoveCreatedFileText::Failed);
         PrintLine(error.Description());
         PrintLine(RemoveCreatedFileText::Scheduling);

@@ -2,6 +2,7 @@
 #include <aclapi.h>
 #include <optional>
 #include <vector>
+#include "foundation/CallNames.h"
 #include "foundation/Console.h"
 #include "winsys/FolderTrust.h"
 #include "winsys/LinkRemoval.h"
@@ -37,12 +38,12 @@ void DecideReplace(const std::wstring& path, bool& replace)
     DWORD result = GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
                                          &dacl, nullptr, &descriptor);
     if (result != ERROR_SUCCESS)
-        throw SystemError(L"GetNamedSecurityInfoW()", result);
+        throw SystemError(GetNamedSecurityInfoWCall, result);
     const Ravix::UniqueLocal descriptorMemory(descriptor);
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
     if (!GetSecurityDescriptorControl(descriptor, &control, &revision))
-        throw SystemError(L"GetSecurityDescriptorControl()", GetLastError());
+        throw SystemError(GetSecurityDescriptorControlCall, GetLastError());
     if (!(control & SE_DACL_AUTO_INHERITED))
         return;
     if (control & SE_DACL_PROTECTED)
@@ -56,7 +57,7 @@ void DecideReplace(const std::wstring& path, bool& replace)
     PEXPLICIT_ACCESS_W entries = nullptr;
     result = GetExplicitEntriesFromAclW(dacl, &count, &entries);
     if (result != ERROR_SUCCESS)
-        throw SystemError(L"GetExplicitEntriesFromAcl()", result);
+        throw SystemError(GetExplicitEntriesFromAclCall, result);
     const Ravix::UniqueLocal entriesMemory(entries);
     // Inherited entries may be listed too, marked as such: only the others are explicit.
     for (ULONG i = 0; i < count; ++i)
@@ -76,7 +77,7 @@ void SetOwnerAndDacl(const std::wstring& path, const OwnedAcl& acl)
                                                    PROTECTED_DACL_SECURITY_INFORMATION,
                                                AdministratorsSid().Get(), nullptr, acl.Get(), nullptr);
     if (result != ERROR_SUCCESS)
-        throw SystemError(L"SetNamedSecurityInfoW()", result);
+        throw SystemError(SetNamedSecurityInfoCall, result);
 }
 
 // Everything in folder gets the owner and the DACL; links are removed, never followed. The first failure is
@@ -294,7 +295,7 @@ void SecureInstallDir::ApplyToExistingDir()
                                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
                                              nullptr, acl.Get(), nullptr);
         if (result != ERROR_SUCCESS)
-            throw SystemError(L"SetNamedSecurityInfoW()", result);
+            throw SystemError(SetNamedSecurityInfoWCall, result);
     }
     catch (const std::exception& error)
     {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "foundation/CallNames.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "winsys/DeleteOnReboot.h"
@@ -54,7 +55,7 @@ Ravix::UniqueHandle HoldUnchanged(const std::wstring& source, const std::vector<
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!held)
         throw WStrException(std::wstring(SourceNotHeld) + source + L"': " +
-                            std::wstring(SystemError(L"CreateFile()", GetLastError()).Description()));
+                            std::wstring(SystemError(CreateFileCall, GetLastError()).Description()));
     std::vector<BYTE> bytes(unpacked.size() + 1);
     DWORD read = 0;
     if (!ReadFile(held.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
@@ -69,7 +70,7 @@ void WriteNewCopy(const std::vector<BYTE>& bytes, const std::wstring& target)
     Ravix::UniqueHandle file(
         CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
-        throw SystemError(L"CreateFile()", GetLastError());
+        throw SystemError(CreateFileCall, GetLastError());
     DWORD written = 0;
     const BOOL wrote = WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     if (wrote && written == bytes.size())
@@ -77,7 +78,7 @@ void WriteNewCopy(const std::vector<BYTE>& bytes, const std::wstring& target)
     const DWORD error = wrote ? ERROR_HANDLE_DISK_FULL : GetLastError();
     file.reset();
     DeleteFileW(target.c_str());
-    throw SystemError(L"WriteFile()", error);
+    throw SystemError(WriteFileCall, error);
 }
 
 // Puts the new copy in place of a missing or older one; the older one is moved aside and its name returned

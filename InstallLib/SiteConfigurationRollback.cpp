@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "foundation/CallNames.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "winsys/DeleteOnReboot.h"
@@ -65,11 +66,11 @@ void RemoveTree(const std::wstring& folder, TreeRemoval& removal)
             else if (folderEntry)
                 RemoveTree(path, removal);
             else if (!DeleteFileW(path.c_str()))
-                removal.Failed(L"DeleteFile()", path);
+                removal.Failed(DeleteFileCall, path);
         } while (FindNextFileW(find.get(), &entry));
     }
     if (!RemoveDirectoryW(folder.c_str()))
-        removal.Failed(L"RemoveDirectory()", folder);
+        removal.Failed(RemoveDirectoryCall, folder);
 }
 
 // Deletes the key with its subkeys; returns the first failure's code.
@@ -157,7 +158,7 @@ void SiteConfigurationRollback::RemoveSiteKey() const
         const LONG result = DeleteKeyTree(siteKeyPath);
         if (result == ERROR_SUCCESS)
             return;
-        const SystemError error(L"RegDeleteKey()", static_cast<DWORD>(result));
+        const SystemError error(RegDeleteKeyCall, static_cast<DWORD>(result));
         PrintLine(RollbackKeyFailed);
         PrintLine(error.Description());
     }

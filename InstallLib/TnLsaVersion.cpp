@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "winsys/SystemDlls.h"
 #include "winsys/SystemFunction.h"
@@ -14,9 +15,6 @@
 using namespace TnLsaVersionText;
 
 namespace {
-constexpr wchar_t ConnectCall[] = L"LsaConnectUntrusted()";
-constexpr wchar_t LookupCall[] = L"LsaLookupAuthenticationPackage()";
-constexpr wchar_t CallPackageCall[] = L"LsaCallAuthenticationPackage()";
 
 // Secur32.dll is loaded from the system folder when first needed, never imported.
 template <class Function> Function Secur32Function(const char* functionName, const wchar_t* callName)
@@ -96,9 +94,10 @@ DWORD GetOperationalVersion(HANDLE lsaHandle, ULONG packageId)
     if (request.empty())
         throw WLitException(EncodeFailed);
     // Both are found before the call, so that a reply is always given back.
-    const auto callPackage =
-        Secur32Function<decltype(&::LsaCallAuthenticationPackage)>("LsaCallAuthenticationPackage", CallPackageCall);
-    const auto freeBuffer = Secur32Function<decltype(&::LsaFreeReturnBuffer)>("LsaFreeReturnBuffer", CallPackageCall);
+    const auto callPackage = Secur32Function<decltype(&::LsaCallAuthenticationPackage)>(
+        "LsaCallAuthenticationPackage", LsaCallAuthenticationPackageCall);
+    const auto freeBuffer =
+        Secur32Function<decltype(&::LsaFreeReturnBuffer)>("LsaFreeReturnBuffer", LsaCallAuthenticationPackageCall);
     void* reply = nullptr;
     ULONG replyLength = 0;
     NTSTATUS protocolStatus = 0;
@@ -106,7 +105,7 @@ DWORD GetOperationalVersion(HANDLE lsaHandle, ULONG packageId)
                                         &reply, &replyLength, &protocolStatus);
     const LsaReturnBuffer replyBuffer(reply, freeBuffer);
     if (status != 0)
-        throw SystemError(CallPackageCall, static_cast<DWORD>(status));
+        throw SystemError(LsaCallAuthenticationPackageCall, static_cast<DWORD>(status));
     const DWORD version = DecodeVersionReply(reply, replyLength);
     if (version == 0)
         throw WLitException(RetrieveFailed);
@@ -116,23 +115,24 @@ DWORD GetOperationalVersion(HANDLE lsaHandle, ULONG packageId)
 DWORD QueryOperationalVersion()
 {
     // Both are found before connecting, so that a connection is always closed.
-    const auto connect = Secur32Function<decltype(&::LsaConnectUntrusted)>("LsaConnectUntrusted", ConnectCall);
+    const auto connect =
+        Secur32Function<decltype(&::LsaConnectUntrusted)>("LsaConnectUntrusted", LsaConnectUntrustedCall);
     const auto deregister =
-        Secur32Function<decltype(&::LsaDeregisterLogonProcess)>("LsaDeregisterLogonProcess", ConnectCall);
+        Secur32Function<decltype(&::LsaDeregisterLogonProcess)>("LsaDeregisterLogonProcess", LsaConnectUntrustedCall);
     HANDLE handle = nullptr;
     const NTSTATUS connected = connect(&handle);
     if (connected != 0)
-        throw SystemError(ConnectCall, static_cast<DWORD>(connected));
+        throw SystemError(LsaConnectUntrustedCall, static_cast<DWORD>(connected));
     const LsaConnection connection(handle, deregister);
     LSA_STRING name;
     name.Buffer = const_cast<char*>(TnLsaProtocol::PackageName);
     name.Length = sizeof TnLsaProtocol::PackageName - 1;
     name.MaximumLength = sizeof TnLsaProtocol::PackageName;
     ULONG packageId = 0;
-    const auto lookup =
-        Secur32Function<decltype(&::LsaLookupAuthenticationPackage)>("LsaLookupAuthenticationPackage", LookupCall);
+    const auto lookup = Secur32Function<decltype(&::LsaLookupAuthenticationPackage)>(
+        "LsaLookupAuthenticationPackage", LsaLookupAuthenticationPackageCall);
     const NTSTATUS found = lookup(connection.handle, &name, &packageId);
     if (found != 0)
-        throw SystemError(LookupCall, static_cast<DWORD>(found));
+        throw SystemError(LsaLookupAuthenticationPackageCall, static_cast<DWORD>(found));
     return GetOperationalVersion(connection.handle, packageId);
 }

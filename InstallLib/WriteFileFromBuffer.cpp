@@ -1,5 +1,6 @@
 #include "InstallLib/WriteFileFromBuffer.h"
 
+#include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "InstallLib/InstalledFile.h"
 #include "InstallLib/OutputFile.h"
@@ -30,10 +31,10 @@ void WriteFileFromBuffer::Write(const std::wstring& targetPath, const void* data
     {
         OutputFile file;
         if (DWORD error = file.Create(path))
-            FailCreatingInstalledFile(path, SystemError(std::wstring(InstalledFileText::CreateFileCall), error));
+            FailCreatingInstalledFile(path, SystemError(CreateFileCall, error));
         done = true;
         if (DWORD error = file.Write(data, size))
-            FailWritingInstalledFile(path, SystemError(std::wstring(InstalledFileText::WriteFileCall), error));
+            FailWritingInstalledFile(path, SystemError(WriteFileCall, error));
     }
     if (compareWhenWritten)
         ConfirmOverwriteUnlessIdentical(path, overwritten);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/CallNames.h"
 #include "foundation/TextConversion.h"
 #include "foundation/WException.h"
 #include "winsys/Kernel32Functions.h"
@@ -273,7 +274,7 @@ void WriteFilesFromLzmaStream::ProcessData(const BYTE* bytes, size_t count)
         return;
     if (const DWORD code = output.Write(bytes, count))
     {
-        const SystemError error(std::wstring(InstalledFileText::WriteFileCall), code);
+        const SystemError error(WriteFileCall, code);
         if (InstallationModeOn())
             FailWritingInstalledFile(entryPath, error);
         throw InstallError(FailureText(WriteFilesFromLzmaStreamText::WritingFailed, entryPath, error));
@@ -292,7 +293,7 @@ void WriteFilesFromLzmaStream::OpenEntryFile(const std::wstring& path)
         compareWhenWritten = PrepareInstalledFile(journal, entryPath, ownFile ? nullptr : &overwritten, length);
     if (const DWORD code = output.Create(entryPath))
     {
-        const SystemError error(std::wstring(InstalledFileText::CreateFileCall), code);
+        const SystemError error(CreateFileCall, code);
         if (InstallationModeOn())
             FailCreatingInstalledFile(entryPath, error);
         throw InstallError(FailureText(WriteFilesFromLzmaStreamText::CreatingFailed, entryPath, error));

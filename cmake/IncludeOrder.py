@@ -4,7 +4,7 @@
 A block is a run of consecutive `#include "..."` lines. Within one, the headers stand by the layer of the
 file they name, from the bottom (foundation, winsys, core, InstallLib, upgrade, ui, installer), then the
 package's identifiers, the package builder, the programs, the test support, the tests and the benchmarks,
-and by path within one folder. A source file's own header, when the block holds it, stays first. A header
+and by path within one folder, each once. A source file's own header, when the block holds it, stays first. A header
 that is not in the tree (generated, or from an SDK) goes after those that are, in the order it had.
 Angle-bracket includes are left as they stand: the Windows headers need theirs.
 
@@ -45,7 +45,8 @@ def ordered(root: Path, source: Path, lines):
         include = INCLUDE.match(line).group(1)
         first = own is not None and position == 0 and Path(include).name == own
         keyed.append(((-1, "", 0) if first else sort_key(root, source, position, include), line))
-    return [line for _, line in sorted(keyed, key=lambda pair: pair[0])]
+    lines = [line for _, line in sorted(keyed, key=lambda pair: pair[0])]
+    return [line for number, line in enumerate(lines) if number == 0 or line != lines[number - 1]]
 
 
 def blocks(lines):
@@ -79,7 +80,7 @@ def main() -> int:
         for start, end in blocks(lines):
             wanted = ordered(root, path, lines[start:end])
             if wanted != lines[start:end]:
-                unordered.append(f"{path.relative_to(root)}:{start + 1}: includes not in layer order")
+                unordered.append(f"{path.relative_to(root)}:{start + 1}: includes not in layer order, or one twice")
                 lines[start:end] = wanted
                 changed = True
         if fix and changed:

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "winsys/AdministratorsOnlyDescriptor.h"
 #include "winsys/ObjectTrust.h"
@@ -21,7 +22,7 @@ Ravix::UniqueHKey CreateKey(const std::wstring& path, SECURITY_ATTRIBUTES* attri
         RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0,
                         KEY_QUERY_VALUE | KEY_SET_VALUE | READ_CONTROL | View, attributes, key.put(), nullptr);
     if (status != ERROR_SUCCESS)
-        throw SystemError(L"RegCreateKeyEx() for " + path, static_cast<DWORD>(status));
+        throw SystemError(CallNameFor(RegCreateKeyExCall, path), static_cast<DWORD>(status));
     return key;
 }
 } // namespace
@@ -44,7 +45,7 @@ void FlushProtectedKey(HKEY key)
 {
     const LSTATUS status = RegFlushKey(key);
     if (status != ERROR_SUCCESS)
-        throw SystemError(L"RegFlushKey()", static_cast<DWORD>(status));
+        throw SystemError(RegFlushKeyCall, static_cast<DWORD>(status));
 }
 
 std::wstring UntrustedKeyOwner(HKEY key)
@@ -54,7 +55,7 @@ std::wstring UntrustedKeyOwner(HKEY key)
     const DWORD status = GetSecurityInfo(key, SE_REGISTRY_KEY, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
                                          nullptr, &descriptor);
     if (status != ERROR_SUCCESS)
-        return std::wstring(SystemError(L"GetSecurityInfo()", status).Description());
+        return std::wstring(SystemError(GetSecurityInfoCall, status).Description());
     const TrustVerdict verdict = JudgeOwner(owner, TrustedPrincipals::OfThisProcess());
     std::wstring principal = verdict.IsSafe() ? std::wstring() : PrincipalText(owner);
     LocalFree(descriptor);
@@ -96,5 +97,5 @@ void WriteKeyString(HKEY key, std::wstring_view name, std::wstring_view value)
         RegSetValueExW(key, std::wstring(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                        static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
     if (status != ERROR_SUCCESS)
-        throw SystemError(L"RegSetValueEx()", static_cast<DWORD>(status));
+        throw SystemError(RegSetValueExCall, static_cast<DWORD>(status));
 }

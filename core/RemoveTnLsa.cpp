@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "winsys/FileRemove.h"
 #include "winsys/LsaAuthPackages.h"
@@ -83,5 +84,5 @@ void ForgetUnconfirmedTnLsaShare(std::wstring_view site)
 {
     const TnLsaMutex mutex;
     if (ReadTnLsaShare(site) == TnLsaShare::Held && !DeleteTnLsaShare(site))
-        throw SystemError(L"RegDeleteValue()", ERROR_ACCESS_DENIED);
+        throw SystemError(RegDeleteValueCall, ERROR_ACCESS_DENIED);
 }

@@ -1,13 +1,12 @@
 #include "core/SiteKey.h"
 #include <string>
+#include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "winsys/Path.h"
 #include "winsys/UniqueHandle.h"
 #include "winsys/WinSecurity.h"
 
 namespace {
-constexpr std::wstring_view CreateCallPrefix = L"RegCreateKeyEx() for ";
-
 Ravix::UniqueHKey CreateKey(const std::wstring& path, SECURITY_ATTRIBUTES* attributes)
 {
     Ravix::UniqueHKey key;
@@ -15,7 +14,7 @@ Ravix::UniqueHKey CreateKey(const std::wstring& path, SECURITY_ATTRIBUTES* attri
     LONG result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, attributes,
                                   key.put(), &disposition);
     if (result != ERROR_SUCCESS)
-        throw SystemError(std::wstring(CreateCallPrefix) + path, static_cast<DWORD>(result));
+        throw SystemError(CallNameFor(RegCreateKeyExCall, path), static_cast<DWORD>(result));
     return key;
 }
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "foundation/CallNames.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "winsys/UniqueHandle.h"
@@ -34,11 +35,11 @@ std::wstring ImagePathOf(SC_HANDLE service)
     DWORD needed = 0;
     QueryServiceConfigW(service, nullptr, 0, &needed);
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0)
-        throw SystemError(L"QueryServiceConfig()", GetLastError());
+        throw SystemError(QueryServiceConfigCall, GetLastError());
     std::vector<BYTE> buffer(needed);
     auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
     if (!QueryServiceConfigW(service, config, needed, &needed))
-        throw SystemError(L"QueryServiceConfig()", GetLastError());
+        throw SystemError(QueryServiceConfigCall, GetLastError());
     return config->lpBinaryPathName ? std::wstring(config->lpBinaryPathName) : std::wstring();
 }
 
@@ -85,7 +86,7 @@ ServiceDeletionOutcome DeleteSiteService(const std::wstring& serviceName, const 
     {
         const Ravix::UniqueServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
         if (!manager)
-            throw SystemError(L"OpenSCManager()", GetLastError());
+            throw SystemError(OpenSCManagerCall, GetLastError());
         const Ravix::UniqueServiceHandle service(
             OpenServiceW(manager.get(), serviceName.c_str(), SERVICE_QUERY_CONFIG | DELETE));
         if (!service)
@@ -93,7 +94,7 @@ ServiceDeletionOutcome DeleteSiteService(const std::wstring& serviceName, const 
             const DWORD error = GetLastError();
             if (error == ERROR_SERVICE_DOES_NOT_EXIST)
                 return ServiceDeletionOutcome::Absent;
-            throw SystemError(L"OpenService()", error);
+            throw SystemError(OpenServiceCall, error);
         }
         const std::wstring program = FullPath(ProgramOfCommandLine(ImagePathOf(service.get())));
         const std::wstring folder = FullPath(siteFolder);
@@ -105,7 +106,7 @@ ServiceDeletionOutcome DeleteSiteService(const std::wstring& serviceName, const 
         }
         PrintLine(std::wstring(Deleting) + serviceName + std::wstring(DeletingEnd));
         if (!DeleteService(service.get()) && GetLastError() != ERROR_SERVICE_MARKED_FOR_DELETE)
-            throw SystemError(L"DeleteService()", GetLastError());
+            throw SystemError(DeleteServiceCall, GetLastError());
         return ServiceDeletionOutcome::Deleted;
     }
     catch (const WException& failure)

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "winsys/UniqueHandle.h"
 #include "core/ProtectedKey.h"
@@ -33,7 +34,7 @@ void WriteTnLsaShare(std::wstring_view site, TnLsaShare share)
     const LSTATUS status = RegSetValueExW(key.get(), std::wstring(site).c_str(), 0, REG_DWORD,
                                           reinterpret_cast<const BYTE*>(&value), sizeof value);
     if (status != ERROR_SUCCESS)
-        throw SystemError(L"RegSetValueEx()", static_cast<DWORD>(status));
+        throw SystemError(RegSetValueExCall, static_cast<DWORD>(status));
     FlushProtectedKey(key.get());
 }
 

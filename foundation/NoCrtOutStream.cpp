@@ -1,4 +1,5 @@
 #include "foundation/NoCrtOutStream.h"
+#include "foundation/CallNames.h"
 #include <climits>
 #include <new>
 #include <string>
@@ -61,7 +62,7 @@ void NoCrtOutStream::WriteTranslatedPiece(std::wstring_view piece)
     }
     if (piece.size() > static_cast<size_t>(INT_MAX))
     {
-        RecordCallFailure(L"WideCharToMultiByte()", ERROR_INVALID_PARAMETER);
+        RecordCallFailure(WideCharToMultiByteCall, ERROR_INVALID_PARAMETER);
         return;
     }
     const int length = static_cast<int>(piece.size());
@@ -70,14 +71,14 @@ void NoCrtOutStream::WriteTranslatedPiece(std::wstring_view piece)
         const int needed = WideCharToMultiByte(outputCodePage, 0, piece.data(), length, nullptr, 0, nullptr, nullptr);
         if (needed <= 0)
         {
-            RecordCallFailure(L"WideCharToMultiByte()", GetLastError());
+            RecordCallFailure(WideCharToMultiByteCall, GetLastError());
             return;
         }
         std::string converted(static_cast<size_t>(needed), '\0');
         if (WideCharToMultiByte(outputCodePage, 0, piece.data(), length, converted.data(), needed, nullptr, nullptr) !=
             needed)
         {
-            RecordCallFailure(L"WideCharToMultiByte()", GetLastError());
+            RecordCallFailure(WideCharToMultiByteCall, GetLastError());
             return;
         }
         WriteNarrow(converted.data(), converted.size());
@@ -130,7 +131,7 @@ void NoCrtOutStream::WriteAsWide(std::string_view text)
         return;
     if (text.size() > static_cast<size_t>(INT_MAX))
     {
-        RecordCallFailure(L"MultiByteToWideChar()", ERROR_INVALID_PARAMETER);
+        RecordCallFailure(MultiByteToWideCharCall, ERROR_INVALID_PARAMETER);
         return;
     }
     const int length = static_cast<int>(text.size());
@@ -139,13 +140,13 @@ void NoCrtOutStream::WriteAsWide(std::string_view text)
         const int needed = MultiByteToWideChar(textCodePage, 0, text.data(), length, nullptr, 0);
         if (needed <= 0)
         {
-            RecordCallFailure(L"MultiByteToWideChar()", GetLastError());
+            RecordCallFailure(MultiByteToWideCharCall, GetLastError());
             return;
         }
         std::wstring converted(static_cast<size_t>(needed), L'\0');
         if (MultiByteToWideChar(textCodePage, 0, text.data(), length, converted.data(), needed) != needed)
         {
-            RecordCallFailure(L"MultiByteToWideChar()", GetLastError());
+            RecordCallFailure(MultiByteToWideCharCall, GetLastError());
             return;
         }
         Write(std::wstring_view(converted));

@@ -1,4 +1,5 @@
 #include "foundation/NoCrtOutStreamHandle.h"
+#include "foundation/CallNames.h"
 #include "foundation/ConsoleHandle.h"
 
 namespace {
@@ -38,7 +39,7 @@ void NoCrtOutStreamHandle::WriteWide(const wchar_t* text, size_t length)
         DWORD written = 0;
         if (!WriteConsoleW(handle, text, piece, &written, nullptr))
         {
-            RecordCallFailure(L"WriteConsole()", GetLastError());
+            RecordCallFailure(WriteConsoleCall, GetLastError());
             written = piece;
         }
         // A console that takes nothing would otherwise stall the loop.
@@ -59,7 +60,7 @@ void NoCrtOutStreamHandle::WriteNarrow(const char* bytes, size_t length)
         DWORD written = 0;
         if (!WriteFile(handle, bytes, piece, &written, nullptr))
         {
-            RecordCallFailure(L"WriteFile()", GetLastError());
+            RecordCallFailure(WriteFileCall, GetLastError());
             written = piece;
         }
         if (written == 0 || written > piece)

@@ -1,4 +1,5 @@
 #include "foundation/WException.h"
+#include "foundation/CallNames.h"
 #include "foundation/CodePageText.h"
 #include "foundation/WindowsErrorText.h"
 
@@ -24,7 +25,7 @@ std::wstring_view SystemError::Description() const
         if (m_callName.empty())
             m_description = WindowsErrorText(m_code);
         else
-            m_description = m_callName + L" failed: " + WindowsErrorText(m_code);
+            m_description = FailedCallText(m_callName) + WindowsErrorText(m_code);
     }
     return m_description;
 }

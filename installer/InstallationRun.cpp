@@ -2,6 +2,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 #include <optional>
+#include "foundation/CallNames.h"
 #include "foundation/Console.h"
 #include "winsys/ComResult.h"
 #include "winsys/MachineKeyExists.h"
@@ -68,7 +69,7 @@ class ComApartment
 public:
     ComApartment()
     {
-        Ravix::CComResult<1> result(L"CoInitializeEx()", CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+        Ravix::CComResult<1> result(CoInitializeExCall, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     }
     ~ComApartment() { CoUninitialize(); }
     ComApartment(const ComApartment&) = delete;

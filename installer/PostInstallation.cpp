@@ -3,6 +3,7 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include "foundation/CallNames.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "winsys/CommandLineArgument.h"
@@ -55,7 +56,7 @@ void UpgradePasswordCache()
     const LSTATUS result = SHCopyKeyW(formerKey.key, nullptr, destination.get(), 0);
     if (result == ERROR_SUCCESS)
         return;
-    const SystemError error(L"SHCopyKey()", static_cast<DWORD>(result));
+    const SystemError error(SHCopyKeyCall, static_cast<DWORD>(result));
     const std::wstring description(error.Description());
     const std::wstring boxText = std::wstring(PasswordCacheFailed) + L".\n" + description;
     HandleWarning(WarningBit::ConfigurationNotImported, PasswordCacheTitle, boxText, boxText,

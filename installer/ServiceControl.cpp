@@ -3,16 +3,15 @@
 #include <windows.h>
 #include <string>
 
+#include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "winsys/UniqueHandle.h"
 #include "core/SiteInfo.h"
 #include "core/SiteNames.h"
 
 namespace {
-// Also the call named when OpenServiceW fails: the service manager's failure text is the one given for both.
-constexpr std::wstring_view OpenManagerCall = L"OpenSCManager()";
-constexpr std::wstring_view QueryStatusCall = L"QueryServiceStatus()";
-constexpr std::wstring_view StartServiceCall = L"StartService()";
+// Also the name of an OpenServiceW failure: the service checks name both calls OpenSCManager().
+constexpr std::wstring_view OpenManagerCall = OpenSCManagerCall;
 constexpr std::wstring_view LocalNamespace = L"Local\\";
 constexpr const wchar_t* DialogClassName = L"#32770";
 
@@ -39,7 +38,7 @@ bool IsServiceRunning(std::wstring_view serviceName)
     }
     SERVICE_STATUS status{};
     if (!QueryServiceStatus(service.get(), &status))
-        throw SystemError(std::wstring(QueryStatusCall), GetLastError());
+        throw SystemError(QueryServiceStatusCall, GetLastError());
     return status.dwCurrentState == SERVICE_RUNNING;
 }
 
@@ -62,5 +61,5 @@ void StartSiteService()
     if (!service)
         throw SystemError(std::wstring(OpenManagerCall), GetLastError());
     if (!StartServiceW(service.get(), 0, nullptr))
-        throw SystemError(std::wstring(StartServiceCall), GetLastError());
+        throw SystemError(StartServiceCall, GetLastError());
 }

@@ -1,5 +1,6 @@
 #include "installer/SiteLock.h"
 
+#include "foundation/CallNames.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "winsys/AdministratorsOnlyDescriptor.h"
@@ -33,7 +34,7 @@ InstallerSiteLock::InstallerSiteLock(std::wstring_view siteName)
             HANDLE event = CreateEventW(&attributes, TRUE, FALSE, holderName.c_str());
             const DWORD error = GetLastError();
             if (!event)
-                throw SystemError(L"CreateEvent()", error);
+                throw SystemError(CreateEventCall, error);
             holder.reset(event);
             if (error == ERROR_ALREADY_EXISTS)
                 RefuseHostileOwner(event, holderName);

@@ -6,6 +6,7 @@
 #include <exception>
 #include <string_view>
 
+#include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "core/ProductInfo.h"
 #include "ui/ControlFont.h"
@@ -173,6 +174,6 @@ INT_PTR ShowInstallerWindow(InstallerWindowData& data)
         std::rethrow_exception(std::exchange(State().failure, nullptr));
     // A window that could not be made is a failure, not the user's Cancel.
     if (result == -1)
-        throw SystemError(L"DialogBoxParamW()", GetLastError());
+        throw SystemError(DialogBoxParamCall, GetLastError());
     return result;
 }

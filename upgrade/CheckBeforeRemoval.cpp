@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "winsys/Path.h"
 #include "core/ExistingInstallation.h"
@@ -40,7 +41,7 @@ std::wstring ParentOf(const std::wstring& path)
 [[noreturn]] void FailMove(DWORD error)
 {
     const std::wstring text = std::wstring(MoveExistingInstallationDirText::Unable) +
-                              std::wstring(SystemError(L"MoveFileEx()", error).Description());
+                              std::wstring(SystemError(MoveFileExCall, error).Description());
     FailInstallation(ExitCode::RenameExistingDirRejected, RenamePromptText::Caption, text, text);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cwchar>
 
+#include "foundation/CallNames.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "winsys/DeleteOnReboot.h"
@@ -44,7 +45,7 @@ std::wstring CreateContinuationFolder()
 {
     const std::wstring commonAppData = CommonAppDataFolder();
     if (commonAppData.empty())
-        throw SystemError(L"SHGetSpecialFolderPath()", ERROR_PATH_NOT_FOUND);
+        throw SystemError(SHGetSpecialFolderPathCall, ERROR_PATH_NOT_FOUND);
     RequireTrustedFoldersAbove(JoinPath(commonAppData, FolderPrefix));
     const Sid user = ProcessAccountSid();
     ExplicitAccessList entries;
@@ -90,7 +91,7 @@ ContinuationCopy::ContinuationCopy(const std::wstring& runningInstaller)
             const DWORD error = GetLastError();
             RemoveDirectoryW(folder_.c_str());
             folder_.clear();
-            throw SystemError(L"CopyFile()", error);
+            throw SystemError(CopyFileCall, error);
         }
         path_ = file;
     }

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <string>
 
+#include "foundation/CallNames.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "winsys/PendingDeleteOperations.h"
@@ -21,7 +22,7 @@ std::wstring MoveDir(const std::wstring& from, const std::wstring& to, DWORD fla
 {
     if (MoveFileExW(from.c_str(), to.c_str(), flags))
         return {};
-    return std::wstring(SystemError(L"MoveFileEx()", GetLastError()).Description());
+    return std::wstring(SystemError(MoveFileExCall, GetLastError()).Description());
 }
 
 [[noreturn]] void Abort()

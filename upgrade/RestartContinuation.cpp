@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <vector>
 
+#include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "winsys/CommandLineArgument.h"
 #include "winsys/RegWrite.h"
@@ -85,7 +86,7 @@ void RestartWindows()
     shutdown.Enable();
     if (ExitWindowsEx(EWX_REBOOT, SHTDN_REASON_MINOR_UPGRADE))
         return;
-    const SystemError failure(L"ExitWindowsEx()", GetLastError());
+    const SystemError failure(ExitWindowsExCall, GetLastError());
     const std::wstring text = std::wstring(RestartContinuationText::RestartFailedText) +
                               std::wstring(failure.Description()) +
                               std::wstring(RestartContinuationText::RestartFailedTextEnd);

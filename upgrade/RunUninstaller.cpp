@@ -1,14 +1,15 @@
 #include "upgrade/RunUninstaller.h"
 
+#include "foundation/CallNames.h"
 #include "foundation/HexText.h"
 #include "foundation/WException.h"
 #include "foundation/WindowsErrorText.h"
 #include "winsys/RunProcess.h"
 
 namespace {
-[[noreturn]] void RaiseChannelFailure(std::wstring_view text)
+[[noreturn]] void RaiseChannelFailure(std::wstring_view callName)
 {
-    throw InstallError(std::wstring(text) + WindowsErrorText(GetLastError()));
+    throw InstallError(FailedCallText(callName) + WindowsErrorText(GetLastError()));
 }
 
 SECURITY_ATTRIBUTES InheritableAttributes()
@@ -25,13 +26,13 @@ ResultChannel::ResultChannel()
     mapping.reset(
         CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0, sizeof(ResultChannelLayout), nullptr));
     if (!mapping)
-        RaiseChannelFailure(ResultChannelText::MappingFailed);
+        RaiseChannelFailure(CreateFileMappingCall);
     view.reset(MapViewOfFile(mapping.get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(ResultChannelLayout)));
     if (!view)
-        RaiseChannelFailure(ResultChannelText::ViewFailed);
+        RaiseChannelFailure(MapViewOfFileCall);
     event.reset(CreateEventW(&attributes, TRUE, FALSE, nullptr));
     if (!event)
-        RaiseChannelFailure(ResultChannelText::EventFailed);
+        RaiseChannelFailure(CreateEventWCall);
     Layout()->installerProcessId = GetCurrentProcessId();
 }
 
@@ -71,7 +72,7 @@ DWORD ResultChannel::WaitForResult() const
         throw UninstallerResultMissing(std::wstring(ResultChannelText::EndedWithoutResult));
     if (waited == WAIT_TIMEOUT)
         throw UninstallerResultMissing(std::wstring(ResultChannelText::NoResultInTime));
-    RaiseChannelFailure(L"WaitForMultipleObjects() failed: ");
+    RaiseChannelFailure(WaitForMultipleObjectsCall);
 }
 
 DWORD RunUninstaller(const std::wstring& commandLine, bool reinstall, bool skipServiceUnregistration)

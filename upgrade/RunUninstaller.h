@@ -12,9 +12,6 @@
 #include "core/ResultChannelLayout.h"
 
 namespace ResultChannelText {
-inline constexpr std::wstring_view MappingFailed = L"CreateFileMapping() failed: ";
-inline constexpr std::wstring_view ViewFailed = L"MapViewOfFile() failed: ";
-inline constexpr std::wstring_view EventFailed = L"CreateEventW() failed: ";
 inline constexpr std::wstring_view EndedWithoutResult = L"The uninstaller ended without reporting its result";
 inline constexpr std::wstring_view NoResultInTime = L"The uninstaller reported no result in the time allowed";
 } // namespace ResultChannelText

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "foundation/CallNames.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "winsys/DeleteOnReboot.h"
@@ -124,7 +125,7 @@ bool Restore(const std::wstring& aside, const std::wstring& toFolder)
     PrintLine(std::wstring(Restoring) + JoinPath(toFolder, SiteConfigName::Folder) + std::wstring(Close));
     if (CopyMissing(aside, toFolder))
         return true;
-    PrintLine(std::wstring(RestoreFailed) + std::wstring(SystemError(L"CopyFile()", GetLastError()).Description()));
+    PrintLine(std::wstring(RestoreFailed) + std::wstring(SystemError(CopyFileCall, GetLastError()).Description()));
     PrintLine(std::wstring(KeptAt) + aside + std::wstring(Close));
     return false;
 }
@@ -148,7 +149,7 @@ SiteConfigurationAside::SiteConfigurationAside(std::wstring serviceName, std::ws
         aside = folder;
         PrintLine(std::wstring(Keeping) + aside + std::wstring(Close));
         if (!CopyMissing(this->oldFolder, aside))
-            throw SystemError(L"CopyFile()", GetLastError());
+            throw SystemError(CopyFileCall, GetLastError());
         const std::wstring config = JoinPath(aside, SiteConfigName::Folder);
         for (std::wstring_view name : SiteConfigName::Files)
             if (IsFile(JoinPath(config, name)))

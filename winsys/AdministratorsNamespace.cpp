@@ -1,5 +1,6 @@
 #include "winsys/AdministratorsNamespace.h"
 
+#include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "winsys/AdministratorsOnlyDescriptor.h"
 #include "winsys/Kernel32Functions.h"
@@ -17,10 +18,10 @@ AdministratorsNamespace::AdministratorsNamespace()
         return;
     boundary_.reset(Kernel32::CreateBoundaryDescriptorW(std::wstring(BoundaryName).c_str(), 0));
     if (!boundary_)
-        throw SystemError(L"CreateBoundaryDescriptor()", GetLastError());
+        throw SystemError(CreateBoundaryDescriptorCall, GetLastError());
     HANDLE boundary = boundary_.get();
     if (!Kernel32::AddSIDToBoundaryDescriptor(&boundary, AdministratorsSid().Get()))
-        throw SystemError(L"AddSIDToBoundaryDescriptor()", GetLastError());
+        throw SystemError(AddSIDToBoundaryDescriptorCall, GetLastError());
     // The descriptor may have been reallocated to hold the SID.
     boundary_.release();
     boundary_.reset(boundary);
@@ -35,15 +36,15 @@ AdministratorsNamespace::AdministratorsNamespace()
             return;
         DWORD error = GetLastError();
         if (error != ERROR_ALREADY_EXISTS)
-            throw SystemError(L"CreatePrivateNamespace()", error);
+            throw SystemError(CreatePrivateNamespaceCall, error);
         namespace_.reset(Kernel32::OpenPrivateNamespaceW(boundary, alias.c_str()));
         if (namespace_)
             return;
         error = GetLastError();
         if (error != ERROR_PATH_NOT_FOUND && error != ERROR_FILE_NOT_FOUND)
-            throw SystemError(L"OpenPrivateNamespace()", error);
+            throw SystemError(OpenPrivateNamespaceCall, error);
     }
-    throw SystemError(L"OpenPrivateNamespace()", ERROR_PATH_NOT_FOUND);
+    throw SystemError(OpenPrivateNamespaceCall, ERROR_PATH_NOT_FOUND);
 }
 
 std::wstring AdministratorsNamespace::ObjectName(std::wstring_view globalName) const

@@ -1,6 +1,7 @@
 #pragma once
 // Result record of one wrapped Windows call: the base of every wrapper in Ravix.
 #include <string>
+#include "foundation/CallNames.h"
 
 namespace Ravix {
 
@@ -38,7 +39,7 @@ public:
     {
         const std::wstring source = ErrorSource();
         const std::wstring description = ErrorDescription();
-        failureText = FunctionName() + L" failed: ";
+        failureText = FailedCallText(FunctionName());
         failureText += source.empty() ? std::wstring(L"error code ") : source + L" error ";
         failureText += ErrorCodeText();
         failureText += description.empty() ? std::wstring(L".") : L": " + description;

@@ -1,5 +1,6 @@
 #include "winsys/DllLoader.h"
 #include "foundation/Assert.h"
+#include "foundation/CallNames.h"
 #include "foundation/TextConversion.h"
 #include "foundation/WException.h"
 #include "winsys/Kernel32Functions.h"
@@ -12,13 +13,13 @@ std::wstring SystemDllDirectory(const wchar_t*& failedFunction)
     constexpr bool Is64BitProcess = sizeof(void*) == 8;
     wchar_t buffer[MAX_PATH + 1] = {};
     UINT length = 0;
-    failedFunction = L"GetSystemWow64Directory()";
+    failedFunction = GetSystemWow64DirectoryCall;
     if (!Is64BitProcess)
         length = Kernel32::GetSystemWow64DirectoryW(buffer);
     if (Is64BitProcess || (length == 0 && GetLastError() == ERROR_CALL_NOT_IMPLEMENTED))
     {
         length = GetSystemDirectoryW(buffer, MAX_PATH);
-        failedFunction = L"GetSystemDirectory()";
+        failedFunction = GetSystemDirectoryCall;
     }
     if (length == 0 || length >= MAX_PATH)
     {

@@ -2,12 +2,6 @@
 // Calling a DLL server's registration entry (DllRegisterServer, DllUnregisterServer).
 #include <string>
 
-namespace DllServerText {
-inline constexpr std::wstring_view LoadLibraryFailed = L"LoadLibraryW() failed: ";
-inline constexpr std::wstring_view GetProcAddressFailed = L"GetProcAddress() failed: ";
-inline constexpr std::wstring_view RoutineFailed = L"() failed: ";
-} // namespace DllServerText
-
 // Loads the DLL by its full path (the libraries it needs come from its own folder, never the caller's),
 // calls the export and unloads it. Raises InstallError when the DLL or the export cannot be found or the
 // export returns a failure HRESULT ("DllRegisterServer() failed: ...").

@@ -2,6 +2,7 @@
 #include "winsys/FileException.h"
 #include "winsys/WinApiBase.h"
 #include <string>
+#include "foundation/CallNames.h"
 
 namespace Ravix {
 
@@ -12,7 +13,7 @@ public:
     CFileCopy(const std::wstring& existingFile, const std::wstring& newFile)
     {
         if (!CopyFileW(existingFile.c_str(), newFile.c_str(), TRUE))
-            this->template SetFailure<FileException>(L"CopyFileW()", GetLastError());
+            this->template SetFailure<FileException>(CopyFileWCall, GetLastError());
     }
     CFileCopy(const CFileCopy&) = delete;
     CFileCopy& operator=(const CFileCopy&) = delete;

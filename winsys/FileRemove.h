@@ -2,6 +2,7 @@
 #include "winsys/FileException.h"
 #include "winsys/WinApiBase.h"
 #include <string>
+#include "foundation/CallNames.h"
 
 namespace Ravix {
 
@@ -14,11 +15,11 @@ public:
         if (delayUntilRestart)
         {
             if (!MoveFileExW(file.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
-                this->template SetFailure<FileException>(L"MoveFileExW()", GetLastError());
+                this->template SetFailure<FileException>(MoveFileExWCall, GetLastError());
         }
         else if (!DeleteFileW(file.c_str()))
         {
-            this->template SetFailure<FileException>(L"DeleteFileW()", GetLastError());
+            this->template SetFailure<FileException>(DeleteFileWCall, GetLastError());
         }
     }
     CFileRemove(const CFileRemove&) = delete;

@@ -1,5 +1,6 @@
 #include "winsys/FolderTrust.h"
 #include <aclapi.h>
+#include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "winsys/UniqueHandle.h"
 #include "winsys/Volume.h"
@@ -39,7 +40,7 @@ TrustVerdict JudgeFolder(const std::wstring& path, const TrustedPrincipals& trus
         GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
                               &owner, nullptr, &dacl, nullptr, &descriptor);
     if (result != ERROR_SUCCESS)
-        throw SystemError(L"GetNamedSecurityInfoW()", result);
+        throw SystemError(GetNamedSecurityInfoCall, result);
     const Ravix::UniqueLocal descriptorMemory(descriptor);
     return JudgeObject(owner, dacl, trusted, FolderUnsafeRights());
 }

@@ -9,5 +9,5 @@
 std::vector<std::wstring> ExistingFoldersAbove(const std::wstring& path);
 
 // Reads the folder's owner and access list (GetNamedSecurityInfoW) and judges them. Raises SystemError
-// "GetNamedSecurityInfoW()" when they cannot be read.
+// "GetNamedSecurityInfo()" when they cannot be read.
 TrustVerdict JudgeFolder(const std::wstring& path, const TrustedPrincipals& trusted);

@@ -1,5 +1,6 @@
 #include "winsys/GuardName.h"
 
+#include "foundation/CallNames.h"
 #include "foundation/HexText.h"
 #include "foundation/WException.h"
 
@@ -14,7 +15,7 @@ public:
     CryptProvider()
     {
         if (!CryptAcquireContextW(&m_provider, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT))
-            throw SystemError(L"CryptAcquireContext()", GetLastError());
+            throw SystemError(CryptAcquireContextCall, GetLastError());
     }
     ~CryptProvider() { CryptReleaseContext(m_provider, 0); }
     CryptProvider(const CryptProvider&) = delete;
@@ -31,7 +32,7 @@ public:
     CryptHash(const CryptProvider& provider, ALG_ID algorithm)
     {
         if (!CryptCreateHash(provider.Get(), algorithm, 0, 0, &m_hash))
-            throw SystemError(L"CryptCreateHash()", GetLastError());
+            throw SystemError(CryptCreateHashCall, GetLastError());
     }
     ~CryptHash() { CryptDestroyHash(m_hash); }
     CryptHash(const CryptHash&) = delete;
@@ -43,7 +44,7 @@ public:
         if (text.empty())
             return;
         if (!CryptHashData(m_hash, reinterpret_cast<const BYTE*>(text.data()), DWORD(text.size() * sizeof(wchar_t)), 0))
-            throw SystemError(L"CryptHashData()", GetLastError());
+            throw SystemError(CryptHashDataCall, GetLastError());
     }
 
     std::wstring HexDigest() const
@@ -51,7 +52,7 @@ public:
         BYTE digest[64];
         DWORD size = sizeof(digest);
         if (!CryptGetHashParam(m_hash, HP_HASHVAL, digest, &size, 0))
-            throw SystemError(L"CryptGetHashParam()", GetLastError());
+            throw SystemError(CryptGetHashParamCall, GetLastError());
         std::wstring hex;
         hex.reserve(size * 2);
         for (DWORD i = 0; i < size; ++i)

@@ -6,6 +6,7 @@
 #include "winsys/NamedObjectTrust.h"
 
 #include <string>
+#include "foundation/CallNames.h"
 
 namespace Ravix {
 class MutexException : public BaseExceptionEx<DWORD>
@@ -35,7 +36,7 @@ public:
         const DWORD error = GetLastError();
         if (mutex == nullptr)
         {
-            this->template SetFailure<MutexException>(L"CreateMutexW()", error);
+            this->template SetFailure<MutexException>(CreateMutexWCall, error);
             return;
         }
         this->handle = mutex;
@@ -53,7 +54,7 @@ public:
     template <int MutexThrowing> explicit CMutexRelease(const CHandle<MutexThrowing>& mutex) : CHandle<Throwing>(mutex)
     {
         if (!ReleaseMutex(this->handle))
-            this->template SetFailure<MutexException>(L"ReleaseMutex()", GetLastError());
+            this->template SetFailure<MutexException>(ReleaseMutexCall, GetLastError());
     }
 };
 } // namespace Ravix

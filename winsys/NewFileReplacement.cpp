@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <cstdio>
 #include <cstdlib>
+#include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "winsys/UniqueHandle.h"
 
@@ -36,7 +37,7 @@ public:
             error = handle_ ? ERROR_SUCCESS : GetLastError();
         }
         if (error != ERROR_SUCCESS)
-            throw SystemError(L"CreateFile()", error);
+            throw SystemError(CreateFileCall, error);
     }
     ~StagedFile()
     {
@@ -52,15 +53,15 @@ public:
         DWORD written = 0;
         if (!WriteFile(handle_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
             written != bytes.size())
-            throw SystemError(L"WriteFile()", GetLastError());
+            throw SystemError(WriteFileCall, GetLastError());
         if (!FlushFileBuffers(handle_.get()))
-            throw SystemError(L"FlushFileBuffers()", GetLastError());
+            throw SystemError(FlushFileBuffersCall, GetLastError());
         handle_.reset();
     }
     void MoveOver(const std::wstring& target)
     {
         if (!MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            throw SystemError(L"MoveFileEx()", GetLastError());
+            throw SystemError(MoveFileExCall, GetLastError());
         kept_ = true;
     }
 

@@ -2,6 +2,7 @@
 #include "winsys/FileException.h"
 #include "winsys/WinApiBase.h"
 #include <string>
+#include "foundation/CallNames.h"
 
 namespace Ravix {
 
@@ -16,7 +17,7 @@ public:
     {
         std::wstring absolutePath;
         if (const DWORD code = MakeAbsolutePath(path, absolutePath))
-            this->template SetFailure<PathException>(L"GetFullPathNameW()", code);
+            this->template SetFailure<PathException>(GetFullPathNameWCall, code);
         else
             out = std::move(absolutePath);
     }

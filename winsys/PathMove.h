@@ -2,6 +2,7 @@
 #include "winsys/FileException.h"
 #include "winsys/WinApiBase.h"
 #include <string>
+#include "foundation/CallNames.h"
 
 namespace Ravix {
 
@@ -12,7 +13,7 @@ public:
     CPathMove(const std::wstring& existingPath, const std::wstring& newPath)
     {
         if (!MoveFileExW(existingPath.c_str(), newPath.c_str(), MOVEFILE_REPLACE_EXISTING))
-            this->template SetFailure<PathException>(L"MoveFileExW()", GetLastError());
+            this->template SetFailure<PathException>(MoveFileExWCall, GetLastError());
     }
     CPathMove(const CPathMove&) = delete;
     CPathMove& operator=(const CPathMove&) = delete;

@@ -1,17 +1,10 @@
 #include "winsys/RegValueData.h"
 #include <algorithm>
+#include "foundation/CallNames.h"
 
 namespace Ravix {
 
 namespace {
-
-constexpr const wchar_t* QueryValueFunction = L"RegQueryValueExW()";
-constexpr const wchar_t* QueryDataFunction = L"RegQueryKeyEx()";
-constexpr const wchar_t* ExpandFunction = L"ExpandEnvironmentStringsW()";
-constexpr const wchar_t* SetValueFunction = L"RegSetValueExW()";
-constexpr const wchar_t* DeleteValueFunction = L"RegDeleteValueW()";
-constexpr const wchar_t* QueryInfoFunction = L"RegQueryInfoKeyW()";
-constexpr const wchar_t* EnumKeyFunction = L"RegEnumKeyExW()";
 
 constexpr RegCallResult Success{0, nullptr};
 constexpr DWORD MinimumSubKeyNameBuffer = 260;
@@ -28,10 +21,10 @@ RegCallResult Expand(const std::wstring& text, std::wstring& out)
 {
     const DWORD needed = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
     if (needed == 0)
-        return {GetLastError(), ExpandFunction};
+        return {GetLastError(), ExpandEnvironmentStringsWCall};
     std::vector<wchar_t> buffer(needed + 2, L'\0');
     if (ExpandEnvironmentStringsW(text.c_str(), buffer.data(), needed + 1) == 0)
-        return {GetLastError(), ExpandFunction};
+        return {GetLastError(), ExpandEnvironmentStringsWCall};
     out.assign(buffer.data());
     return Success;
 }
@@ -45,7 +38,7 @@ RegCallResult QueryRawValue(HKEY key, const wchar_t* name, DWORD acceptedType, D
     DWORD size = 0;
     LONG status = RegQueryValueExW(key, name, nullptr, &type, nullptr, &size);
     if (status != ERROR_SUCCESS)
-        return {static_cast<DWORD>(status), QueryValueFunction};
+        return {static_cast<DWORD>(status), RegQueryValueExWCall};
     // Another process may change the value between the calls: while it has grown, read again with the size
     // it has now.
     for (DWORD attempt = 1; accepted(); ++attempt)
@@ -57,13 +50,13 @@ RegCallResult QueryRawValue(HKEY key, const wchar_t* name, DWORD acceptedType, D
         if (status == ERROR_SUCCESS)
         {
             data.resize(std::min<size_t>(read, data.size()));
-            return accepted() ? Success : RegCallResult{ERROR_INVALID_DATATYPE, QueryValueFunction};
+            return accepted() ? Success : RegCallResult{ERROR_INVALID_DATATYPE, RegQueryValueExWCall};
         }
         if (status != ERROR_MORE_DATA || attempt == MaxGrowingValueReads)
-            return {static_cast<DWORD>(status), QueryDataFunction};
+            return {static_cast<DWORD>(status), RegQueryKeyExCall};
         size = read;
     }
-    return {ERROR_INVALID_DATATYPE, QueryValueFunction};
+    return {ERROR_INVALID_DATATYPE, RegQueryValueExWCall};
 }
 
 RegCallResult DecodeString(DWORD type, const std::vector<BYTE>& data, std::wstring& out)
@@ -75,7 +68,7 @@ RegCallResult DecodeString(DWORD type, const std::vector<BYTE>& data, std::wstri
         return Success;
     }
     if (characters.back() != L'\0')
-        return {ERROR_INVALID_DATA, QueryValueFunction};
+        return {ERROR_INVALID_DATA, RegQueryValueExWCall};
     const std::wstring text(characters.data()); // up to the first NUL
     if (type == REG_EXPAND_SZ)
         return Expand(text, out);
@@ -86,7 +79,7 @@ RegCallResult DecodeString(DWORD type, const std::vector<BYTE>& data, std::wstri
 RegCallResult DecodeNumber(DWORD type, const std::vector<BYTE>& data, DWORD& out)
 {
     if (data.size() < sizeof(DWORD))
-        return {ERROR_INVALID_DATA, QueryValueFunction};
+        return {ERROR_INVALID_DATA, RegQueryValueExWCall};
     if (type == REG_DWORD_BIG_ENDIAN)
         out = DWORD(data[0]) << 24 | DWORD(data[1]) << 16 | DWORD(data[2]) << 8 | DWORD(data[3]);
     else
@@ -101,7 +94,7 @@ RegCallResult DecodeStringList(const std::vector<BYTE>& data, StringList& out)
     if (characters.empty())
         return Success;
     if (characters.back() != L'\0')
-        return {ERROR_INVALID_DATA, QueryValueFunction};
+        return {ERROR_INVALID_DATA, RegQueryValueExWCall};
     if (characters.find_first_not_of(L'\0') == std::wstring_view::npos)
         return Success;
     if (characters.size() >= 2 && characters[characters.size() - 2] == L'\0')
@@ -159,13 +152,13 @@ RegCallResult ReadStringList(HKEY key, const wchar_t* name, DWORD& type, StringL
 RegCallResult WriteValue(HKEY key, const wchar_t* name, DWORD type, const void* data, DWORD size)
 {
     const LONG status = RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size);
-    return {static_cast<DWORD>(status), SetValueFunction};
+    return {static_cast<DWORD>(status), RegSetValueExWCall};
 }
 
 RegCallResult DeleteValue(HKEY key, const wchar_t* name)
 {
     const LONG status = RegDeleteValueW(key, name);
-    return {static_cast<DWORD>(status), DeleteValueFunction};
+    return {static_cast<DWORD>(status), RegDeleteValueWCall};
 }
 
 RegCallResult ListSubKeys(HKEY key, StringList& out)
@@ -175,7 +168,7 @@ RegCallResult ListSubKeys(HKEY key, StringList& out)
     LONG status = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeyCount, &longestName, nullptr, nullptr,
                                    nullptr, nullptr, nullptr, nullptr);
     if (status != ERROR_SUCCESS)
-        return {static_cast<DWORD>(status), QueryInfoFunction};
+        return {static_cast<DWORD>(status), RegQueryInfoKeyWCall};
     out.clear();
     out.reserve(subKeyCount);
     std::vector<wchar_t> name(std::max(longestName, MinimumSubKeyNameBuffer) + SubKeyNameBufferExtra);
@@ -186,7 +179,7 @@ RegCallResult ListSubKeys(HKEY key, StringList& out)
         if (status == ERROR_NO_MORE_ITEMS)
             return Success;
         if (status != ERROR_SUCCESS)
-            return {static_cast<DWORD>(status), EnumKeyFunction};
+            return {static_cast<DWORD>(status), RegEnumKeyExWCall};
         out.emplace_back(name.data(), length);
     }
 }

@@ -2,13 +2,10 @@
 
 #include <vector>
 
+#include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "foundation/WindowsErrorText.h"
 #include "winsys/UniqueHandle.h"
-
-namespace {
-constexpr std::wstring_view CreateProcessFailed = L"CreateProcessW() failed: ";
-} // namespace
 
 DWORD RunProcess(const std::wstring& commandLine, bool inheritHandles, DWORD waitMs)
 {
@@ -19,7 +16,7 @@ DWORD RunProcess(const std::wstring& commandLine, bool inheritHandles, DWORD wai
     PROCESS_INFORMATION processInformation{};
     if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, inheritHandles, 0, nullptr, nullptr, &startupInfo,
                         &processInformation))
-        throw InstallError(std::wstring(CreateProcessFailed) + WindowsErrorText(GetLastError()));
+        throw InstallError(FailedCallText(CreateProcessWCall) + WindowsErrorText(GetLastError()));
     const Ravix::UniqueProcessInformation started(processInformation);
 
     if (WaitForSingleObject(started.process.get(), waitMs) == WAIT_TIMEOUT)

@@ -1,5 +1,6 @@
 #pragma once
 // Kernel transactions (KtmW32.dll, Windows NT 6.0 and later).
+#include "foundation/CallNames.h"
 #include "winsys/BaseException.h"
 #include "winsys/Handle.h"
 
@@ -40,7 +41,7 @@ template <int Throwing> CTransactionCreate<Throwing>::CTransactionCreate()
     HANDLE transaction = TransactionDetail::CreateTransaction();
     if (transaction == INVALID_HANDLE_VALUE)
     {
-        this->template SetFailure<TransactionException>(L"CreateTransaction()", GetLastError());
+        this->template SetFailure<TransactionException>(CreateTransactionCall, GetLastError());
         return;
     }
     this->handle = transaction;
@@ -52,6 +53,6 @@ CTransactionCommit<Throwing>::CTransactionCommit(const CHandle<TransactionThrowi
     : CHandle<Throwing>(transaction)
 {
     if (const DWORD error = TransactionDetail::CommitTransaction(this->handle))
-        this->template SetFailure<TransactionException>(L"CommitTransaction()", error);
+        this->template SetFailure<TransactionException>(CommitTransactionCall, error);
 }
 } // namespace Ravix

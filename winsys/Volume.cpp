@@ -1,4 +1,5 @@
 #include "winsys/Volume.h"
+#include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "winsys/SystemDlls.h"
 #include "winsys/WindowsVersion.h"
@@ -38,12 +39,12 @@ std::wstring VolumeRootOf(const wchar_t* path)
         Kernel32Dll kernel32;
         const auto getVolumePathName = kernel32.GetFunctionOrRaise<GetVolumePathNameWFunction>("GetVolumePathNameW");
         if (!getVolumePathName(path, buffer, VolumePathBufferLength))
-            throw SystemError(L"GetVolumePathNameW()", GetLastError());
+            throw SystemError(GetVolumePathNameWCall, GetLastError());
         return buffer;
     }
     const DWORD length = GetFullPathNameW(path, VolumePathBufferLength, buffer, nullptr);
     if (length == 0 || length >= VolumePathBufferLength)
-        throw SystemError(L"GetFullPathNameW()", length == 0 ? GetLastError() : ERROR_INSUFFICIENT_BUFFER);
+        throw SystemError(GetFullPathNameWCall, length == 0 ? GetLastError() : ERROR_INSUFFICIENT_BUFFER);
     return VolumeRootFromFullPath(buffer);
 }
 
@@ -52,7 +53,7 @@ DWORD VolumeFlagsOf(const wchar_t* path)
     const std::wstring root = VolumeRootOf(path);
     DWORD flags = 0;
     if (!GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))
-        throw SystemError(L"GetVolumeInformationW()", GetLastError());
+        throw SystemError(GetVolumeInformationWCall, GetLastError());
     return flags;
 }
 

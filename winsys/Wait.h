@@ -1,5 +1,6 @@
 #pragma once
 // Waiting for a kernel object.
+#include "foundation/CallNames.h"
 #include "winsys/BaseException.h"
 #include "winsys/WinApiBase.h"
 
@@ -17,7 +18,7 @@ public:
     {
         waitResult = WaitForSingleObjectEx(object, milliseconds, FALSE);
         if (waitResult == WAIT_FAILED)
-            this->template SetFailure<WaitException>(L"WaitForSingleObjectEx()", GetLastError());
+            this->template SetFailure<WaitException>(WaitForSingleObjectExCall, GetLastError());
     }
 
     DWORD waitResult = WAIT_FAILED;

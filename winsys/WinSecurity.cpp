@@ -1,5 +1,6 @@
 #include "winsys/WinSecurity.h"
 #include <string>
+#include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "winsys/UniqueHandle.h"
 
@@ -24,7 +25,7 @@ Sid& Sid::operator=(PSID sid)
     }
     std::vector<BYTE> copy(GetLengthSid(sid));
     if (!CopySid(static_cast<DWORD>(copy.size()), copy.data(), sid))
-        throw SystemError(L"CopySid()", GetLastError());
+        throw SystemError(CopySidCall, GetLastError());
     bytes_.swap(copy);
     return *this;
 }
@@ -94,7 +95,7 @@ Sid ProcessAccountSid()
 {
     Ravix::UniqueHandle token;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()))
-        throw SystemError(L"OpenProcessToken()", GetLastError());
+        throw SystemError(OpenProcessTokenCall, GetLastError());
     std::vector<BYTE> buffer;
     ReadTokenInformation(TokenUser, token.get(), buffer, false);
     Sid account;
@@ -122,7 +123,7 @@ void OwnedAcl::Build(ExplicitAccessList& entries)
     PACL acl = nullptr;
     DWORD result = SetEntriesInAclW(entries.Count(), entries.Entries(), nullptr, &acl);
     if (result != ERROR_SUCCESS)
-        throw SystemError(L"SetEntriesInAcl()", result);
+        throw SystemError(SetEntriesInAclCall, result);
     acl_.reset(acl);
 }
 
@@ -137,7 +138,7 @@ SecurityDescriptor::SecurityDescriptor()
     if (!descriptor_)
         throw SystemError(L"SecurityDescriptor: LocalAlloc()", GetLastError());
     if (!InitializeSecurityDescriptor(descriptor_.get(), SECURITY_DESCRIPTOR_REVISION))
-        throw SystemError(L"InitializeSecurityDescriptor()", GetLastError());
+        throw SystemError(InitializeSecurityDescriptorCall, GetLastError());
 }
 
 SecurityDescriptor::~SecurityDescriptor()
@@ -148,13 +149,13 @@ SecurityDescriptor::~SecurityDescriptor()
 void SecurityDescriptor::SetDacl(PACL dacl)
 {
     if (!SetSecurityDescriptorDacl(descriptor_.get(), TRUE, dacl, FALSE))
-        throw SystemError(L"SetSecurityDescriptorDacl()", GetLastError());
+        throw SystemError(SetSecurityDescriptorDaclCall, GetLastError());
 }
 
 void SecurityDescriptor::ProtectDacl()
 {
     if (!SetSecurityDescriptorControl(descriptor_.get(), SE_DACL_PROTECTED, SE_DACL_PROTECTED))
-        throw SystemError(L"SetSecurityDescriptorControl()", GetLastError());
+        throw SystemError(SetSecurityDescriptorControlCall, GetLastError());
 }
 
 SECURITY_DESCRIPTOR_CONTROL SecurityDescriptor::Control() const
@@ -162,7 +163,7 @@ SECURITY_DESCRIPTOR_CONTROL SecurityDescriptor::Control() const
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
     if (!GetSecurityDescriptorControl(descriptor_.get(), &control, &revision))
-        throw SystemError(L"GetSecurityDescriptorControl()", GetLastError());
+        throw SystemError(GetSecurityDescriptorControlCall, GetLastError());
     return control;
 }
 
@@ -199,7 +200,7 @@ bool ReadTokenInformation(TOKEN_INFORMATION_CLASS infoClass, HANDLE token, std::
     {
         DWORD error = GetLastError();
         if (error != ERROR_INSUFFICIENT_BUFFER)
-            return FailTokenInformation(L"GetTokenInformation(first)", error, buffer, noThrow);
+            return FailTokenInformation(GetTokenInformationFirstCall, error, buffer, noThrow);
     }
     for (DWORD retries = 0;;)
     {
@@ -209,6 +210,6 @@ bool ReadTokenInformation(TOKEN_INFORMATION_CLASS infoClass, HANDLE token, std::
             return true;
         DWORD error = GetLastError();
         if (error != ERROR_INSUFFICIENT_BUFFER || ++retries > MaxTokenInformationRetries)
-            return FailTokenInformation(L"GetTokenInformation(second)", error, buffer, noThrow);
+            return FailTokenInformation(GetTokenInformationSecondCall, error, buffer, noThrow);
     }
 }

@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <exception>
 #include <vector>
+#include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "foundation/WindowsErrorText.h"
 #include "winsys/UniqueHandle.h"
@@ -18,12 +19,12 @@ public:
                                       0, 0, &sid_))
         {
             sid_ = nullptr;
-            throw InstallError(L"AllocateAndInitializeSid() failed: " + WindowsErrorText(GetLastError()));
+            throw InstallError(FailedCallText(AllocateAndInitializeSidCall) + WindowsErrorText(GetLastError()));
         }
         if (!sid_)
-            throw InstallError(L"AllocateAndInitializeSid() failed: NULL SID returned.");
+            throw InstallError(FailedCallText(AllocateAndInitializeSidCall) + L"NULL SID returned.");
         if (!IsValidSid(sid_))
-            throw InstallError(L"AllocateAndInitializeSid() failed: Invalid SID returned.");
+            throw InstallError(FailedCallText(AllocateAndInitializeSidCall) + L"Invalid SID returned.");
     }
     ~AdministratorsGroupSid()
     {
@@ -48,7 +49,7 @@ bool IsAdministrator(bool valueOnFailure)
         AdministratorsGroupSid administrators;
         Ravix::UniqueHandle token;
         if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()))
-            throw InstallError(L"OpenProcessToken() failed: " + WindowsErrorText(GetLastError()));
+            throw InstallError(FailedCallText(OpenProcessTokenCall) + WindowsErrorText(GetLastError()));
         std::vector<BYTE> buffer;
         ReadTokenInformation(TokenGroups, token.get(), buffer, false);
         const auto* groups = reinterpret_cast<const TOKEN_GROUPS*>(buffer.data());

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <vector>
 #include "foundation/Assert.h"
+#include "foundation/CallNames.h"
 #include "winsys/UniqueHandle.h"
 #include "winsys/WinSecurity.h"
 
@@ -83,13 +84,13 @@ void Privilege::LookUp(HANDLE token)
 {
     if (!LookupPrivilegeValueW(nullptr, name_.c_str(), &luid_))
     {
-        MarkUnusable(L"LookupPrivilegeValue()", GetLastError());
+        MarkUnusable(LookupPrivilegeValueCall, GetLastError());
         return;
     }
     std::vector<BYTE> buffer;
     if (!ReadTokenInformation(TokenPrivileges, token, buffer, true))
     {
-        MarkUnusable(L"GetTokenInformation()", GetLastError());
+        MarkUnusable(GetTokenInformationCall, GetLastError());
         return;
     }
     const auto* privileges = reinterpret_cast<const TOKEN_PRIVILEGES*>(buffer.data());

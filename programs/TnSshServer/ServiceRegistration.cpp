@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "winsys/CommandLineArgument.h"
 #include "programs/TnSshServer/ServiceHandle.h"
@@ -21,7 +22,7 @@ ServiceHandle OpenManager(DWORD access)
 {
     ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, access));
     if (!manager)
-        throw SystemError(L"OpenSCManager()", GetLastError());
+        throw SystemError(OpenSCManagerCall, GetLastError());
     return manager;
 }
 
@@ -35,25 +36,25 @@ void StopAndWait(SC_HANDLE service)
 {
     SERVICE_STATUS status{};
     if (!QueryServiceStatus(service, &status))
-        throw SystemError(L"QueryServiceStatus()", GetLastError());
+        throw SystemError(QueryServiceStatusCall, GetLastError());
     if (status.dwCurrentState == SERVICE_STOPPED)
         return;
     if (status.dwCurrentState != SERVICE_STOP_PENDING && !ControlService(service, SERVICE_CONTROL_STOP, &status))
     {
         const DWORD error = GetLastError();
         if (error != ERROR_SERVICE_NOT_ACTIVE)
-            throw SystemError(L"ControlService()", error);
+            throw SystemError(ControlServiceCall, error);
         return;
     }
     for (DWORD waited = 0; waited < StopWaitMs; waited += StopPollMs)
     {
         if (!QueryServiceStatus(service, &status))
-            throw SystemError(L"QueryServiceStatus()", GetLastError());
+            throw SystemError(QueryServiceStatusCall, GetLastError());
         if (status.dwCurrentState == SERVICE_STOPPED)
             return;
         Sleep(StopPollMs);
     }
-    throw SystemError(L"ControlService()", ERROR_SERVICE_REQUEST_TIMEOUT);
+    throw SystemError(ControlServiceCall, ERROR_SERVICE_REQUEST_TIMEOUT);
 }
 
 } // namespace
@@ -70,14 +71,14 @@ void CreateSiteService(const ServiceIdentity& identity)
     {
         const DWORD error = GetLastError();
         if (error != ERROR_SERVICE_EXISTS)
-            throw SystemError(L"CreateService()", error);
+            throw SystemError(CreateServiceCall, error);
         service.reset(OpenServiceW(manager.get(), identity.serviceName.c_str(), SERVICE_ALL_ACCESS));
         if (!service)
-            throw SystemError(L"OpenService()", GetLastError());
+            throw SystemError(OpenServiceCall, GetLastError());
         if (!ChangeServiceConfigW(service.get(), SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
                                   commandLine.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr,
                                   identity.displayName.c_str()))
-            throw SystemError(L"ChangeServiceConfig()", GetLastError());
+            throw SystemError(ChangeServiceConfigCall, GetLastError());
     }
     SetDescription(service.get());
 }
@@ -92,9 +93,9 @@ void RemoveSiteService(const ServiceIdentity& identity)
         const DWORD error = GetLastError();
         if (error == ERROR_SERVICE_DOES_NOT_EXIST)
             return;
-        throw SystemError(L"OpenService()", error);
+        throw SystemError(OpenServiceCall, error);
     }
     StopAndWait(service.get());
     if (!DeleteService(service.get()) && GetLastError() != ERROR_SERVICE_MARKED_FOR_DELETE)
-        throw SystemError(L"DeleteService()", GetLastError());
+        throw SystemError(DeleteServiceCall, GetLastError());
 }

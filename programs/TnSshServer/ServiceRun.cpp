@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "winsys/UniqueHandle.h"
 
@@ -73,5 +74,5 @@ DispatchResult RunAsService(const std::wstring& serviceName)
     const DWORD error = GetLastError();
     if (error == ERROR_FAILED_SERVICE_CONTROLLER_CONNECT)
         return DispatchResult::NotStartedByServiceManager;
-    throw SystemError(L"StartServiceCtrlDispatcher()", error);
+    throw SystemError(StartServiceCtrlDispatcherCall, error);
 }

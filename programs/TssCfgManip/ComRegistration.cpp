@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "winsys/CommandLineArgument.h"
 #include "winsys/Path.h"
@@ -66,10 +67,10 @@ void WriteValue(REGSAM view, const std::wstring& subKey, const wchar_t* name, DW
     LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, nullptr, 0, KEY_SET_VALUE | view, nullptr,
                                      key.put(), nullptr);
     if (status != ERROR_SUCCESS)
-        throw SystemError(L"RegCreateKeyEx()", static_cast<DWORD>(status));
+        throw SystemError(RegCreateKeyExCall, static_cast<DWORD>(status));
     status = RegSetValueExW(key.get(), name, 0, type, static_cast<const BYTE*>(data), size);
     if (status != ERROR_SUCCESS)
-        throw SystemError(L"RegSetValueEx()", static_cast<DWORD>(status));
+        throw SystemError(RegSetValueExCall, static_cast<DWORD>(status));
 }
 
 void WriteText(REGSAM view, const std::wstring& subKey, const wchar_t* name, std::wstring_view value)
@@ -91,7 +92,7 @@ std::vector<BYTE> DescriptorBytes(std::wstring_view sddl)
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(std::wstring(sddl).c_str(), SDDL_REVISION_1,
                                                               reinterpret_cast<PSECURITY_DESCRIPTOR*>(descriptor.put()),
                                                               &size))
-        throw SystemError(L"ConvertStringSecurityDescriptorToSecurityDescriptor()", GetLastError());
+        throw SystemError(ConvertStringSecurityDescriptorToSecurityDescriptorCall, GetLastError());
     const BYTE* bytes = static_cast<const BYTE*>(descriptor.get());
     return std::vector<BYTE>(bytes, bytes + size);
 }
@@ -133,7 +134,7 @@ void DeleteTree(REGSAM view, const std::wstring& subKey)
     if (status == ERROR_SUCCESS)
         status = RegDeleteKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), view, 0);
     if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
-        throw SystemError(L"RegDeleteTree()", static_cast<DWORD>(status));
+        throw SystemError(RegDeleteTreeCall, static_cast<DWORD>(status));
 }
 
 std::wstring ServerCommand(const std::wstring& executable)

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "foundation/CallNames.h"
 #include "foundation/Console.h"
 #include "winsys/ComResult.h"
-#include "winsys/UniqueHandle.h"
 #include "winsys/UniqueHandle.h"
 #include "core/SiteNames.h"
 #include "programs/common/OwnExecutable.h"
@@ -71,7 +71,7 @@ void Check(const wchar_t* call, HRESULT result)
 class ApartmentScope
 {
 public:
-    ApartmentScope() { Check(L"CoInitializeEx()", CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)); }
+    ApartmentScope() { Check(CoInitializeExCall, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)); }
     ~ApartmentScope() { CoUninitialize(); }
     ApartmentScope(const ApartmentScope&) = delete;
     ApartmentScope& operator=(const ApartmentScope&) = delete;
@@ -91,7 +91,7 @@ template <class Interface> using UniqueComReference = Ravix::UniqueAny<ComRefere
 UniqueComReference<ITypeInfo> LoadTypeInfo()
 {
     UniqueComReference<ITypeLib> library;
-    Check(L"LoadTypeLibEx()", LoadTypeLibEx(OwnExecutablePath().c_str(), REGKIND_NONE, library.put()));
+    Check(LoadTypeLibExCall, LoadTypeLibEx(OwnExecutablePath().c_str(), REGKIND_NONE, library.put()));
     UniqueComReference<ITypeInfo> info;
     Check(L"ITypeLib::GetTypeInfoOfGuid()", library.get()->GetTypeInfoOfGuid(IID_ITssCfg, info.put()));
     return info;
@@ -102,15 +102,15 @@ void Serve()
     const ApartmentScope apartment;
     // The calls the process accepts: the launch and access permissions of the class's AppID.
     GUID appId = CLSID_TssCfg;
-    Check(L"CoInitializeSecurity()", CoInitializeSecurity(&appId, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT,
-                                                          RPC_C_IMP_LEVEL_IDENTIFY, nullptr, EOAC_APPID, nullptr));
+    Check(CoInitializeSecurityCall, CoInitializeSecurity(&appId, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT,
+                                                         RPC_C_IMP_LEVEL_IDENTIFY, nullptr, EOAC_APPID, nullptr));
     const UniqueComReference<ITypeInfo> typeInfo = LoadTypeInfo();
     const SiteConfiguration site(OwnFolder(), ServiceNameForSite(OwnSiteName()));
     ConfigClassFactory factory(typeInfo.get(), site);
 
     SetServerThread(GetCurrentThreadId());
     Ravix::UniqueClassRegistration registration;
-    Check(L"CoRegisterClassObject()",
+    Check(CoRegisterClassObjectCall,
           CoRegisterClassObject(CLSID_TssCfg, &factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, registration.put()));
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0)

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "foundation/CallNames.h"
 #include "winsys/LinkRemoval.h"
 #include "winsys/NewFileReplacement.h"
 #include "winsys/UniqueHandle.h"
@@ -47,12 +48,12 @@ void MakeProtectedConfigFolder(const std::wstring& folder)
         existing = GetFileAttributesW(folder.c_str());
     }
     if (error != ERROR_ALREADY_EXISTS || existing == INVALID_FILE_ATTRIBUTES || !(existing & FILE_ATTRIBUTE_DIRECTORY))
-        Fail(L"CreateDirectory()", error, folder);
+        Fail(CreateDirectoryCall, error, folder);
     const DWORD status = SetNamedSecurityInfoW(const_cast<wchar_t*>(folder.c_str()), SE_FILE_OBJECT,
                                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
                                                nullptr, descriptor.Dacl(), nullptr);
     if (status != ERROR_SUCCESS)
-        Fail(L"SetNamedSecurityInfo()", status, folder);
+        Fail(SetNamedSecurityInfoCall, status, folder);
 }
 
 void WriteConfigFile(const std::wstring& path, std::string_view bytes)

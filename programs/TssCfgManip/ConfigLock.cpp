@@ -1,5 +1,6 @@
 #include "programs/TssCfgManip/ConfigLock.h"
 
+#include "foundation/CallNames.h"
 #include "winsys/AdministratorsOnlyDescriptor.h"
 #include "winsys/NamedObjectTrust.h"
 
@@ -16,7 +17,7 @@ ConfigLock::ConfigLock(const std::wstring& serviceName)
     const DWORD error = GetLastError();
     if (!mutex)
         throw ConfigLockError(std::wstring(LockFailed) +
-                              std::wstring(SystemError(L"CreateMutex()", error).Description()));
+                              std::wstring(SystemError(CreateMutexCall, error).Description()));
     mutex_.reset(mutex);
     // Earlier versions share the name: one that an account that is not trusted made is not waited for.
     if (error == ERROR_ALREADY_EXISTS)

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "foundation/CallNames.h"
 #include "winsys/SystemDlls.h"
 #include "winsys/SystemFunction.h"
 #include "programs/TssCfgManip/CngKeypair.h"
@@ -75,11 +76,10 @@ template <class Function> Function Crypt32Function(const char* functionName, con
 
 std::string Base64(const std::vector<BYTE>& data)
 {
-    constexpr wchar_t EncodeCall[] = L"CryptBinaryToString()";
     decltype(&::CryptBinaryToStringA) encode = nullptr;
     try
     {
-        encode = Crypt32Function<decltype(&::CryptBinaryToStringA)>("CryptBinaryToStringA", EncodeCall);
+        encode = Crypt32Function<decltype(&::CryptBinaryToStringA)>("CryptBinaryToStringA", CryptBinaryToStringCall);
     }
     catch (const SystemError& error)
     {
@@ -88,10 +88,10 @@ std::string Base64(const std::vector<BYTE>& data)
     DWORD size = 0;
     const DWORD flags = CRYPT_STRING_BASE64 | CRYPT_STRING_NOCRLF;
     if (!encode(data.data(), static_cast<DWORD>(data.size()), flags, nullptr, &size))
-        Fail(EncodeCall);
+        Fail(CryptBinaryToStringCall);
     std::string text(size, '\0');
     if (!encode(data.data(), static_cast<DWORD>(data.size()), flags, text.data(), &size))
-        Fail(EncodeCall);
+        Fail(CryptBinaryToStringCall);
     text.resize(size);
     while (!text.empty() && (text.back() == '\0' || text.back() == '\r' || text.back() == '\n'))
         text.pop_back();
@@ -103,7 +103,7 @@ bool DecodeBase64(std::string_view text, std::vector<BYTE>& data)
     decltype(&::CryptStringToBinaryA) decode = nullptr;
     try
     {
-        decode = Crypt32Function<decltype(&::CryptStringToBinaryA)>("CryptStringToBinaryA", L"CryptStringToBinary()");
+        decode = Crypt32Function<decltype(&::CryptStringToBinaryA)>("CryptStringToBinaryA", CryptStringToBinaryCall);
     }
     catch (const SystemError&)
     {
@@ -135,16 +135,16 @@ std::vector<BYTE> GenerateCryptoApiBlob()
 {
     CryptoProvider provider;
     if (!provider.Get())
-        Fail(L"CryptAcquireContext()");
+        Fail(CryptAcquireContextCall);
     CryptoKey key;
     if (!CryptGenKey(provider.Get(), AT_SIGNATURE, RsaKeyBits << 16 | CRYPT_EXPORTABLE, key.Out()))
-        Fail(L"CryptGenKey()");
+        Fail(CryptGenKeyCall);
     DWORD size = 0;
     if (!CryptExportKey(key.Get(), 0, PRIVATEKEYBLOB, 0, nullptr, &size))
-        Fail(L"CryptExportKey()");
+        Fail(CryptExportKeyCall);
     std::vector<BYTE> blob(size);
     if (!CryptExportKey(key.Get(), 0, PRIVATEKEYBLOB, 0, blob.data(), &size))
-        Fail(L"CryptExportKey()");
+        Fail(CryptExportKeyCall);
     blob.resize(size);
     return blob;
 }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "winsys/Path.h"
 #include "core/SiteNames.h"
@@ -15,7 +16,7 @@ std::wstring OwnExecutablePath()
     {
         const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0)
-            throw SystemError(L"GetModuleFileName()", GetLastError());
+            throw SystemError(GetModuleFileNameCall, GetLastError());
         if (length < buffer.size())
             return std::wstring(buffer.data(), length);
         buffer.resize(buffer.size() * 2);

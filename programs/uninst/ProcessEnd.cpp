@@ -9,6 +9,7 @@
 #include <memory>
 #include <functional>
 
+#include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "winsys/UniqueHandle.h"
 
@@ -34,7 +35,7 @@ void ForEachProcessOf(const std::wstring& path, DWORD access, const std::functio
 {
     const HANDLE snapshotHandle = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshotHandle == INVALID_HANDLE_VALUE)
-        throw SystemError(L"CreateToolhelp32Snapshot()", GetLastError());
+        throw SystemError(CreateToolhelp32SnapshotCall, GetLastError());
     const Ravix::UniqueHandle snapshot(snapshotHandle);
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "winsys/CommandLineArgument.h"
 #include "winsys/DeleteOnReboot.h"
@@ -33,7 +34,7 @@ public:
         {
             const DWORD error = GetLastError();
             RemoveDirectoryW(folder_.c_str());
-            throw SystemError(L"CopyFile()", error);
+            throw SystemError(CopyFileCall, error);
         }
     }
     ~StagedCopy()
@@ -69,10 +70,10 @@ StartedCopy StartSelfCopy(const UninstallArguments& arguments)
         started.resultMapping.reset(
             CreateFileMappingW(INVALID_HANDLE_VALUE, &inherited, PAGE_READWRITE, 0, sizeof(DWORD), nullptr));
         if (!started.resultMapping)
-            throw SystemError(L"CreateFileMapping()", GetLastError());
+            throw SystemError(CreateFileMappingCall, GetLastError());
         started.doneEvent.reset(CreateEventW(&inherited, TRUE, FALSE, nullptr));
         if (!started.doneEvent)
-            throw SystemError(L"CreateEvent()", GetLastError());
+            throw SystemError(CreateEventCall, GetLastError());
         copyArguments.resultMapping = started.resultMapping.get();
         copyArguments.doneEvent = started.doneEvent.get();
         copyArguments.firstWaits = true;
@@ -80,7 +81,7 @@ StartedCopy StartSelfCopy(const UninstallArguments& arguments)
     StagedCopy copy(mainFile);
     HANDLE self = nullptr;
     if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0))
-        throw SystemError(L"DuplicateHandle()", GetLastError());
+        throw SystemError(DuplicateHandleCall, GetLastError());
     const Ravix::UniqueHandle ownProcess(self);
     std::wstring commandLine =
         QuoteArgument(copy.File(), Quoting::Always) + L" " + CopyArguments(copyArguments, self, mainFile);
@@ -92,7 +93,7 @@ StartedCopy StartSelfCopy(const UninstallArguments& arguments)
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(copy.File().c_str(), buffer.data(), nullptr, nullptr, TRUE, 0, nullptr, copy.Folder().c_str(),
                         &startup, &process))
-        throw SystemError(L"CreateProcessW()", GetLastError());
+        throw SystemError(CreateProcessCall, GetLastError());
     copy.Started();
     Ravix::UniqueProcessInformation running(process);
     if (arguments.HasResultChannel())

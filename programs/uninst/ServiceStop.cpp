@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "foundation/CallNames.h"
 #include "foundation/WException.h"
 #include "programs/TnSshServer/ServiceHandle.h"
 
@@ -14,14 +15,14 @@ void StopService(const std::wstring& serviceName)
 {
     const ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!manager)
-        throw SystemError(L"OpenSCManager()", GetLastError());
+        throw SystemError(OpenSCManagerCall, GetLastError());
     const ServiceHandle service(OpenServiceW(manager.get(), serviceName.c_str(), SERVICE_STOP | SERVICE_QUERY_STATUS));
     if (!service)
     {
         const DWORD error = GetLastError();
         if (error == ERROR_SERVICE_DOES_NOT_EXIST)
             return;
-        throw SystemError(L"OpenService()", error);
+        throw SystemError(OpenServiceCall, error);
     }
     SERVICE_STATUS status{};
     if (!ControlService(service.get(), SERVICE_CONTROL_STOP, &status))
@@ -30,15 +31,15 @@ void StopService(const std::wstring& serviceName)
         if (error == ERROR_SERVICE_NOT_ACTIVE)
             return;
         if (error != ERROR_SERVICE_CANNOT_ACCEPT_CTRL)
-            throw SystemError(L"ControlService()", error);
+            throw SystemError(ControlServiceCall, error);
     }
     for (DWORD waited = 0; waited < StopWaitMs; waited += PollMs)
     {
         if (!QueryServiceStatus(service.get(), &status))
-            throw SystemError(L"QueryServiceStatus()", GetLastError());
+            throw SystemError(QueryServiceStatusCall, GetLastError());
         if (status.dwCurrentState == SERVICE_STOPPED)
             return;
         Sleep(PollMs);
     }
-    throw SystemError(L"ControlService()", ERROR_SERVICE_REQUEST_TIMEOUT);
+    throw SystemError(ControlServiceCall, ERROR_SERVICE_REQUEST_TIMEOUT);
 }

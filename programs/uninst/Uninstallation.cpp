@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <functional>
 
+#include "foundation/CallNames.h"
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "winsys/Path.h"
@@ -230,7 +231,7 @@ DWORD ExecuteUninstallCommands(const UninstallCommandList& list, const Uninstall
         if (!MoveFileExW(aside.c_str(), original.c_str(), 0))
         {
             PrintLine(std::wstring(Error) + std::wstring(RestoringFailed) +
-                      std::wstring(SystemError(L"MoveFileEx()", GetLastError()).Description()));
+                      std::wstring(SystemError(MoveFileExCall, GetLastError()).Description()));
             left.filesToRestore.push_back(value);
         }
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/WException.h"
 #include "programs/uninst/SelfCopy.h"
 #include "testsupport/DirectoryCreations.h"
 #include "testsupport/ImportSeam.h"
@@ -123,7 +124,16 @@ TEST_F(SelfCopy, RunsFromANewProtectedFolderOfItsOwnWithAnUnguessableName)
 TEST_F(SelfCopy, ACopyThatCannotBeStartedLeavesNothingBehind)
 {
     std::vector<testsupport::CreatedDirectory> created;
-    EXPECT_THROW(StartCopy(ERROR_ACCESS_DENIED, created), WException);
+    std::wstring failure;
+    try
+    {
+        StartCopy(ERROR_ACCESS_DENIED, created);
+    }
+    catch (const WException& error)
+    {
+        failure = error.Description();
+    }
+    EXPECT_EQ(failure, std::wstring(SystemError(L"CreateProcess()", ERROR_ACCESS_DENIED).Description()));
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(GetFileAttributesW(created[0].path.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(testsupport::FilesBelow(temp_.Path()).empty());

@@ -331,6 +331,52 @@ TEST_F(SecureInstallDirTest, AFailedApplyAbortsWithItsReason)
     EXPECT_EQ(lines[1], L"ERROR: Securing installation directory failed: " + reason);
 }
 
+// The trust check and the take-over name their failed calls without the W suffix, unlike the DACL apply above.
+TEST_F(SecureInstallDirTest, TheTrustCheckAndTheTakeOverNameTheirFailedCalls)
+{
+    struct NamingCase
+    {
+        const char* name;
+        bool force;
+        DWORD setResult;
+        DWORD exitCode;
+        std::vector<std::wstring> failureLines; // the lines starting with "ERROR: " or "Warning: "
+    };
+    CreateDirectoryW(temp.Join(L"Programs").c_str(), nullptr);
+    CreateDirectoryW(state->installDir.c_str(), nullptr);
+    const std::wstring unreadable =
+        L"Securing installation directory failed: Folder '" + state->installDir +
+        L"': its owner and permissions cannot be read: " +
+        std::wstring(SystemError(L"GetNamedSecurityInfo()", ERROR_ACCESS_DENIED).Description());
+    const std::wstring notTaken =
+        L"Warning: Securing installation directory failed: " +
+        std::wstring(SystemError(L"SetNamedSecurityInfo()", ERROR_ACCESS_DENIED).Description());
+    const NamingCase cases[] = {
+        {"unreadable, refused", false, ERROR_SUCCESS, 108u, {L"ERROR: " + unreadable}},
+        {"unreadable, the take-over refused", true, ERROR_ACCESS_DENIED, 0u, {L"Warning: " + unreadable, notTaken}},
+    };
+    seam.getResult = ERROR_ACCESS_DENIED;
+    seam.unreadable = {state->installDir};
+    for (const NamingCase& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        state->force = row.force;
+        seam.setResult = row.setResult;
+        const size_t linesBefore = console.Lines().size();
+        {
+            SecureInstallDir secure;
+            EXPECT_EQ(Run(secure), row.exitCode);
+            dirOperation.reset();
+        }
+        std::vector<std::wstring> failureLines;
+        const std::vector<std::wstring> lines = console.Lines();
+        for (size_t i = linesBefore; i < lines.size(); ++i)
+            if (lines[i].rfind(L"ERROR: ", 0) == 0 || lines[i].rfind(L"Warning: ", 0) == 0)
+                failureLines.push_back(lines[i]);
+        EXPECT_EQ(failureLines, row.failureLines);
+    }
+}
+
 // Records the privileges enabled and disabled, without changing the token.
 class PrivilegeSeam
 {

@@ -55,7 +55,7 @@ TN_SEAM_CALL std::string ShowWith(decltype(&::DialogBoxParamW) fake)
 
 TEST(InstallerWindowFailure, AWindowThatCannotBeCreatedIsASystemError)
 {
-    EXPECT_EQ(ShowWith(&CannotCreate).rfind("DialogBoxParamW() failed: Windows error 1813", 0), 0u)
+    EXPECT_EQ(ShowWith(&CannotCreate).rfind("DialogBoxParam() failed: Windows error 1813", 0), 0u)
         << ShowWith(&CannotCreate);
 }
 
