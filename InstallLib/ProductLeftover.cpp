@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "winsys/FolderEntries.h"
 #include "winsys/Path.h"
-#include "winsys/UniqueHandle.h"
 #include "core/ExitCodes.h"
 #include "core/InstallerState.h"
 #include "core/PackageFileNames.h"
@@ -47,19 +47,11 @@ bool Exists(const std::wstring& path)
 // Calls visit(name, isFolder) for every entry; stops and gives false when visit does.
 template <class Visit> bool EveryEntry(const std::wstring& folder, Visit visit)
 {
-    WIN32_FIND_DATAW data{};
-    const Ravix::UniqueFindHandle find(FindFirstFileW(JoinPath(folder, L"*").c_str(), &data));
-    if (!find)
-        return false;
-    do
-    {
-        const std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
-        if (!visit(name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0))
+    Ravix::FolderEntries entries(folder);
+    for (Ravix::FolderEntry entry; entries.Next(entry);)
+        if (!visit(entry.name, entry.IsFolder()))
             return false;
-    } while (FindNextFileW(find.get(), &data));
-    return GetLastError() == ERROR_NO_MORE_FILES;
+    return entries.Complete();
 }
 
 bool IsSiteConfigurationFolder(const std::wstring& folder)

@@ -2,13 +2,13 @@
 #include "core/RunJournal.h"
 
 #include <windows.h>
-#include <ole2.h>
 
 #include "foundation/Console.h"
 #include "foundation/TextConversion.h"
 #include "foundation/WException.h"
 #include "foundation/WindowsErrorText.h"
 #include "winsys/CommandLineArgument.h"
+#include "winsys/ComScope.h"
 #include "winsys/DllServer.h"
 #include "winsys/Path.h"
 #include "winsys/ReceivedExitCodeText.h"
@@ -22,16 +22,6 @@ using namespace RegisterServerText;
 namespace {
 constexpr const char* RegisterExport = "DllRegisterServer";
 constexpr const char* UnregisterExport = "DllUnregisterServer";
-
-// OLE for the thread while a DLL server runs its registration.
-class OleScope
-{
-public:
-    OleScope() { OleInitialize(nullptr); }
-    ~OleScope() { OleUninitialize(); }
-    OleScope(const OleScope&) = delete;
-    OleScope& operator=(const OleScope&) = delete;
-};
 
 std::wstring WithPeriod(std::wstring text)
 {
@@ -93,6 +83,7 @@ void RegisterServer::Run(std::wstring_view exeSwitch, bool inheritHandles, const
             throw InstallError(ReceivedExitCodeText(code));
         return;
     }
-    const OleScope ole;
+    // OLE for the thread while a DLL server runs its registration.
+    const Ravix::ComScope ole(Ravix::ComScope::Ole);
     CallDllServerEntry(path, dllExport);
 }

@@ -4,6 +4,7 @@
 #include <vector>
 #include "foundation/CallNames.h"
 #include "foundation/Console.h"
+#include "winsys/FolderEntries.h"
 #include "winsys/FolderTrust.h"
 #include "winsys/LinkRemoval.h"
 #include "winsys/Path.h"
@@ -84,33 +85,26 @@ void SetOwnerAndDacl(const std::wstring& path, const OwnedAcl& acl)
 // raised once every entry was tried.
 void TakeOverContents(const std::wstring& folder, const OwnedAcl& acl, std::optional<SystemError>& failure)
 {
-    WIN32_FIND_DATAW entry{};
-    const Ravix::UniqueFindHandle find(FindFirstFileW(JoinPath(folder, L"*").c_str(), &entry));
-    if (!find)
-        return;
-    do
+    Ravix::FolderEntries entries(folder);
+    for (Ravix::FolderEntry entry; entries.Next(entry);)
     {
-        const std::wstring name = entry.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
-        const std::wstring path = JoinPath(folder, name);
-        if (IsLinkAttributes(entry.dwFileAttributes))
+        if (entry.IsLink())
         {
-            RemoveLinkOrNameIt(path, entry.dwFileAttributes);
+            RemoveLinkOrNameIt(entry.path, entry.attributes);
             continue;
         }
         try
         {
-            SetOwnerAndDacl(path, acl);
+            SetOwnerAndDacl(entry.path, acl);
         }
         catch (const SystemError& error)
         {
             if (!failure)
                 failure = error;
         }
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            TakeOverContents(path, acl, failure);
-    } while (FindNextFileW(find.get(), &entry));
+        if (entry.IsPlainFolder())
+            TakeOverContents(entry.path, acl, failure);
+    }
 }
 } // namespace
 

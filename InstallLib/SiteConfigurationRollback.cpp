@@ -9,6 +9,7 @@
 #include "foundation/Console.h"
 #include "foundation/WException.h"
 #include "winsys/DeleteOnReboot.h"
+#include "winsys/FolderEntries.h"
 #include "winsys/LinkRemoval.h"
 #include "winsys/Path.h"
 #include "winsys/UniqueHandle.h"
@@ -50,24 +51,15 @@ struct TreeRemoval
 // Removes the folder and everything below it; links to folders are removed, not followed.
 void RemoveTree(const std::wstring& folder, TreeRemoval& removal)
 {
-    WIN32_FIND_DATAW entry{};
-    const Ravix::UniqueFindHandle find(FindFirstFileW(JoinPath(folder, L"*").c_str(), &entry));
-    if (find)
+    Ravix::FolderEntries entries(folder);
+    for (Ravix::FolderEntry entry; entries.Next(entry);)
     {
-        do
-        {
-            const std::wstring name = entry.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            const std::wstring path = JoinPath(folder, name);
-            const bool folderEntry = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-            if (IsLinkAttributes(entry.dwFileAttributes))
-                RemoveLinkOrNameIt(path, entry.dwFileAttributes);
-            else if (folderEntry)
-                RemoveTree(path, removal);
-            else if (!DeleteFileW(path.c_str()))
-                removal.Failed(DeleteFileCall, path);
-        } while (FindNextFileW(find.get(), &entry));
+        if (entry.IsLink())
+            RemoveLinkOrNameIt(entry.path, entry.attributes);
+        else if (entry.IsFolder())
+            RemoveTree(entry.path, removal);
+        else if (!DeleteFileW(entry.path.c_str()))
+            removal.Failed(DeleteFileCall, entry.path);
     }
     if (!RemoveDirectoryW(folder.c_str()))
         removal.Failed(RemoveDirectoryCall, folder);

@@ -9,6 +9,7 @@
 #include "foundation/WException.h"
 #include "winsys/SystemDlls.h"
 #include "winsys/SystemFunction.h"
+#include "winsys/UniqueHandle.h"
 #include "core/TnLsaProtocol.h"
 #include "InstallLib/Word32Codec.h"
 
@@ -22,42 +23,9 @@ template <class Function> Function Secur32Function(const char* functionName, con
     return Ravix::SystemFunctionOrRaise<Function>(&Ravix::DelayLoadSecur32Dll, functionName, callName);
 }
 
-// Closes the connection to LSA.
-class LsaConnection
-{
-public:
-    LsaConnection(HANDLE handle, decltype(&::LsaDeregisterLogonProcess) deregister)
-        : handle(handle), deregister(deregister)
-    {}
-    ~LsaConnection() { deregister(handle); }
-    LsaConnection(const LsaConnection&) = delete;
-    LsaConnection& operator=(const LsaConnection&) = delete;
-
-    HANDLE handle;
-
-private:
-    decltype(&::LsaDeregisterLogonProcess) deregister;
-};
-
-// Frees a buffer LSA returned.
-class LsaReturnBuffer
-{
-public:
-    LsaReturnBuffer(void* buffer, decltype(&::LsaFreeReturnBuffer) freeBuffer) : buffer(buffer), freeBuffer(freeBuffer)
-    {}
-    ~LsaReturnBuffer()
-    {
-        if (buffer != nullptr)
-            freeBuffer(buffer);
-    }
-    LsaReturnBuffer(const LsaReturnBuffer&) = delete;
-    LsaReturnBuffer& operator=(const LsaReturnBuffer&) = delete;
-
-    void* buffer;
-
-private:
-    decltype(&::LsaFreeReturnBuffer) freeBuffer;
-};
+// The connection to LSA, closed by LsaDeregisterLogonProcess; a buffer LSA returned, freed by LsaFreeReturnBuffer.
+using LsaConnection = Ravix::UniqueAny<Ravix::HandlePolicy::FoundClose<HANDLE, decltype(&::LsaDeregisterLogonProcess)>>;
+using LsaReturnBuffer = Ravix::UniqueAny<Ravix::HandlePolicy::FoundClose<void*, decltype(&::LsaFreeReturnBuffer)>>;
 
 // The request words, or an empty buffer when one could not be added.
 std::vector<uint8_t> EncodeVersionRequest()
@@ -103,7 +71,7 @@ DWORD GetOperationalVersion(HANDLE lsaHandle, ULONG packageId)
     NTSTATUS protocolStatus = 0;
     const NTSTATUS status = callPackage(lsaHandle, packageId, request.data(), static_cast<ULONG>(request.size()),
                                         &reply, &replyLength, &protocolStatus);
-    const LsaReturnBuffer replyBuffer(reply, freeBuffer);
+    const LsaReturnBuffer replyBuffer({reply, freeBuffer});
     if (status != 0)
         throw SystemError(LsaCallAuthenticationPackageCall, static_cast<DWORD>(status));
     const DWORD version = DecodeVersionReply(reply, replyLength);
@@ -123,7 +91,7 @@ DWORD QueryOperationalVersion()
     const NTSTATUS connected = connect(&handle);
     if (connected != 0)
         throw SystemError(LsaConnectUntrustedCall, static_cast<DWORD>(connected));
-    const LsaConnection connection(handle, deregister);
+    const LsaConnection connection({handle, deregister});
     LSA_STRING name;
     name.Buffer = const_cast<char*>(TnLsaProtocol::PackageName);
     name.Length = sizeof TnLsaProtocol::PackageName - 1;
@@ -131,8 +99,8 @@ DWORD QueryOperationalVersion()
     ULONG packageId = 0;
     const auto lookup = Secur32Function<decltype(&::LsaLookupAuthenticationPackage)>(
         "LsaLookupAuthenticationPackage", LsaLookupAuthenticationPackageCall);
-    const NTSTATUS found = lookup(connection.handle, &name, &packageId);
+    const NTSTATUS found = lookup(connection.get().handle, &name, &packageId);
     if (found != 0)
         throw SystemError(LsaLookupAuthenticationPackageCall, static_cast<DWORD>(found));
-    return GetOperationalVersion(connection.handle, packageId);
+    return GetOperationalVersion(connection.get().handle, packageId);
 }

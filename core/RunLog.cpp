@@ -10,6 +10,7 @@
 
 #include "foundation/Console.h"
 #include "winsys/AdministratorsOnlyDescriptor.h"
+#include "winsys/FolderEntries.h"
 #include "winsys/ObjectTrust.h"
 #include "winsys/Path.h"
 #include "winsys/UniqueHandle.h"
@@ -74,17 +75,12 @@ void RemoveOldLogs(const std::wstring& folder)
         std::wstring name;
     };
     std::vector<Found> logs;
-    WIN32_FIND_DATAW data{};
-    const Ravix::UniqueFindHandle find(FindFirstFileW(JoinPath(folder, L"*" + std::wstring(Extension)).c_str(), &data));
-    if (!find)
-        return;
-    do
-    {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            logs.push_back({(static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                                data.ftLastWriteTime.dwLowDateTime,
-                            data.cFileName});
-    } while (FindNextFileW(find.get(), &data));
+    Ravix::FolderEntries entries(folder, L"*" + std::wstring(Extension));
+    for (Ravix::FolderEntry entry; entries.Next(entry);)
+        if (!entry.IsFolder())
+            logs.push_back(
+                {(static_cast<ULONGLONG>(entry.lastWrite.dwHighDateTime) << 32) | entry.lastWrite.dwLowDateTime,
+                 entry.name});
     if (logs.size() <= MaxLogFiles)
         return;
     std::sort(logs.begin(), logs.end(), [](const Found& a, const Found& b) {

@@ -41,7 +41,8 @@ bool IsHandle(HANDLE handle)
     return handle != nullptr && handle != INVALID_HANDLE_VALUE;
 }
 
-// A standard handle, or the console device opened for the report when there is none.
+// A standard handle, or the console device opened for the report when there is none. Its own class:
+// foundation lies below winsys's UniqueAny.
 class ReportHandle
 {
 public:

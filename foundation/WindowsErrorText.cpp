@@ -22,7 +22,7 @@ private:
     DWORD m_saved;
 };
 
-// Frees a buffer that FormatMessageW allocated.
+// Frees a buffer that FormatMessageW allocated. Its own class: foundation lies below winsys's UniqueAny.
 class LocalBuffer
 {
 public:

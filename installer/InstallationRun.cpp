@@ -4,7 +4,7 @@
 #include <optional>
 #include "foundation/CallNames.h"
 #include "foundation/Console.h"
-#include "winsys/ComResult.h"
+#include "winsys/ComScope.h"
 #include "winsys/MachineKeyExists.h"
 #include "winsys/Path.h"
 #include "winsys/RegDeleteValue.h"
@@ -62,19 +62,6 @@
 namespace {
 constexpr DWORD TermInfoDirFlags = MakeInstallDir::NoParents | MakeInstallDir::SecurityOnlyHere;
 constexpr DWORD ProgramMenuDirFlags = MakeInstallDir::SecurityOnlyHere;
-
-// COM for the run's thread, uninitialised when the run ends.
-class ComApartment
-{
-public:
-    ComApartment()
-    {
-        Ravix::CComResult<1> result(CoInitializeExCall, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-    }
-    ~ComApartment() { CoUninitialize(); }
-    ComApartment(const ComApartment&) = delete;
-    ComApartment& operator=(const ComApartment&) = delete;
-};
 
 // The directory the installer window starts with.
 std::wstring InitialInstallDir(const ExistingInstallations& installations)
@@ -241,7 +228,8 @@ void InstallSite(const ExistingInstallations& installations)
 
 void RunInstallation()
 {
-    ComApartment com;
+    // COM for the run's thread, uninitialised when the run ends.
+    const Ravix::ComScope com(COINIT_APARTMENTTHREADED);
     DefaultSiteNames();
     SetRenamePrompt(ShowRenamePromptBox);
 

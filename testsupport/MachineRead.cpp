@@ -4,34 +4,26 @@
 #include <memory>
 #include <type_traits>
 
+#include "winsys/FolderEntries.h"
 #include "testsupport/ScopedHandles.h"
 
 namespace testsupport {
 
 namespace {
 
-struct ServiceHandleCloser
-{
-    void operator()(SC_HANDLE handle) const { CloseServiceHandle(handle); }
-};
-using ScopedService = std::unique_ptr<std::remove_pointer_t<SC_HANDLE>, ServiceHandleCloser>;
+using ScopedService = Ravix::UniqueServiceHandle;
 
 void Collect(const std::wstring& folder, const std::wstring& prefix, std::map<std::wstring, std::string>& files)
 {
-    WIN32_FIND_DATAW found;
-    const ScopedFind search(FindFirstFileW((folder + L"\\*").c_str(), &found));
-    if (!search)
-        return;
-    do
+    // A folder link is read through: the test sees what is behind it.
+    Ravix::FolderEntries entries(folder);
+    for (Ravix::FolderEntry entry; entries.Next(entry);)
     {
-        const std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            Collect(folder + L"\\" + name, prefix + name + L"\\", files);
+        if (entry.IsFolder())
+            Collect(entry.path, prefix + entry.name + L"\\", files);
         else
-            files[prefix + name] = ContentOf(folder + L"\\" + name);
-    } while (FindNextFileW(search.get(), &found));
+            files[prefix + entry.name] = ContentOf(entry.path);
+    }
 }
 
 } // namespace
@@ -55,6 +47,15 @@ std::map<std::wstring, std::string> FilesBelow(const std::wstring& folder)
     std::map<std::wstring, std::string> files;
     Collect(folder, L"", files);
     return files;
+}
+
+std::vector<std::wstring> NamesIn(const std::wstring& folder, const std::wstring& pattern)
+{
+    std::vector<std::wstring> names;
+    Ravix::FolderEntries entries(folder, pattern);
+    for (Ravix::FolderEntry entry; entries.Next(entry);)
+        names.push_back(entry.name);
+    return names;
 }
 
 std::vector<std::wstring> SubkeyNames(HKEY key)

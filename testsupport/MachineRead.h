@@ -18,6 +18,9 @@ std::string ContentOf(const std::wstring& path);
 // Names (relative to the folder, subfolders joined with a backslash) and contents of every file below it.
 std::map<std::wstring, std::string> FilesBelow(const std::wstring& folder);
 
+// The names of the entries of folder that match pattern, "." and ".." left out, in the order listed.
+std::vector<std::wstring> NamesIn(const std::wstring& folder, const std::wstring& pattern = L"*");
+
 // The names of the key's direct subkeys.
 std::vector<std::wstring> SubkeyNames(HKEY key);
 

@@ -1,5 +1,6 @@
 #include "testsupport/MachineSnapshot.h"
 
+#include "winsys/FolderEntries.h"
 #include "testsupport/MachineRead.h"
 #include "testsupport/ScopedHandles.h"
 
@@ -241,10 +242,9 @@ unsigned long long ContentHash(const std::wstring& path, bool& readable)
     return hash;
 }
 
-std::wstring DescribeFile(const std::wstring& path, const WIN32_FIND_DATAW& found, const FileArea& area)
+std::wstring DescribeFile(const std::wstring& path, const Ravix::FolderEntry& found, const FileArea& area)
 {
-    const unsigned long long size = (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
-    std::wstring text = L"file " + std::to_wstring(size) + L" bytes";
+    std::wstring text = L"file " + std::to_wstring(found.size) + L" bytes";
     if (area.hashContents)
     {
         bool readable = false;
@@ -253,7 +253,7 @@ std::wstring DescribeFile(const std::wstring& path, const WIN32_FIND_DATAW& foun
         wsprintfW(hex, L"%08X%08X", static_cast<unsigned>(hash >> 32), static_cast<unsigned>(hash));
         text += readable ? std::wstring(L" hash ") + hex : std::wstring(L" (unreadable)");
     }
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+    if (found.attributes & FILE_ATTRIBUTE_READONLY)
         text += L" read-only";
     return text;
 }
@@ -261,21 +261,15 @@ std::wstring DescribeFile(const std::wstring& path, const WIN32_FIND_DATAW& foun
 void RecordFolder(MachineSnapshot& snapshot, const std::wstring& path, const FileArea& area)
 {
     snapshot.items[path + L"\\"] = area.recordAccessLists ? L"folder " + FileDacl(path) : L"folder";
-    WIN32_FIND_DATAW found;
-    ScopedFind find(FindFirstFileW((path + L"\\*").c_str(), &found));
-    if (!find)
-        return;
-    do
+    // A folder link is recorded through: the snapshot holds what is behind it.
+    Ravix::FolderEntries entries(path);
+    for (Ravix::FolderEntry entry; entries.Next(entry);)
     {
-        const std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
-        const std::wstring child = path + L"\\" + name;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            RecordFolder(snapshot, child, area);
+        if (entry.IsFolder())
+            RecordFolder(snapshot, entry.path, area);
         else
-            snapshot.items[child] = DescribeFile(child, found, area);
-    } while (FindNextFileW(find.get(), &found));
+            snapshot.items[entry.path] = DescribeFile(entry.path, entry, area);
+    }
 }
 
 void RecordFileArea(MachineSnapshot& snapshot, const FileArea& area)
@@ -283,7 +277,6 @@ void RecordFileArea(MachineSnapshot& snapshot, const FileArea& area)
     std::wstring path = area.path;
     while (path.size() > 3 && path.back() == L'\\')
         path.pop_back();
-    WIN32_FIND_DATAW found;
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return;
@@ -292,8 +285,9 @@ void RecordFileArea(MachineSnapshot& snapshot, const FileArea& area)
         RecordFolder(snapshot, path, area);
         return;
     }
-    ScopedFind find(FindFirstFileW(path.c_str(), &found));
-    if (find)
+    const size_t slash = path.rfind(L'\\');
+    Ravix::FolderEntries entries(path.substr(0, slash), path.substr(slash + 1));
+    if (Ravix::FolderEntry found; slash != std::wstring::npos && entries.Next(found))
         snapshot.items[path] = DescribeFile(path, found, area);
 }
 

@@ -1,5 +1,6 @@
 #include "testsupport/TempDir.h"
 
+#include "winsys/FolderEntries.h"
 #include "testsupport/ScopedHandles.h"
 
 #include <windows.h>
@@ -66,17 +67,9 @@ bool RemoveTree(const std::wstring& path)
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str());
 
-    WIN32_FIND_DATAW found;
-    ScopedFind find(FindFirstFileW((path + L"\\*").c_str(), &found));
-    if (find)
-    {
-        do
-        {
-            const std::wstring name = found.cFileName;
-            if (name != L"." && name != L"..")
-                RemoveTree(path + L"\\" + name);
-        } while (FindNextFileW(find.get(), &found));
-    }
+    Ravix::FolderEntries entries(path);
+    for (Ravix::FolderEntry entry; entries.Next(entry);)
+        RemoveTree(entry.path);
     return RemoveDirectoryW(path.c_str()) != FALSE;
 }
 

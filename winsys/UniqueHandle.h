@@ -3,6 +3,7 @@
 // handle is a policy of UniqueAny; no file writes a handle class of its own. Used like std::unique_ptr.
 #include <windows.h>
 #include <objbase.h>
+#include <wincrypt.h>
 #include <winsvc.h>
 #include <cstddef>
 #include <utility>
@@ -115,6 +116,36 @@ inline void RevokeClassObject(DWORD registration)
 {
     CoRevokeClassObject(registration);
 }
+inline void FreeAllocatedSid(PSID sid)
+{
+    FreeSid(sid);
+}
+inline void ReleaseCryptContext(HCRYPTPROV provider)
+{
+    CryptReleaseContext(provider, 0);
+}
+inline void DestroyCryptKey(HCRYPTKEY key)
+{
+    CryptDestroyKey(key);
+}
+inline void DestroyCryptHash(HCRYPTHASH hash)
+{
+    CryptDestroyHash(hash);
+}
+
+// A handle of a library loaded at run time, held with the function that closes it. The function is found before
+// the handle is made, so that a handle made can always be closed.
+template <class T, class CloseFunction> struct FoundClose
+{
+    struct Type
+    {
+        T handle{};
+        CloseFunction close = nullptr;
+    };
+    static Type Invalid() { return {}; }
+    static bool IsValid(const Type& owned) { return owned.handle != T{} && owned.close != nullptr; }
+    static void Close(const Type& owned) { owned.close(owned.handle); }
+};
 } // namespace HandlePolicy
 
 using UniqueHandle = UniqueAny<HandlePolicy::Kernel>;
@@ -129,6 +160,11 @@ using UniquePrivateNamespace = UniqueAny<HandlePolicy::Simple<HANDLE, nullptr, H
 using UniqueBoundaryDescriptor = UniqueAny<HandlePolicy::Simple<HANDLE, nullptr, HandlePolicy::DeleteBoundary>>;
 // The cookie of CoRegisterClassObject; revoked on close.
 using UniqueClassRegistration = UniqueAny<HandlePolicy::Simple<DWORD, 0, HandlePolicy::RevokeClassObject>>;
+// A SID of AllocateAndInitializeSid.
+using UniqueSid = UniqueAny<HandlePolicy::Simple<PSID, nullptr, HandlePolicy::FreeAllocatedSid>>;
+using UniqueCryptProvider = UniqueAny<HandlePolicy::Simple<HCRYPTPROV, 0, HandlePolicy::ReleaseCryptContext>>;
+using UniqueCryptKey = UniqueAny<HandlePolicy::Simple<HCRYPTKEY, 0, HandlePolicy::DestroyCryptKey>>;
+using UniqueCryptHash = UniqueAny<HandlePolicy::Simple<HCRYPTHASH, 0, HandlePolicy::DestroyCryptHash>>;
 
 // The two handles CreateProcessW returns.
 struct UniqueProcessInformation

@@ -9,36 +9,21 @@
 #include "winsys/WinSecurity.h"
 
 namespace {
-class AdministratorsGroupSid
+// The SID of the Administrators group, allocated for the caller.
+Ravix::UniqueSid AdministratorsGroupSid()
 {
-public:
-    AdministratorsGroupSid()
-    {
-        SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
-        if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0,
-                                      0, 0, &sid_))
-        {
-            sid_ = nullptr;
-            throw InstallError(FailedCallText(AllocateAndInitializeSidCall) + WindowsErrorText(GetLastError()));
-        }
-        if (!sid_)
-            throw InstallError(FailedCallText(AllocateAndInitializeSidCall) + L"NULL SID returned.");
-        if (!IsValidSid(sid_))
-            throw InstallError(FailedCallText(AllocateAndInitializeSidCall) + L"Invalid SID returned.");
-    }
-    ~AdministratorsGroupSid()
-    {
-        if (sid_)
-            FreeSid(sid_);
-    }
-    AdministratorsGroupSid(const AdministratorsGroupSid&) = delete;
-    AdministratorsGroupSid& operator=(const AdministratorsGroupSid&) = delete;
-
-    PSID Get() const { return sid_; }
-
-private:
-    PSID sid_ = nullptr;
-};
+    SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
+    PSID allocated = nullptr;
+    if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
+                                  0, &allocated))
+        throw InstallError(FailedCallText(AllocateAndInitializeSidCall) + WindowsErrorText(GetLastError()));
+    Ravix::UniqueSid sid(allocated);
+    if (!sid)
+        throw InstallError(FailedCallText(AllocateAndInitializeSidCall) + L"NULL SID returned.");
+    if (!IsValidSid(sid.get()))
+        throw InstallError(FailedCallText(AllocateAndInitializeSidCall) + L"Invalid SID returned.");
+    return sid;
+}
 
 } // namespace
 
@@ -46,7 +31,7 @@ bool IsAdministrator(bool valueOnFailure)
 {
     try
     {
-        AdministratorsGroupSid administrators;
+        const Ravix::UniqueSid administrators = AdministratorsGroupSid();
         Ravix::UniqueHandle token;
         if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()))
             throw InstallError(FailedCallText(OpenProcessTokenCall) + WindowsErrorText(GetLastError()));
@@ -56,7 +41,7 @@ bool IsAdministrator(bool valueOnFailure)
         for (DWORD i = 0; i < groups->GroupCount; ++i)
         {
             PSID sid = groups->Groups[i].Sid;
-            if (IsValidSid(sid) && EqualSid(sid, administrators.Get()))
+            if (IsValidSid(sid) && EqualSid(sid, administrators.get()))
                 return true;
         }
         return false;

@@ -7,6 +7,7 @@
 #include "foundation/CallNames.h"
 #include "foundation/Console.h"
 #include "winsys/ComResult.h"
+#include "winsys/ComScope.h"
 #include "winsys/UniqueHandle.h"
 #include "core/SiteNames.h"
 #include "programs/common/OwnExecutable.h"
@@ -67,16 +68,6 @@ void Check(const wchar_t* call, HRESULT result)
     const Ravix::CComResult<1> check(call, result);
 }
 
-// COM initialised on this thread as a single-threaded apartment, for the scope.
-class ApartmentScope
-{
-public:
-    ApartmentScope() { Check(CoInitializeExCall, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)); }
-    ~ApartmentScope() { CoUninitialize(); }
-    ApartmentScope(const ApartmentScope&) = delete;
-    ApartmentScope& operator=(const ApartmentScope&) = delete;
-};
-
 // A reference to a COM object, released by its owner.
 template <class Interface> struct ComReferencePolicy
 {
@@ -99,7 +90,8 @@ UniqueComReference<ITypeInfo> LoadTypeInfo()
 
 void Serve()
 {
-    const ApartmentScope apartment;
+    // COM initialised on this thread as a single-threaded apartment, for the scope.
+    const Ravix::ComScope apartment(COINIT_APARTMENTTHREADED);
     // The calls the process accepts: the launch and access permissions of the class's AppID.
     GUID appId = CLSID_TssCfg;
     Check(CoInitializeSecurityCall, CoInitializeSecurity(&appId, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT,

@@ -10,6 +10,7 @@
 #include "foundation/CallNames.h"
 #include "winsys/SystemDlls.h"
 #include "winsys/SystemFunction.h"
+#include "winsys/UniqueHandle.h"
 #include "programs/TssCfgManip/CngKeypair.h"
 
 namespace {
@@ -18,45 +19,15 @@ constexpr char RsaLinePrefix[] = "rsa-private=";
 constexpr DWORD RsaKeyBits = 2048;
 constexpr wchar_t GenerateFailed[] = L"A new keypair could not be generated: ";
 
-class CryptoProvider
+// A verifying context of the AES provider, or of the full RSA one where that is missing; empty without either.
+Ravix::UniqueCryptProvider VerifyingProvider()
 {
-public:
-    CryptoProvider()
-    {
-        if (!CryptAcquireContextW(&provider_, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT) &&
-            !CryptAcquireContextW(&provider_, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT))
-            provider_ = 0;
-    }
-    ~CryptoProvider()
-    {
-        if (provider_)
-            CryptReleaseContext(provider_, 0);
-    }
-    CryptoProvider(const CryptoProvider&) = delete;
-    CryptoProvider& operator=(const CryptoProvider&) = delete;
-    HCRYPTPROV Get() const { return provider_; }
-
-private:
-    HCRYPTPROV provider_ = 0;
-};
-
-class CryptoKey
-{
-public:
-    CryptoKey() = default;
-    ~CryptoKey()
-    {
-        if (key_)
-            CryptDestroyKey(key_);
-    }
-    CryptoKey(const CryptoKey&) = delete;
-    CryptoKey& operator=(const CryptoKey&) = delete;
-    HCRYPTKEY* Out() { return &key_; }
-    HCRYPTKEY Get() const { return key_; }
-
-private:
-    HCRYPTKEY key_ = 0;
-};
+    HCRYPTPROV provider = 0;
+    if (CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT) ||
+        CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT))
+        return Ravix::UniqueCryptProvider(provider);
+    return {};
+}
 
 [[noreturn]] void Fail(const SystemError& error)
 {
@@ -125,25 +96,25 @@ bool IsImportableKeypair(HCRYPTPROV provider, std::string_view base64)
         return false;
     if (reinterpret_cast<const BLOBHEADER*>(blob.data())->bType != PRIVATEKEYBLOB)
         return false;
-    CryptoKey key;
-    const bool imported = CryptImportKey(provider, blob.data(), static_cast<DWORD>(blob.size()), 0, 0, key.Out());
+    Ravix::UniqueCryptKey key;
+    const bool imported = CryptImportKey(provider, blob.data(), static_cast<DWORD>(blob.size()), 0, 0, key.put());
     return imported;
 }
 
 // The keypair from CryptoAPI, for Windows versions without CNG.
 std::vector<BYTE> GenerateCryptoApiBlob()
 {
-    CryptoProvider provider;
-    if (!provider.Get())
+    const Ravix::UniqueCryptProvider provider = VerifyingProvider();
+    if (!provider)
         Fail(CryptAcquireContextCall);
-    CryptoKey key;
-    if (!CryptGenKey(provider.Get(), AT_SIGNATURE, RsaKeyBits << 16 | CRYPT_EXPORTABLE, key.Out()))
+    Ravix::UniqueCryptKey key;
+    if (!CryptGenKey(provider.get(), AT_SIGNATURE, RsaKeyBits << 16 | CRYPT_EXPORTABLE, key.put()))
         Fail(CryptGenKeyCall);
     DWORD size = 0;
-    if (!CryptExportKey(key.Get(), 0, PRIVATEKEYBLOB, 0, nullptr, &size))
+    if (!CryptExportKey(key.get(), 0, PRIVATEKEYBLOB, 0, nullptr, &size))
         Fail(CryptExportKeyCall);
     std::vector<BYTE> blob(size);
-    if (!CryptExportKey(key.Get(), 0, PRIVATEKEYBLOB, 0, blob.data(), &size))
+    if (!CryptExportKey(key.get(), 0, PRIVATEKEYBLOB, 0, blob.data(), &size))
         Fail(CryptExportKeyCall);
     blob.resize(size);
     return blob;
@@ -161,8 +132,8 @@ std::string GenerateHostKeysText()
 
 bool AreValidHostKeys(std::string_view text)
 {
-    CryptoProvider provider;
-    if (!provider.Get())
+    const Ravix::UniqueCryptProvider provider = VerifyingProvider();
+    if (!provider)
         return false;
     bool any = false;
     size_t start = 0;
@@ -178,7 +149,7 @@ bool AreValidHostKeys(std::string_view text)
         if (line.empty() || line.front() == '#')
             continue;
         const std::string_view prefix = RsaLinePrefix;
-        if (line.substr(0, prefix.size()) != prefix || !IsImportableKeypair(provider.Get(), line.substr(prefix.size())))
+        if (line.substr(0, prefix.size()) != prefix || !IsImportableKeypair(provider.get(), line.substr(prefix.size())))
             return false;
         any = true;
     }

@@ -6,9 +6,9 @@
 #include "foundation/Console.h"
 #include "foundation/WindowsErrorText.h"
 #include "winsys/DeleteOnReboot.h"
+#include "winsys/FolderEntries.h"
 #include "winsys/LinkRemoval.h"
 #include "winsys/Path.h"
-#include "winsys/UniqueHandle.h"
 
 using namespace PathRemovalText;
 
@@ -103,18 +103,12 @@ RemovalOutcome PathRemoval::RemoveFile(const std::wstring& path)
 
 bool PathRemoval::HoldsOnlyScheduledEntries(const std::wstring& folder) const
 {
-    WIN32_FIND_DATAW data{};
-    const Ravix::UniqueFindHandle find(FindFirstFileW(JoinPath(folder, L"*").c_str(), &data));
-    if (!find)
+    Ravix::FolderEntries entries(folder);
+    if (!entries.Opened())
         return false;
-    do
-    {
-        const std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
-        if (scheduled_.count(Key(JoinPath(folder, name))) == 0)
+    for (Ravix::FolderEntry entry; entries.Next(entry);)
+        if (scheduled_.count(Key(entry.path)) == 0)
             return false;
-    } while (FindNextFileW(find.get(), &data));
     return true;
 }
 

@@ -62,12 +62,8 @@ void ExpectNoConfigurationAside()
     EXPECT_FALSE(MachineKeyExists(L"SOFTWARE\\Tandrel\\ConfigurationAside"));
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
-    WIN32_FIND_DATAW data{};
-    const HANDLE find = FindFirstFileW((std::wstring(temp) + L"Tandrel-Config-*").c_str(), &data);
-    EXPECT_EQ(find, INVALID_HANDLE_VALUE)
-        << "left in the temporary folder: " << std::string(data.cFileName, data.cFileName + wcslen(data.cFileName));
-    if (find != INVALID_HANDLE_VALUE)
-        FindClose(find);
+    EXPECT_EQ(testsupport::NamesIn(temp, L"Tandrel-Config-*"), std::vector<std::wstring>{})
+        << "left in the temporary folder";
 }
 
 // The site, installed in folder, with the configuration it had.

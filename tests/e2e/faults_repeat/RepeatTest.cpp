@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "testsupport/MachineRead.h"
 #include "testsupport/Restart.h"
 #include "testsupport/TempDir.h"
 #include "tests/e2e/faults/FaultMachine.h"
@@ -29,16 +30,7 @@ std::wstring TempFolder()
 // What the product left in the temporary folder: names beginning with "Tandrel".
 std::vector<std::wstring> ProductTempEntries()
 {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((TempFolder() + L"\\Tandrel*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do
-        names.push_back(found.cFileName);
-    while (FindNextFileW(search, &found));
-    FindClose(search);
-    return names;
+    return testsupport::NamesIn(TempFolder(), L"Tandrel*");
 }
 
 // The paths of the pending operations (sources and targets, the empty targets of deletions left out).

@@ -10,6 +10,7 @@
 
 #include "core/TnLsaMutex.h"
 #include "core/TnLsaShare.h"
+#include "testsupport/MachineRead.h"
 #include "tests/e2e/faults/FaultMachine.h"
 
 using namespace faults;
@@ -383,16 +384,7 @@ bool JournalHasEntryStarting(const std::wstring& site, const std::wstring& start
 
 std::vector<std::wstring> AsideFilesIn(const std::wstring& folder)
 {
-    std::vector<std::wstring> found;
-    WIN32_FIND_DATAW data{};
-    HANDLE find = FindFirstFileW((folder + L"\\tno*.tmp").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return found;
-    do
-        found.push_back(data.cFileName);
-    while (FindNextFileW(find, &data));
-    FindClose(find);
-    return found;
+    return testsupport::NamesIn(folder, L"tno*.tmp");
 }
 
 } // namespace

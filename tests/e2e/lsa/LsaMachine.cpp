@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/InstallerState.h"
+#include "testsupport/MachineRead.h"
 #include "testsupport/TestEnv.h"
 
 namespace lsa_test {
@@ -73,14 +74,8 @@ std::wstring RedirectedCopy()
 std::vector<std::wstring> AsideFiles()
 {
     std::vector<std::wstring> found;
-    WIN32_FIND_DATAW data;
-    HANDLE search = FindFirstFileW((NativeSystemDir() + L"\\TnL*.tmp").c_str(), &data);
-    if (search == INVALID_HANDLE_VALUE)
-        return found;
-    do
-        found.push_back(NativeSystemDir() + L"\\" + data.cFileName);
-    while (FindNextFileW(search, &data));
-    FindClose(search);
+    for (const std::wstring& name : testsupport::NamesIn(NativeSystemDir(), L"TnL*.tmp"))
+        found.push_back(NativeSystemDir() + L"\\" + name);
     return found;
 }
 

@@ -33,16 +33,8 @@ std::wstring LogDir()
 
 std::set<std::wstring> LogFiles()
 {
-    std::set<std::wstring> names;
-    WIN32_FIND_DATAW data{};
-    HANDLE find = FindFirstFileW((LogDir() + L"\\*.log").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return names;
-    do
-        names.insert(data.cFileName);
-    while (FindNextFileW(find, &data));
-    FindClose(find);
-    return names;
+    const std::vector<std::wstring> names = testsupport::NamesIn(LogDir(), L"*.log");
+    return std::set<std::wstring>(names.begin(), names.end());
 }
 
 // The files that came since before.

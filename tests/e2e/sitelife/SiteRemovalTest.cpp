@@ -9,6 +9,7 @@
 
 #include <sstream>
 
+#include "testsupport/MachineRead.h"
 #include "testsupport/MachineSnapshot.h"
 #include "testsupport/Restart.h"
 #include "tests/e2e/sitelife/SiteMachine.h"
@@ -121,11 +122,8 @@ TEST(SiteRemoval, UninstallEntryLeavesTheMachineAsBeforeTheInstallation)
     wchar_t common[MAX_PATH] = {};
     SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, common);
     const std::wstring logs = std::wstring(common) + L"\\Tandrel\\Logs";
-    WIN32_FIND_DATAW found{};
-    const HANDLE find = FindFirstFileW((logs + L"\\Tandrel SSH Server uninstaller *.log").c_str(), &found);
-    EXPECT_NE(find, INVALID_HANDLE_VALUE) << "no log of the removal in the log folder";
-    if (find != INVALID_HANDLE_VALUE)
-        FindClose(find);
+    EXPECT_FALSE(testsupport::NamesIn(logs, L"Tandrel SSH Server uninstaller *.log").empty())
+        << "no log of the removal in the log folder";
 
     const testsupport::MachineSnapshot after =
         testsupport::MachineSnapshot::Take(testsupport::SnapshotAreas::Default());

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "testsupport/MachineRead.h"
 #include "tests/e2e/sitelife/SiteMachine.h"
 
 using namespace sitelife;
@@ -102,15 +103,8 @@ FileIdentity MarkInstalledCopy()
 
 size_t AsideCopies()
 {
-    const std::wstring pattern = InstalledTnLsaPath().substr(0, InstalledTnLsaPath().rfind(L'\\')) + L"\\TnL*.tmp";
-    WIN32_FIND_DATAW found;
-    testsupport::ScopedFind search(FindFirstFileW(pattern.c_str(), &found));
-    size_t count = 0;
-    if (search)
-        do
-            ++count;
-        while (FindNextFileW(search.get(), &found));
-    return count;
+    const std::wstring folder = InstalledTnLsaPath().substr(0, InstalledTnLsaPath().rfind(L'\\'));
+    return testsupport::NamesIn(folder, L"TnL*.tmp").size();
 }
 
 void ExpectDefaultSiteIntact(const FileIdentity& copy)

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "testsupport/MachineRead.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/UnixLink.h"
 #include "tests/e2e/sitelife/SiteMachine.h"
@@ -17,33 +18,6 @@ using namespace sitelife;
 namespace {
 
 constexpr DWORD ItemNotRemoved = 0x100000;
-
-// Every file below folder with its content, by path relative to it.
-void ReadTree(const std::wstring& folder, const std::wstring& relative, std::map<std::wstring, std::string>& files)
-{
-    WIN32_FIND_DATAW entry{};
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    do
-    {
-        const std::wstring name = entry.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            ReadTree(folder + L"\\" + name, relative + name + L"\\", files);
-        else
-            files[relative + name] = testsupport::ContentOf(folder + L"\\" + name);
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
-}
-
-std::map<std::wstring, std::string> Tree(const std::wstring& folder)
-{
-    std::map<std::wstring, std::string> files;
-    ReadTree(folder, L"", files);
-    return files;
-}
 
 TEST(PreparedFolder, APlantedKeyFileLeavesTheUsersLinkWithHisOwnBytes)
 {
@@ -91,7 +65,7 @@ TEST(PreparedFolder, TermInfoAndConfigAsLinksLoseNothingOutsideAtTheUninstallati
         ASSERT_TRUE(MoveFileW(inside.c_str(), outside.c_str())) << GetLastError();
         ASSERT_TRUE(testsupport::MakeUnixLink(outside, inside));
         ASSERT_EQ(GetFileAttributesW(inside.c_str()), DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
-        before[name] = Tree(outside);
+        before[name] = testsupport::FilesBelow(outside);
         ASSERT_FALSE(before[name].empty());
     }
 
@@ -100,7 +74,7 @@ TEST(PreparedFolder, TermInfoAndConfigAsLinksLoseNothingOutsideAtTheUninstallati
     for (const auto& [name, files] : before)
     {
         SCOPED_TRACE(testing::PrintToString(name));
-        EXPECT_EQ(Tree(L"C:\\users\\Public\\" + name), files);
+        EXPECT_EQ(testsupport::FilesBelow(L"C:\\users\\Public\\" + name), files);
         const std::wstring link = installDir + L"\\" + name;
         // The link itself is left (Wine cannot remove it); the uninstaller's lines naming it are shown by the
         // unit tests of its removal, its copy's output does not reach this test.

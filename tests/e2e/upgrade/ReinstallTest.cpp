@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "winsys/FolderEntries.h"
 #include "testsupport/MachineRead.h"
 #include "UpgradeSupport.h"
 
@@ -21,27 +22,18 @@ const std::wstring SiteKey = L"SOFTWARE\\Tandrel\\TnSshServer-Re";
 std::set<std::wstring> FilesBelow(const std::wstring& dir, const std::wstring& relative = L"")
 {
     std::set<std::wstring> files;
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((dir + L"\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return files;
-    do
+    Ravix::FolderEntries entries(dir);
+    for (Ravix::FolderEntry entry; entries.Next(entry);)
     {
-        const std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..")
+        if (!entry.IsFolder())
+        {
+            files.insert(relative + entry.name);
             continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        {
-            files.insert(relative + name + L"\\");
-            for (const std::wstring& f : FilesBelow(dir + L"\\" + name, relative + name + L"\\"))
-                files.insert(f);
         }
-        else
-        {
-            files.insert(relative + name);
-        }
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+        files.insert(relative + entry.name + L"\\");
+        for (const std::wstring& f : FilesBelow(entry.path, relative + entry.name + L"\\"))
+            files.insert(f);
+    }
     return files;
 }
 

@@ -14,6 +14,7 @@
 #include "testsupport/MachineRead.h"
 #include "testsupport/ProcessRunner.h"
 #include "testsupport/Restart.h"
+#include "testsupport/ScopedHandles.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TestEnv.h"
 #include "testsupport/WindowDriver.h"
@@ -140,9 +141,14 @@ protected:
         CreateDirectories(oldDir);
         CreateDirectories(L"C:\\TnNew");
         WriteEntry(site, oldDir);
-        held = CreateFileW(oldDir.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        HoldAndStartMove();
+    }
+    // Holds the old folder open and starts the interactive installer that moves the site to the new one.
+    void HoldAndStartMove()
+    {
+        held.reset(CreateFileW(oldDir.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        ASSERT_TRUE(held);
         installer = std::make_unique<InteractiveProgram>(
             QuoteArgument(TestEnv::InstallerPath()) + L" -interactive -acceptEULA " +
             QuoteArgument(L"-installDir=" + newDir) + L" " + QuoteArgument(L"-renameExistingDir=" + oldDir));
@@ -168,12 +174,7 @@ protected:
             sitelife::RunUninstallEntry(site);
         DeleteEntry(site);
     }
-    void Release()
-    {
-        if (held != INVALID_HANDLE_VALUE)
-            CloseHandle(held);
-        held = INVALID_HANDLE_VALUE;
-    }
+    void Release() { held.reset(); }
     // The prompt, checked for its buttons and text.
     HWND Prompt()
     {
@@ -191,7 +192,7 @@ protected:
     void Answer(const std::wstring& button) { AnswerMessageBox(installer->ProcessId(), PromptCaption, button); }
 
     std::wstring site, oldDir, newDir;
-    HANDLE held = INVALID_HANDLE_VALUE;
+    testsupport::ScopedHandle held;
     std::unique_ptr<InteractiveProgram> installer;
 };
 
@@ -224,12 +225,7 @@ TEST_F(RenamePrompt, AbortPutsTheSettingsAndHostKeysBackIntoTheOldFolder)
     const std::string keysBefore = ContentOf(hostKeys), settingsBefore = ContentOf(settings);
     ASSERT_FALSE(keysBefore.empty());
     WriteFileBytes(oldDir + L"\\notes.txt", "the user's own");
-    held = CreateFileW(oldDir.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    installer = std::make_unique<InteractiveProgram>(
-        QuoteArgument(TestEnv::InstallerPath()) + L" -interactive -acceptEULA " +
-        QuoteArgument(L"-installDir=" + newDir) + L" " + QuoteArgument(L"-renameExistingDir=" + oldDir));
+    ASSERT_NO_FATAL_FAILURE(HoldAndStartMove());
 
     ASSERT_NE(Prompt(), nullptr);
     Answer(L"Abort");

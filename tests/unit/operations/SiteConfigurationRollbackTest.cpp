@@ -10,6 +10,7 @@
 #include "InstallLib/SiteConfigurationRollback.h"
 #include "testsupport/ConsoleCapture.h"
 #include "testsupport/ImportSeam.h"
+#include "testsupport/SeamFolderLink.h"
 #include "testsupport/UnixLink.h"
 
 namespace {
@@ -175,37 +176,18 @@ TEST_F(SiteConfigurationTest, RollbackNeverFollowsALink)
 }
 
 // Where the system removes a link itself (Windows), the rollback removes it and nothing behind it.
-std::wstring seamLink;
-bool seamLinkRemoved = false;
-testsupport::ImportHook<decltype(&::GetFileAttributesW)>* attributesHook = nullptr;
-DWORD WINAPI LinkAttributes(LPCWSTR path)
-{
-    if (!seamLinkRemoved && seamLink == path)
-        return FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-    return attributesHook->Original()(path);
-}
-BOOL WINAPI RemoveLinkItself(LPCWSTR path)
-{
-    if (seamLink != path)
-        return FALSE;
-    seamLinkRemoved = true;
-    return TRUE;
-}
-
 TEST_F(SiteConfigurationTest, RollbackRemovesALinkItself)
 {
     testsupport::ConsoleCapture console;
     std::optional<SiteConfigurationRollback> operation(std::in_place, dir.Path(), serviceName);
     WriteSiteConfiguration();
-    seamLink = config;
-    seamLinkRemoved = false;
+    bool linkRemoved = false;
     {
-        testsupport::ImportHook<decltype(&::GetFileAttributesW)> attributes("GetFileAttributesW", &LinkAttributes);
-        testsupport::ImportHook<decltype(&::RemoveDirectoryW)> remove("RemoveDirectoryW", &RemoveLinkItself);
-        attributesHook = &attributes;
+        const testsupport::SeamFolderLink link(config);
         operation.reset();
+        linkRemoved = link.Removed();
     }
-    EXPECT_TRUE(seamLinkRemoved);
+    EXPECT_TRUE(linkRemoved);
     EXPECT_EQ(ContentOf(config + L"\\Keys\\TnSshServer-HostKeys.wst"), "private key");
     EXPECT_EQ(ContentOf(config + L"\\TnSshServer-Settings.wst"), "settings");
     EXPECT_EQ(console.Lines().at(0), L"Rollback: removing previously created directory tree '" + config + L"'");

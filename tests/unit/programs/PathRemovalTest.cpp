@@ -13,6 +13,7 @@
 #include "testsupport/ConsoleCapture.h"
 #include "testsupport/ImportSeam.h"
 #include "testsupport/MachineRead.h"
+#include "testsupport/SeamFolderLink.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/UnixLink.h"
 
@@ -151,44 +152,24 @@ TEST(PathRemoval, NothingBehindALinkIsDeletedAndTheLinkIsNamed)
 }
 
 // Windows removes a link itself: through the seam the folder is a link, and its removal succeeds.
-std::wstring seamLink;
-bool seamLinkRemoved = false;
-testsupport::ImportHook<decltype(&::GetFileAttributesW)>* attributesHook = nullptr;
-testsupport::ImportHook<decltype(&::RemoveDirectoryW)>* removeHook = nullptr;
-DWORD WINAPI LinkAttributes(LPCWSTR path)
-{
-    if (!seamLinkRemoved && seamLink == path)
-        return FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-    return attributesHook->Original()(path);
-}
-BOOL WINAPI RemoveLinkItself(LPCWSTR path)
-{
-    if (seamLink != path)
-        return removeHook->Original()(path);
-    seamLinkRemoved = true;
-    return TRUE;
-}
-
 TEST(PathRemoval, ALinkIsRemovedItselfWhereTheSystemCan)
 {
     testsupport::TempDir dir;
     const std::wstring site = dir.Join(L"site");
-    seamLink = site + L"\\TermInfo";
-    seamLinkRemoved = false;
+    const std::wstring seamLink = site + L"\\TermInfo";
     CreateDirectoryW(site.c_str(), nullptr);
     CreateDirectoryW(seamLink.c_str(), nullptr);
     testsupport::WriteFileBytes(seamLink + L"\\xterm", "behind the link");
     testsupport::ConsoleCapture console;
     PathRemoval removal(site);
+    bool linkRemoved = false;
     {
-        testsupport::ImportHook<decltype(&::GetFileAttributesW)> attributes("GetFileAttributesW", &LinkAttributes);
-        testsupport::ImportHook<decltype(&::RemoveDirectoryW)> remove("RemoveDirectoryW", &RemoveLinkItself);
-        attributesHook = &attributes;
-        removeHook = &remove;
+        const testsupport::SeamFolderLink link(seamLink);
         EXPECT_EQ(removal.RemoveFile(seamLink + L"\\xterm"), RemovalOutcome::Kept);
         EXPECT_EQ(removal.RemoveFolder(seamLink), RemovalOutcome::Removed);
+        linkRemoved = link.Removed();
     }
-    EXPECT_TRUE(seamLinkRemoved);
+    EXPECT_TRUE(linkRemoved);
     EXPECT_EQ(testsupport::ContentOf(seamLink + L"\\xterm"), "behind the link");
     EXPECT_FALSE(removal.AnythingFailed());
     EXPECT_FALSE(removal.AnythingScheduled());

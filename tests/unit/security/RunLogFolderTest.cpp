@@ -31,16 +31,7 @@ std::wstring ProductDataFolder()
 
 std::vector<std::wstring> LogFilesOf(const std::wstring& site)
 {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW data{};
-    HANDLE find = FindFirstFileW((ProductDataFolder() + L"\\Logs\\" + site + L" *.log").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return names;
-    do
-        names.push_back(data.cFileName);
-    while (FindNextFileW(find, &data));
-    FindClose(find);
-    return names;
+    return testsupport::NamesIn(ProductDataFolder() + L"\\Logs", site + L" *.log");
 }
 
 const wchar_t* answeredSddl = nullptr;

@@ -19,18 +19,8 @@ namespace {
 
 std::set<std::wstring> Names(const TempDir& dir)
 {
-    std::set<std::wstring> names;
-    WIN32_FIND_DATAW entry{};
-    HANDLE find = FindFirstFileW(dir.Join(L"*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return names;
-    do
-    {
-        if (std::wstring(entry.cFileName) != L"." && std::wstring(entry.cFileName) != L"..")
-            names.insert(entry.cFileName);
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
-    return names;
+    const std::vector<std::wstring> names = testsupport::NamesIn(dir.Path());
+    return std::set<std::wstring>(names.begin(), names.end());
 }
 
 BOOL WINAPI DiskFullWrite(HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED)
