@@ -105,6 +105,8 @@ void WriteFilesFromLzmaStream::ExtractFromMemory(const BYTE* stream, size_t size
 
 void WriteFilesFromLzmaStream::BeginContainer(const InstallTargets& extractTargets, DWORD groups)
 {
+    // Asked once: under WOW64 the question goes to the system each time.
+    machinePlatform = NativeMachineIs64Bit() ? Platform64 : Platform32;
     headerBuffer.reset(new BYTE[MaxHeaderSize]);
     headerFill = 0;
     state = 0;
@@ -260,7 +262,6 @@ void WriteFilesFromLzmaStream::ProcessData(const BYTE* bytes, size_t count)
 {
     if (phase != Phase::Data)
     {
-        const BYTE machinePlatform = NativeMachineIs64Bit() ? Platform64 : Platform32;
         phase = Phase::Data;
         ++entryCount;
         const bool selected = (entryPlatform & machinePlatform) != 0 && (entryGroup & requestedGroups) != 0;

@@ -138,6 +138,7 @@ private:
     std::wstring entryName;
     DWORD entryGroup = InstallationMode;
     BYTE entryPlatform = 3;
+    BYTE machinePlatform = 0; // this machine's platform bit, found when the container begins
     std::wstring entryPath;
     // The entry's file replaced a file of its size, to be compared once the entry is complete.
     bool compareWhenWritten = false;

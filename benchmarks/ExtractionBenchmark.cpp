@@ -1,14 +1,17 @@
 // Times the package extraction against a plain decode of the same stream, and reports peak memory.
 //   bench_extraction extract STREAM DIR     Extract everything (installation mode) into DIR, with the run
 //                                           journal written as an installation writes it
-//   bench_extraction floor STREAM DIR       the same files created and written, outside installation mode: no
-//                                           guarded edit (overwrite check, uninstall command, journal entry)
-//                                           and no pending-deletion check
+//   bench_extraction floor STREAM DIR       the same files created and written from the same decoder and chunks
+//                                           by a plain walk of the container: no progress line, overwrite check,
+//                                           uninstall command, journal entry or pending-deletion check
 //   bench_extraction group1 STREAM DIR      only group 1, with the early stop
 //   bench_extraction decode STREAM FILE     the whole stream decoded into one file, the same decoder and chunks
 //   bench_extraction idle STREAM            the stream read, nothing decoded
 //   bench_extraction pending COUNT          "PendingFileRenameOperations" := COUNT deletions of other files
 //                                           (0: the value removed), the state the extraction then meets
+//   bench_extraction steps STREAM DIR       each step installation mode adds to a new file, timed on its own over
+//                                           the paths of the stream's files in DIR, removed first (one line
+//                                           "bench: step <name> ..." a step)
 // Prints one line "bench: <mode> seconds=<s> peak_private=<bytes> peak_working_set=<bytes>" on standard error:
 // the highest private (pagefile-backed) and working-set sizes the process reached.
 #include <windows.h>
@@ -19,16 +22,22 @@
 #include <cstdio>
 #include <cwchar>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "foundation/Console.h"
+#include "foundation/TextConversion.h"
 #include "foundation/WException.h"
+#include "winsys/DeleteOnReboot.h"
 #include "winsys/Path.h"
 #include "winsys/UniqueHandle.h"
+#include "core/ExitCodes.h"
 #include "core/InstallerState.h"
 #include "core/PackageFileNames.h"
 #include "core/RunJournal.h"
+#include "core/UninstallCommands.h"
 #include "InstallLib/LzmaStreamDecoder.h"
 #include "InstallLib/OutputFile.h"
 #include "InstallLib/WriteFilesFromLzmaStream.h"
@@ -64,6 +73,99 @@ void PlainDecode(const std::vector<BYTE>& stream, const std::wstring& path)
         if (output.Write(chunk.get(), produced) != 0)
             throw std::runtime_error("cannot write the output file");
     }
+}
+
+// The files of this machine's platform written as they are decoded, by a walk of the container that checks
+// nothing: each entry's data into a new file named by its name message.
+class FloorWriter
+{
+public:
+    explicit FloorWriter(const std::wstring& dir) : dir(dir)
+    {
+        SYSTEM_INFO info{};
+        GetNativeSystemInfo(&info);
+        machinePlatform = info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64 ? 2 : 1;
+    }
+
+    const std::vector<std::wstring>& Created() const { return created; }
+
+    void Feed(const BYTE* bytes, size_t count)
+    {
+        while (count != 0)
+        {
+            if (lengthBytes < 5)
+            {
+                (lengthBytes == 0 ? type : header[lengthBytes - 1]) = *bytes++;
+                --count;
+                if (++lengthBytes == 5)
+                    Begin();
+                continue;
+            }
+            const size_t take = std::min<size_t>(count, remaining);
+            if (type == PackageMessageType::Data)
+                Write(bytes, take);
+            else
+                body.insert(body.end(), bytes, bytes + take);
+            bytes += take;
+            count -= take;
+            remaining -= take;
+            if (remaining == 0)
+                End();
+        }
+    }
+
+private:
+    void Begin()
+    {
+        remaining = DWORD(header[0]) << 24 | DWORD(header[1]) << 16 | DWORD(header[2]) << 8 | header[3];
+        body.clear();
+        if (type == PackageMessageType::Data && (platform & machinePlatform) != 0)
+        {
+            created.push_back(JoinPath(dir, name));
+            if (output.Create(created.back()) != 0)
+                throw std::runtime_error("cannot create a file");
+        }
+        if (remaining == 0)
+            End();
+    }
+    void Write(const BYTE* bytes, size_t count)
+    {
+        if (output.IsOpen() && output.Write(bytes, count) != 0)
+            throw std::runtime_error("cannot write a file");
+    }
+    void End()
+    {
+        lengthBytes = 0;
+        if (type == PackageMessageType::Data)
+        {
+            output.Close();
+            platform = 3;
+        }
+        else if (type == PackageMessageType::Name)
+            name = Utf8ToWide(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+        else if (type == PackageMessageType::Platform && !body.empty())
+            platform = body[0];
+    }
+
+    std::wstring dir, name;
+    BYTE machinePlatform = 1, platform = 3, type = 0, header[4]{};
+    unsigned lengthBytes = 0;
+    DWORD remaining = 0;
+    std::vector<BYTE> body;
+    std::vector<std::wstring> created;
+    OutputFile output;
+};
+
+// Returns the paths of the files written.
+std::vector<std::wstring> FloorExtract(const std::vector<BYTE>& stream, const std::wstring& dir)
+{
+    CreateDirectoryW(JoinPath(dir, PackageFileName::TermInfoDir).c_str(), nullptr);
+    LzmaStreamDecoder decoder(stream.data(), stream.size());
+    std::unique_ptr<BYTE[]> chunk(new BYTE[WriteFilesFromLzmaStream::DecodeChunkSize]);
+    FloorWriter writer(dir);
+    while (decoder.RemainingOutput() != 0)
+        writer.Feed(chunk.get(), decoder.Decode(chunk.get(), WriteFilesFromLzmaStream::DecodeChunkSize));
+    return writer.Created();
 }
 
 // The journal an installation of this benchmark's own site keeps while it runs.
@@ -159,6 +261,60 @@ int SetPendingDeletions(unsigned count)
                : 1;
 }
 
+double Seconds(const LARGE_INTEGER& start, const LARGE_INTEGER& end)
+{
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart);
+}
+
+// The per-file steps of installation mode beside the creation of the file itself, each over all paths.
+int TimeSteps(const std::vector<BYTE>& stream, const std::wstring& dir)
+{
+    const std::vector<std::wstring> paths = FloorExtract(stream, dir);
+    for (const std::wstring& path : paths)
+        DeleteFileW(path.c_str());
+    const unsigned count = unsigned(paths.size());
+    const auto time = [&](const char* name, auto&& step) {
+        LARGE_INTEGER start, end;
+        QueryPerformanceCounter(&start);
+        for (const std::wstring& path : paths)
+            step(path);
+        QueryPerformanceCounter(&end);
+        const double seconds = Seconds(start, end);
+        std::fprintf(stderr, "bench: step %s files=%u seconds=%.4f per_file_us=%.1f\n", name, count, seconds,
+                     seconds * 1e6 / count);
+    };
+    time("print", [](const std::wstring& path) { PrintLine(L"Installing file '" + path + L"'"); });
+    time("lookup", [](const std::wstring& path) {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
+    });
+    {
+        LARGE_INTEGER start, end;
+        QueryPerformanceCounter(&start);
+        std::optional<RunJournal> journal(std::in_place, JournalServiceName, false);
+        QueryPerformanceCounter(&end);
+        std::fprintf(stderr, "bench: step journal-create seconds=%.4f\n", Seconds(start, end));
+        time("journal", [&](const std::wstring& path) {
+            journal->Record(ExitCode::TargetFileWriteFailed, UninstallCommand::DelFile, path);
+        });
+        QueryPerformanceCounter(&start);
+        journal.reset();
+        QueryPerformanceCounter(&end);
+        std::fprintf(stderr, "bench: step journal-delete seconds=%.4f\n", Seconds(start, end));
+    }
+    time("pending", [](const std::wstring& path) {
+        Ravix::CancelDeleteOnReboot(path, Ravix::DeleteOnReboot::PathExistence::Absent);
+    });
+    time("create", [](const std::wstring& path) {
+        OutputFile file;
+        file.Create(path);
+    });
+    time("delete", [](const std::wstring& path) { DeleteFileW(path.c_str()); });
+    return 0;
+}
+
 int Run(int argc, wchar_t** argv)
 {
     if (argc < 3)
@@ -168,6 +324,8 @@ int Run(int argc, wchar_t** argv)
         return SetPendingDeletions(unsigned(std::wcstoul(argv[2], nullptr, 10)));
     InstallerState().interactive = false;
     const std::vector<BYTE> stream = ReadWhole(argv[2]);
+    if (mode == L"steps" && argc == 4)
+        return TimeSteps(stream, argv[3]);
 
     MemoryPeakSampler sampler;
     LARGE_INTEGER frequency, start, end;
@@ -179,11 +337,7 @@ int Run(int argc, wchar_t** argv)
         Extract(journal, stream, argv[3], WriteFilesFromLzmaStream::AllGroups);
     }
     else if (mode == L"floor" && argc == 4)
-    {
-        RunJournal noJournal = RunJournal::Unrecorded();
-        Extract(noJournal, stream, argv[3],
-                WriteFilesFromLzmaStream::AllGroups & ~WriteFilesFromLzmaStream::InstallationMode);
-    }
+        FloorExtract(stream, argv[3]);
     else if (mode == L"group1" && argc == 4)
     {
         RunJournal noJournal = RunJournal::Unrecorded();

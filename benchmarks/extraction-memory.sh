@@ -6,15 +6,8 @@
 #   extraction-memory.sh BENCH_EXE WORK_DIR STREAM...
 set -euo pipefail
 bench=$1 work=$2; shift 2
-export WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d WINEPREFIX=$work/prefix
-mkdir -p "$work"
-if [ ! -d "$WINEPREFIX" ]; then
-  wineboot -i >/dev/null 2>&1; wineserver -w
-fi
-wineserver -p </dev/null >/dev/null 2>&1
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-wine cmd /c exit </dev/null >/dev/null 2>&1
-out=$WINEPREFIX/drive_c/bench
+. "$(dirname "$0")/bench-prefix.sh" "$work"
+out=$bench_out
 for stream in "$@"; do
   dictionary=$(od -An -tu4 -j1 -N4 "$stream" | tr -d ' ')
   rm -rf "$out"; mkdir -p "$out/TermInfo"

@@ -3,16 +3,11 @@
 #include <shlwapi.h>
 
 #include "testsupport/TestEnv.h"
+#include "testsupport/UninstallEntryWrite.h"
 
 namespace {
 
 const std::wstring UninstallRoot = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-
-void SetString(HKEY key, const wchar_t* name, const std::wstring& value)
-{
-    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   DWORD((value.size() + 1) * sizeof(wchar_t)));
-}
 
 std::vector<std::wstring> ReadUtf8Lines(const std::wstring& path)
 {
@@ -41,27 +36,20 @@ std::vector<std::wstring> ReadUtf8Lines(const std::wstring& path)
 
 void WriteEntry(const Entry& entry)
 {
-    HKEY key = nullptr;
-    RegCreateKeyExW(HKEY_LOCAL_MACHINE, (UninstallRoot + L"\\" + entry.keyName).c_str(), 0, nullptr, 0,
-                    KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &key, nullptr);
+    std::vector<testsupport::EntryValue> values;
     if (!entry.version.empty())
-        SetString(key, L"Version", entry.version);
-    SetString(key, L"InstallDir", entry.installDir);
+        values.emplace_back(L"Version", entry.version);
+    values.emplace_back(L"InstallDir", entry.installDir);
     if (!entry.uninstallString.empty())
-        SetString(key, L"UninstallString", entry.uninstallString);
+        values.emplace_back(L"UninstallString", entry.uninstallString);
     if (!entry.uninstallParam.empty())
-        SetString(key, L"UninstallParam", entry.uninstallParam);
-    RegCloseKey(key);
+        values.emplace_back(L"UninstallParam", entry.uninstallParam);
+    testsupport::WriteUninstallEntry(entry.keyName, values);
 }
 
 void DeleteEntry(const std::wstring& keyName)
 {
-    HKEY root = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, UninstallRoot.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &root) == 0)
-    {
-        SHDeleteKeyW(root, keyName.c_str());
-        RegCloseKey(root);
-    }
+    testsupport::DeleteUninstallEntry(keyName);
 }
 
 bool EntryExists(const std::wstring& keyName)

@@ -9,16 +9,9 @@
 
 #include "testsupport/ProcessRunner.h"
 #include "testsupport/TestEnv.h"
+#include "testsupport/UninstallEntryWrite.h"
 
 namespace {
-
-const std::wstring UninstallRoot = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-
-void SetString(HKEY key, const wchar_t* name, const std::wstring& value)
-{
-    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   DWORD((value.size() + 1) * sizeof(wchar_t)));
-}
 
 std::string Utf8(const std::wstring& text)
 {
@@ -32,25 +25,16 @@ std::string Utf8(const std::wstring& text)
 
 void WriteFakeInstallation(const FakeInstallation& installation)
 {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (UninstallRoot + L"\\" + installation.keyName).c_str(), 0, nullptr, 0,
-                              KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    SetString(key, L"Version", installation.version);
-    SetString(key, L"InstallDir", installation.installDir);
+    std::vector<testsupport::EntryValue> values = {{L"Version", installation.version},
+                                                   {L"InstallDir", installation.installDir}};
     if (!installation.versionInfo.empty())
-        SetString(key, L"VersionInfo", installation.versionInfo);
-    RegCloseKey(key);
+        values.emplace_back(L"VersionInfo", installation.versionInfo);
+    ASSERT_TRUE(testsupport::WriteUninstallEntry(installation.keyName, values));
 }
 
 void DeleteFakeInstallation(const std::wstring& keyName)
 {
-    HKEY root = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, UninstallRoot.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &root) == 0)
-    {
-        SHDeleteKeyW(root, keyName.c_str());
-        RegCloseKey(root);
-    }
+    testsupport::DeleteUninstallEntry(keyName);
 }
 
 FakeInstallations::FakeInstallations(std::vector<FakeInstallation> installations)

@@ -17,6 +17,7 @@
 #include "testsupport/ScopedHandles.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TestEnv.h"
+#include "testsupport/UninstallEntryWrite.h"
 #include "testsupport/WindowDriver.h"
 #include "tests/e2e/sitelife/SiteMachine.h"
 
@@ -26,44 +27,24 @@ using namespace testsupport;
 
 const std::wstring PromptCaption = L"Renaming installation directory failed";
 const std::wstring CompletedCaption = L"Installation completed - Windows restart is recommended";
-const std::wstring UninstallRoot = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 const std::wstring RunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr DWORD RenameRejected = 116;
 constexpr DWORD RestartRequired = 300;
 constexpr DWORD RestartRecommended = 16;
 constexpr DWORD LongWaitMs = 240000;
 
-void SetString(HKEY key, const wchar_t* name, const std::wstring& value)
-{
-    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   DWORD((value.size() + 1) * sizeof(wchar_t)));
-}
-
 // An uninstall entry; without an uninstall command nothing is removed before the move.
 void WriteEntry(const std::wstring& site, const std::wstring& dir, const std::wstring& uninstallString = L"")
 {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (UninstallRoot + L"\\" + site).c_str(), 0, nullptr, 0,
-                              KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    SetString(key, L"Version", L"6.31");
-    SetString(key, L"InstallDir", dir);
+    std::vector<EntryValue> values = {{L"Version", L"6.31"}, {L"InstallDir", dir}};
     if (!uninstallString.empty())
-    {
-        SetString(key, L"UninstallString", uninstallString);
-        SetString(key, L"UninstallParam", L"-delRegKey=x");
-    }
-    RegCloseKey(key);
+        values.insert(values.end(), {{L"UninstallString", uninstallString}, {L"UninstallParam", L"-delRegKey=x"}});
+    ASSERT_TRUE(WriteUninstallEntry(site, values));
 }
 
 void DeleteEntry(const std::wstring& site)
 {
-    HKEY root = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, UninstallRoot.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &root) == 0)
-    {
-        SHDeleteKeyW(root, site.c_str());
-        RegCloseKey(root);
-    }
+    DeleteUninstallEntry(site);
 }
 
 std::wstring RunValue(const std::wstring& name)

@@ -13,6 +13,7 @@
 
 #include "package/ResourceIds.h"
 #include "testsupport/ProcessRunner.h"
+#include "testsupport/UninstallEntryWrite.h"
 #include "testsupport/WindowDriver.h"
 
 namespace {
@@ -20,7 +21,6 @@ namespace {
 using namespace testsupport;
 
 const std::wstring WindowCaption = L"Tandrel SSH Server 6.31 Installer";
-const std::wstring UninstallRoot = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 std::wstring folder;
 
@@ -52,30 +52,14 @@ HWND InstallerWindow(InteractiveProgram& installer)
     return window;
 }
 
-void SetString(HKEY key, const wchar_t* name, const std::wstring& value)
-{
-    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   DWORD((value.size() + 1) * sizeof(wchar_t)));
-}
-
 void WriteEntry(const std::wstring& site, const std::wstring& version, const std::wstring& dir)
 {
-    HKEY key = nullptr;
-    RegCreateKeyExW(HKEY_LOCAL_MACHINE, (UninstallRoot + L"\\" + site).c_str(), 0, nullptr, 0,
-                    KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &key, nullptr);
-    SetString(key, L"Version", version);
-    SetString(key, L"InstallDir", dir);
-    RegCloseKey(key);
+    WriteUninstallEntry(site, {{L"Version", version}, {L"InstallDir", dir}});
 }
 
 void DeleteEntry(const std::wstring& site)
 {
-    HKEY root = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, UninstallRoot.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &root) == 0)
-    {
-        SHDeleteKeyW(root, site.c_str());
-        RegCloseKey(root);
-    }
+    DeleteUninstallEntry(site);
 }
 
 void FreshMachine(const std::wstring& installer)
