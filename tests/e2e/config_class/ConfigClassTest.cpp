@@ -173,21 +173,33 @@ std::wstring ClientProgram(bool is64)
 }
 
 // Waits until no process of the configuration tool runs: its server ends when its last object is released.
-bool ServersEnd(DWORD timeoutMs)
+// The class's servers still running after timeoutMs, each as "pid P (started by NAME, T threads)"; empty when
+// every one has ended. A server that lives on is ended here, so that the next check sees only its own.
+std::string ServersLeft(DWORD timeoutMs)
 {
     const ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    std::vector<PROCESSENTRY32W> processes;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
-    bool ended = true;
     for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
+        processes.push_back(entry);
+    std::string left;
+    for (const PROCESSENTRY32W& server : processes)
     {
-        if (_wcsicmp(entry.szExeFile, L"TssCfgManip.exe") != 0)
+        if (_wcsicmp(server.szExeFile, L"TssCfgManip.exe") != 0)
             continue;
-        const ScopedHandle process(OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID));
-        if (process && WaitForSingleObject(process.get(), timeoutMs) != WAIT_OBJECT_0)
-            ended = false;
+        const ScopedHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, server.th32ProcessID));
+        if (!process || WaitForSingleObject(process.get(), timeoutMs) == WAIT_OBJECT_0)
+            continue;
+        std::wstring parent = L"a process that has ended";
+        for (const PROCESSENTRY32W& other : processes)
+            if (other.th32ProcessID == server.th32ParentProcessID)
+                parent = other.szExeFile;
+        left += "pid " + std::to_string(server.th32ProcessID) + " (started by " + Narrow(parent) + ", " +
+                std::to_string(server.cntThreads) + " threads) ";
+        TerminateProcess(process.get(), 1);
     }
-    return ended;
+    return left;
 }
 
 class ConfigClass : public ::testing::Test
@@ -265,7 +277,7 @@ TEST_F(ConfigClass, ScriptHostChangesTheSettingsOnDisk)
         EXPECT_EQ(SettingIn(saved, "ListenPort"), Narrow(newPort)) << saved;
         EXPECT_EQ(SettingIn(saved, "LogLevel"), "info") << saved;
         EXPECT_EQ(SettingIn(testsupport::ContentOf(exported), "ListenPort"), Narrow(newPort));
-        EXPECT_TRUE(ServersEnd(30000));
+        EXPECT_EQ(ServersLeft(30000), "") << "the class's server did not end after its client's last release";
     }
 }
 
@@ -321,7 +333,7 @@ TEST_F(ConfigClass, ClientProgramsCallThroughIDispatch)
         };
         EXPECT_EQ(Lines(run), expected) << Printable(run);
         EXPECT_EQ(SettingIn(Settings(), "ListenPort"), Narrow(newPort)) << Settings();
-        EXPECT_TRUE(ServersEnd(30000));
+        EXPECT_EQ(ServersLeft(30000), "") << "the class's server did not end after its client's last release";
     }
 }
 
