@@ -1,11 +1,12 @@
 #!/bin/bash
-# check-imports.sh OBJDUMP ALLOWED_LIST PROGRAM...
+# check-imports.sh OBJDUMP ALLOWED_LIST REFUSAL PROGRAM...
 # Fails when a program's import table names a library that is not on the allowed list (case-insensitive),
-# or when its import table cannot be read.
+# printing "PROGRAM imports DLL" and REFUSAL, or when its import table cannot be read.
 set -u
 objdump=$1
 allowed=$2
-shift 2
+refusal=$3
+shift 3
 
 mapfile -t known < <(grep -v '^#' "$allowed" | grep -v '^$' | tr 'A-Z' 'a-z')
 failed=0
@@ -24,7 +25,7 @@ for program in "$@"; do
     for dll in "${imports[@]}"; do
         lower=$(printf '%s' "$dll" | tr 'A-Z' 'a-z')
         if ! printf '%s\n' "${known[@]}" | grep -qxF "$lower"; then
-            echo "$program imports $dll, which is not a known DLL"
+            echo "$program imports $dll$refusal"
             failed=1
         fi
     done
