@@ -27,4 +27,19 @@ Crypt32Dll& DelayLoadCrypt32Dll()
     return LazySingleton<Crypt32Dll>::Instance();
 }
 
+Ole32Dll& DelayLoadOle32Dll()
+{
+    return LazySingleton<Ole32Dll>::Instance();
+}
+
+OleAut32Dll& DelayLoadOleAut32Dll()
+{
+    return LazySingleton<OleAut32Dll>::Instance();
+}
+
+User32Dll& DelayLoadUser32Dll()
+{
+    return LazySingleton<User32Dll>::Instance();
+}
+
 } // namespace Ravix

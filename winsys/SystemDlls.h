@@ -60,12 +60,34 @@ public:
     Crypt32Dll() : DllLoader(L"crypt32.dll", AlteredSearchPath | FromSystemDirectory) {}
 };
 
+// Process-wide, created on first use: COM and the window functions, for a program that imports neither so that
+// its launches do not load them (the configuration tool outside its class server and its questions).
+class Ole32Dll : public DllLoader, public LazySingletonObject<Ole32Dll>
+{
+public:
+    Ole32Dll() : DllLoader(L"ole32.dll", AlteredSearchPath | FromSystemDirectory) {}
+};
+
+class OleAut32Dll : public DllLoader, public LazySingletonObject<OleAut32Dll>
+{
+public:
+    OleAut32Dll() : DllLoader(L"oleaut32.dll", AlteredSearchPath | FromSystemDirectory) {}
+};
+
+class User32Dll : public DllLoader, public LazySingletonObject<User32Dll>
+{
+public:
+    User32Dll() : DllLoader(L"user32.dll", AlteredSearchPath | FromSystemDirectory) {}
+};
+
 Advapi32Dll& DelayLoadAdvapi32Dll();
 KtmW32Dll& DelayLoadKtmW32Dll();
 // Raise SystemError "LoadLibraryEx(<path>)" when the library cannot be loaded (again on the next call).
 VersionDll& DelayLoadVersionDll();
 Secur32Dll& DelayLoadSecur32Dll();
 Crypt32Dll& DelayLoadCrypt32Dll();
-// Raises SystemError "LoadLibraryEx(<path>)" when the library cannot be loaded (again on the next call).
+Ole32Dll& DelayLoadOle32Dll();
+OleAut32Dll& DelayLoadOleAut32Dll();
+User32Dll& DelayLoadUser32Dll();
 
 } // namespace Ravix

@@ -2,7 +2,6 @@
 // The one owner of one Windows handle: closed by its policy when the owner goes out of scope. Every kind of
 // handle is a policy of UniqueAny; no file writes a handle class of its own. Used like std::unique_ptr.
 #include <windows.h>
-#include <objbase.h>
 #include <wincrypt.h>
 #include <winsvc.h>
 #include <cstddef>
@@ -112,10 +111,6 @@ inline void DeleteBoundary(HANDLE boundary)
 {
     Kernel32::DeleteBoundaryDescriptor(boundary);
 }
-inline void RevokeClassObject(DWORD registration)
-{
-    CoRevokeClassObject(registration);
-}
 inline void FreeAllocatedSid(PSID sid)
 {
     FreeSid(sid);
@@ -158,8 +153,6 @@ using UniqueLocal = UniqueAny<HandlePolicy::Simple<HLOCAL, nullptr, HandlePolicy
 // Closed without destroying the namespace: it lives on while another process has it open.
 using UniquePrivateNamespace = UniqueAny<HandlePolicy::Simple<HANDLE, nullptr, HandlePolicy::CloseNamespace>>;
 using UniqueBoundaryDescriptor = UniqueAny<HandlePolicy::Simple<HANDLE, nullptr, HandlePolicy::DeleteBoundary>>;
-// The cookie of CoRegisterClassObject; revoked on close.
-using UniqueClassRegistration = UniqueAny<HandlePolicy::Simple<DWORD, 0, HandlePolicy::RevokeClassObject>>;
 // A SID of AllocateAndInitializeSid.
 using UniqueSid = UniqueAny<HandlePolicy::Simple<PSID, nullptr, HandlePolicy::FreeAllocatedSid>>;
 using UniqueCryptProvider = UniqueAny<HandlePolicy::Simple<HCRYPTPROV, 0, HandlePolicy::ReleaseCryptContext>>;

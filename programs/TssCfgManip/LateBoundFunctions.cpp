@@ -1,64 +1,56 @@
 #include "programs/TssCfgManip/LateBoundFunctions.h"
 
-#include "winsys/DllLoader.h"
+#include "winsys/SystemDlls.h"
 
 namespace {
 
-constexpr DWORD SystemLibrary = Ravix::DllLoader::AlteredSearchPath | Ravix::DllLoader::FromSystemDirectory;
-
-template <class Function> void Resolve(const Ravix::DllLoader& library, const char* name, Function& function)
+template <class Function, class Library> void Resolve(Library& library, const char* name, Function& function)
 {
-    function = library.GetFunctionOrRaise<Function>(name);
+    function = library.template GetFunctionOrRaise<Function>(name);
 }
 
-struct ComLibraries
+ComFunctions FindComFunctions()
 {
-    Ravix::DllLoader ole32{L"ole32.dll", SystemLibrary};
-    Ravix::DllLoader oleaut32{L"oleaut32.dll", SystemLibrary};
+    Ravix::Ole32Dll& ole32 = Ravix::DelayLoadOle32Dll();
+    Ravix::OleAut32Dll& oleaut32 = Ravix::DelayLoadOleAut32Dll();
     ComFunctions functions;
+    Resolve(ole32, "CoInitializeEx", functions.coInitializeEx);
+    Resolve(ole32, "CoUninitialize", functions.coUninitialize);
+    Resolve(ole32, "CoInitializeSecurity", functions.coInitializeSecurity);
+    Resolve(ole32, "CoRegisterClassObject", functions.coRegisterClassObject);
+    Resolve(ole32, "CoRevokeClassObject", functions.coRevokeClassObject);
+    Resolve(ole32, "CoAddRefServerProcess", functions.coAddRefServerProcess);
+    Resolve(ole32, "CoReleaseServerProcess", functions.coReleaseServerProcess);
+    Resolve(oleaut32, "LoadTypeLibEx", functions.loadTypeLibEx);
+    Resolve(oleaut32, "SysAllocStringLen", functions.sysAllocStringLen);
+    Resolve(oleaut32, "SysStringLen", functions.sysStringLen);
+    Resolve(oleaut32, "CreateErrorInfo", functions.createErrorInfo);
+    Resolve(oleaut32, "SetErrorInfo", functions.setErrorInfo);
+    return functions;
+}
 
-    ComLibraries()
-    {
-        Resolve(ole32, "CoInitializeEx", functions.coInitializeEx);
-        Resolve(ole32, "CoUninitialize", functions.coUninitialize);
-        Resolve(ole32, "CoInitializeSecurity", functions.coInitializeSecurity);
-        Resolve(ole32, "CoRegisterClassObject", functions.coRegisterClassObject);
-        Resolve(ole32, "CoRevokeClassObject", functions.coRevokeClassObject);
-        Resolve(ole32, "CoAddRefServerProcess", functions.coAddRefServerProcess);
-        Resolve(ole32, "CoReleaseServerProcess", functions.coReleaseServerProcess);
-        Resolve(oleaut32, "LoadTypeLibEx", functions.loadTypeLibEx);
-        Resolve(oleaut32, "SysAllocStringLen", functions.sysAllocStringLen);
-        Resolve(oleaut32, "SysStringLen", functions.sysStringLen);
-        Resolve(oleaut32, "CreateErrorInfo", functions.createErrorInfo);
-        Resolve(oleaut32, "SetErrorInfo", functions.setErrorInfo);
-    }
-};
-
-struct UserLibrary
+UserFunctions FindUserFunctions()
 {
-    Ravix::DllLoader user32{L"user32.dll", SystemLibrary};
+    Ravix::User32Dll& user32 = Ravix::DelayLoadUser32Dll();
     UserFunctions functions;
-
-    UserLibrary()
-    {
-        Resolve(user32, "MessageBoxW", functions.messageBox);
-        Resolve(user32, "GetMessageW", functions.getMessage);
-        Resolve(user32, "TranslateMessage", functions.translateMessage);
-        Resolve(user32, "DispatchMessageW", functions.dispatchMessage);
-        Resolve(user32, "PostThreadMessageW", functions.postThreadMessage);
-    }
-};
+    Resolve(user32, "MessageBoxW", functions.messageBox);
+    Resolve(user32, "GetMessageW", functions.getMessage);
+    Resolve(user32, "TranslateMessage", functions.translateMessage);
+    Resolve(user32, "DispatchMessageW", functions.dispatchMessage);
+    Resolve(user32, "PostThreadMessageW", functions.postThreadMessage);
+    return functions;
+}
 
 } // namespace
 
 const ComFunctions& Com()
 {
-    static const ComLibraries libraries;
-    return libraries.functions;
+    static const ComFunctions functions = FindComFunctions();
+    return functions;
 }
 
 const UserFunctions& User()
 {
-    static const UserLibrary library;
-    return library.functions;
+    static const UserFunctions functions = FindUserFunctions();
+    return functions;
 }
